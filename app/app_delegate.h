@@ -1,0 +1,16 @@
+#pragma once
+// The application object: sets up the drawing surface and 60 frames a second,
+// runs the main menu first, loads the saved best score, and stops or starts the
+// frame loop when the app leaves or returns to the foreground.
+
+#include "platform/engine/application.h"
+
+class AppDelegate : public engine::Application {
+public:
+    AppDelegate();
+    ~AppDelegate() override;
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+    engine::SurfaceAttributes surfaceAttributes() const override;
+};

@@ -1,0 +1,149 @@
+#pragma once
+// The engine: owns the drawing surface, the running scene, the scheduler, touch
+// dispatch, audio, the saved settings, the random source and the trace, and runs
+// one frame at a time. Each frame, in this order:
+//   1. apply a scene replacement asked for earlier: the old scene's timers and
+//      actions are removed and it is released; the new scene enters;
+//   2. dispatch this frame's input in arrival order (none during a transition);
+//   3. unless paused: advance running actions by dt, then fire due timers;
+//   4. draw.
+// While the frame loop is stopped (the app is in the background) frames are
+// counted but nothing is dispatched, advanced or drawn; the first update after
+// it starts again has dt = 0.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/engine/application.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/platform.h"
+#include "platform/engine/random.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scheduler.h"
+#include "platform/engine/settings.h"
+#include "platform/engine/touch.h"
+#include "platform/engine/trace.h"
+
+namespace engine {
+
+struct EngineConfig {
+    std::string settingsPath;  // empty: in memory only
+    std::uint32_t seed = 5489u;
+    bool echoLog = false;      // also print debug lines to stderr
+};
+
+class Engine {
+public:
+    Engine(Platform& platform, EngineConfig config);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The engine of this process. There is one at a time.
+    static Engine& get();
+    static Engine* current();
+
+    // --- application life cycle ---------------------------------------------
+    /// Frame 0: asks the application for its surface attributes and runs its launch.
+    bool launch(Application& app);
+    Application* application() const { return app_; }
+    bool hasSurface() const { return surface_ != nullptr; }
+    /// Makes the drawing surface with a window name (the platform decides what a name means).
+    bool createSurface(const std::string& name);
+    void setSurface(std::unique_ptr<Surface> surface);
+    Surface* surface() const { return surface_.get(); }
+    const SurfaceAttributes& surfaceAttributes() const { return attributes_; }
+    void setDisplayStats(bool on) { displayStats_ = on; }
+    bool displayStats() const { return displayStats_; }
+    void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
+    double animationInterval() const { return animationInterval_; }
+
+    /// Stops and starts the frame loop (background and foreground).
+    void stopAnimation();
+    void startAnimation();
+    bool isAnimating() const { return animating_; }
+
+    // --- scenes -------------------------------------------------------------
+    /// Runs the first scene; it enters at once.
+    void runWithScene(std::unique_ptr<Scene> scene);
+    /// Replaces the running scene at the start of the next frame.
+    void replaceScene(std::unique_ptr<Scene> scene);
+    /// The same through a fade of the given seconds; the new scene runs from the fade's first frame.
+    void replaceScene(std::unique_ptr<Scene> scene, double fadeSeconds);
+    Scene* runningScene() const { return running_.get(); }
+    bool inTransition() const { return fadeTotal_ > 0.0; }
+
+    /// Pausing stops every timer and action; drawing, touches and menus go on.
+    void pause();
+    void resume();
+    bool isPaused() const { return paused_; }
+
+    /// The visible size in engine points, and its origin (always 0, 0).
+    Size visibleSize() const;
+    Vec2 visibleOrigin() const { return {0, 0}; }
+
+    // --- services -------------------------------------------------------------
+    Scheduler& scheduler() { return scheduler_; }
+    TouchDispatcher& touches() { return touches_; }
+    Audio& audio() { return audio_; }
+    Settings& settings() { return *settings_; }
+    Random& random() { return random_; }
+    Trace& trace() { return trace_; }
+    Platform& platform() { return platform_; }
+    /// The texture of an image file, made once and shared; a placeholder when it cannot be loaded.
+    Texture image(const std::string& file);
+    Renderer* renderer() const;
+
+    // --- the frame loop ---------------------------------------------------------
+    /// Runs one frame with dt seconds since the last one (clamped to 0.1) and the
+    /// input that arrived for it. `draw` false skips step 4.
+    void frame(double dt, std::span<const InputEvent> input, bool draw = true);
+    /// The number of the frame running now or last run (0 at launch).
+    long frameNumber() const { return frame_; }
+    /// True when something may have changed the picture since the last draw.
+    bool needsRedraw() const;
+
+    /// Draws the current picture (the running scene and any fade).
+    void draw();
+
+private:
+    void applyPendingScene();
+    void enterScene(std::unique_ptr<Scene> scene);
+    void dispatch(const InputEvent& event);
+    void update(double dt);
+    bool isActive(const Node& node) const;
+
+    Platform& platform_;
+    EngineConfig config_;
+    Trace trace_;
+    Audio audio_;
+    std::unique_ptr<Settings> settings_;
+    Random random_;
+    Scheduler scheduler_;
+    TouchDispatcher touches_;
+    std::unique_ptr<Surface> surface_;
+    Application* app_ = nullptr;
+    SurfaceAttributes attributes_;
+
+    std::unique_ptr<Scene> running_;
+    std::unique_ptr<Scene> pending_;
+    double pendingFade_ = 0.0;
+    std::unique_ptr<Scene> fadingOut_;  // the old picture during the first half of a fade
+    double fadeTotal_ = 0.0;
+    double fadeElapsed_ = 0.0;
+
+    struct CachedImage;
+    std::vector<CachedImage> images_;
+
+    long frame_ = 0;
+    bool paused_ = false;
+    bool animating_ = true;
+    bool resumedLoop_ = false;
+    bool displayStats_ = true;
+    double animationInterval_ = 1.0 / 60.0;
+};
+
+}  // namespace engine

@@ -1,0 +1,152 @@
+#pragma once
+// The scene graph's node: position (of its centre), scale, visibility, opacity,
+// z-order and children it owns. Actions and timers bound to a node advance only
+// while the node belongs to the running scene (or the scene being faded in).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/geometry.h"
+
+namespace engine {
+
+class Action;
+class Renderer;
+class Scene;
+
+/// A member function that a timer calls, with the seconds since it last ran.
+class Node;
+using TimerFn = void (Node::*)(float);
+
+/// Maps node space to engine points: p' = offset + p * scale (no rotation).
+struct Transform {
+    float x = 0, y = 0, scaleX = 1, scaleY = 1;
+    Vec2 apply(Vec2 p) const { return {x + p.x * scaleX, y + p.y * scaleY}; }
+};
+
+class Node {
+public:
+    Node();
+    virtual ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    /// The name shown in node dumps (the game names nodes after their fields).
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& name() const { return name_; }
+    /// The node's kind in dumps: "Node", "Sprite", "Label", "Menu", "MenuItem", "Layer", "Scene".
+    virtual const char* typeName() const { return "Node"; }
+
+    // --- tree ---------------------------------------------------------------
+    /// Adds a child at a z-order (0 when not given); the node owns it. Returns the child.
+    Node* addChild(std::unique_ptr<Node> child, int zOrder = 0);
+    template <class T>
+    T* add(std::unique_ptr<T> child, int zOrder = 0) {
+        T* raw = child.get();
+        addChild(std::unique_ptr<Node>(child.release()), zOrder);
+        return raw;
+    }
+    Node* parent() const { return parent_; }
+    /// Children in the order they were added.
+    const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
+    /// Children in drawing order: by z-order, then by the order added.
+    const std::vector<Node*>& childrenInDrawOrder() const;
+    int zOrder() const { return zOrder_; }
+    /// The scene this node belongs to, or null.
+    Scene* scene() const;
+
+    // --- placement ----------------------------------------------------------
+    void setPosition(Vec2 p) { position_ = p; }
+    void setPosition(float x, float y) { position_ = {x, y}; }
+    Vec2 position() const { return position_; }
+    /// Sets the X and Y scale to one value.
+    void setScale(float s) { scaleX_ = s; scaleY_ = s; }
+    void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; }
+    void setScaleX(float s) { scaleX_ = s; }
+    void setScaleY(float s) { scaleY_ = s; }
+    /// The scale; when X and Y differ this is the X scale.
+    float scale() const { return scaleX_; }
+    float scaleX() const { return scaleX_; }
+    float scaleY() const { return scaleY_; }
+    void setVisible(bool v) { visible_ = v; }
+    bool isVisible() const { return visible_; }
+    void setOpacity(std::uint8_t o) { opacity_ = o; }
+    std::uint8_t opacity() const { return opacity_; }
+
+    /// Size of the node's own content (an image's size for a sprite), unscaled.
+    virtual Size contentSize() const { return contentSize_; }
+    void setContentSize(Size s) { contentSize_ = s; }
+    /// True for nodes whose position is their lower-left origin rather than their
+    /// centre (layers, scenes, menus).
+    virtual bool positionIsOrigin() const { return false; }
+    /// The box the node covers in its parent's space: position, content size, scale.
+    /// With scale 0 it is the single point at the position.
+    Rect boundingBox() const;
+    /// The transform from this node's space to its parent's.
+    Transform localTransform() const;
+    /// The transform from this node's space to engine points.
+    Transform nodeToWorld() const;
+    /// A point in engine points, expressed in this node's space.
+    Vec2 worldToNode(Vec2 world) const;
+    /// True when this node and all its ancestors are visible.
+    bool isVisibleInTree() const;
+
+    // --- actions ------------------------------------------------------------
+    /// Starts an action on this node; it first advances in the next update.
+    void runAction(std::unique_ptr<Action> action);
+    void stopAllActions();
+    /// Number of actions still running on this node.
+    int runningActions() const;
+
+    // --- timers (bound to member functions) ---------------------------------
+    /// A repeating timer. If (this, fn) is already scheduled only its interval changes.
+    template <class T>
+    void schedule(void (T::*fn)(float), double interval) {
+        scheduleTimer(static_cast<TimerFn>(fn), interval, true);
+    }
+    /// A one-shot timer after a delay. If (this, fn) is already scheduled nothing changes.
+    template <class T>
+    void scheduleOnce(void (T::*fn)(float), double delay) {
+        scheduleTimer(static_cast<TimerFn>(fn), delay, false);
+    }
+    /// Cancels (this, fn); nothing happens when it is not scheduled.
+    template <class T>
+    void unschedule(void (T::*fn)(float)) {
+        unscheduleTimer(static_cast<TimerFn>(fn));
+    }
+    template <class T>
+    bool isScheduled(void (T::*fn)(float)) const {
+        return isTimerScheduled(static_cast<TimerFn>(fn));
+    }
+    void unscheduleAll();
+
+    // --- drawing ------------------------------------------------------------
+    /// Draws this node and its subtree. Hidden nodes and their subtrees cost nothing.
+    void visit(Renderer& renderer, const Transform& parentToWorld) const;
+
+protected:
+    /// Draws the node's own content in world space. Nodes without content draw nothing.
+    virtual void drawSelf(Renderer&, const Transform& /*nodeToWorld*/) const {}
+
+private:
+    void scheduleTimer(TimerFn fn, double interval, bool repeat);
+    void unscheduleTimer(TimerFn fn);
+    bool isTimerScheduled(TimerFn fn) const;
+
+    std::string name_;
+    Node* parent_ = nullptr;
+    std::vector<std::unique_ptr<Node>> children_;
+    mutable std::vector<Node*> drawOrder_;
+    mutable bool drawOrderDirty_ = false;
+    int zOrder_ = 0;
+    Vec2 position_;
+    float scaleX_ = 1.0f;
+    float scaleY_ = 1.0f;
+    bool visible_ = true;
+    std::uint8_t opacity_ = 255;
+    Size contentSize_;
+};
+
+}  // namespace engine

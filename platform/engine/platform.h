@@ -1,0 +1,89 @@
+#pragma once
+// What the engine needs of the machine it runs on: a drawing surface with its
+// renderer, an audio device, the clipboard and a clock. The SDL backend provides
+// a windowed and a headless platform; tests use NullPlatform.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/application.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/geometry.h"
+#include "platform/engine/renderer.h"
+#include "platform/engine/touch.h"
+
+namespace engine {
+
+/// The drawing surface: a window, or memory when headless.
+class Surface {
+public:
+    virtual ~Surface() = default;
+    virtual Renderer& renderer() = 0;
+    /// The visible size in engine points, read when a scene is made.
+    virtual Size visibleSize() const = 0;
+    /// Shows the frame just drawn (a no-op headless).
+    virtual void present() {}
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    /// Makes the drawing surface. Null when it cannot (the reason is logged).
+    virtual std::unique_ptr<Surface> createSurface(const std::string& name, const SurfaceAttributes& attributes) = 0;
+    virtual AudioBackend& audio() = 0;
+    virtual void setClipboardText(const std::string& text) = 0;
+    /// Appends the input that arrived since the last call (windowed: the OS's events).
+    virtual void pollInput(std::vector<InputEvent>& /*out*/) {}
+    /// True when the user asked to quit (closing the window).
+    virtual bool quitRequested() const { return false; }
+};
+
+/// A renderer that draws nothing and knows image sizes from a table (for tests).
+class NullRenderer final : public Renderer {
+public:
+    /// Declares the size of an image file; unknown files fail to load.
+    void setImageSize(const std::string& file, int width, int height);
+    Texture loadImage(const std::string& file) override;
+    Texture placeholder() override { return {1, 64, 64}; }
+    /// Text is 0.6 x pointSize wide per character and pointSize high.
+    Texture makeText(const std::string& fontFile, int pointSize, const std::string& text) override;
+    void releaseTexture(const Texture&) override {}
+    void setViewSize(Size) override {}
+    void beginFrame() override { ++frames_; }
+    void draw(const Texture&, const Quad&) override { ++draws_; }
+    void fill(Color3, std::uint8_t) override {}
+    void endFrame() override {}
+    bool saveFrame(const std::string&) override { return false; }
+    int frames() const { return frames_; }
+    int draws() const { return draws_; }
+
+private:
+    struct Image { std::string file; int width, height; };
+    std::vector<Image> images_;
+    int nextId_ = 2;
+    int frames_ = 0;
+    int draws_ = 0;
+};
+
+/// A platform with no window, no sound and no clipboard, of a given visible size.
+class NullPlatform final : public Platform {
+public:
+    explicit NullPlatform(Size visible = {1024, 768}) : visible_(visible) {}
+    std::unique_ptr<Surface> createSurface(const std::string& name, const SurfaceAttributes& attributes) override;
+    AudioBackend& audio() override { return audio_; }
+    void setClipboardText(const std::string& text) override { clipboard = text; }
+    NullRenderer& renderer() { return renderer_; }
+    void setVisibleSize(Size s) { visible_ = s; }
+
+    std::string surfaceName;
+    SurfaceAttributes attributes;
+    std::string clipboard;
+
+private:
+    Size visible_;
+    NullRenderer renderer_;
+    SilentAudio audio_;
+};
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+// What the scene graph needs of a drawing backend. The SDL backend implements it
+// for windows and for headless drawing into memory; tests use a null renderer.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/engine/geometry.h"
+
+namespace engine {
+
+/// A texture made by a renderer. id 0 is "none". Sizes are in pixels of the image.
+struct Texture {
+    int id = 0;
+    int width = 0;
+    int height = 0;
+};
+
+/// One textured quad: dest is in engine points (lower-left origin, y up).
+/// A negative width or height flips the image on that axis.
+struct Quad {
+    float x = 0, y = 0, width = 0, height = 0;
+    std::uint8_t opacity = 255;
+    Color3 color;  // multiplied with the texture's colours
+};
+
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+
+    /// Decodes an image file (a name relative to the asset folder). Returns id 0 when
+    /// it cannot be loaded; the caller then asks for a placeholder.
+    virtual Texture loadImage(const std::string& file) = 0;
+    /// A visible stand-in of a fixed size for an image that could not be loaded.
+    virtual Texture placeholder() = 0;
+    /// Renders text in white with a TrueType font at a point size. id 0 on failure.
+    virtual Texture makeText(const std::string& fontFile, int pointSize, const std::string& text) = 0;
+    /// Frees a texture made by makeText (images live as long as the renderer).
+    virtual void releaseTexture(const Texture& texture) = 0;
+
+    /// Sets the size, in engine points, that a frame covers; the backend stretches it to its pixels.
+    virtual void setViewSize(Size visible) = 0;
+    virtual void beginFrame() = 0;
+    virtual void draw(const Texture& texture, const Quad& quad) = 0;
+    /// Covers the whole view with a colour at an opacity (used by fade transitions).
+    virtual void fill(Color3 color, std::uint8_t opacity) = 0;
+    virtual void endFrame() = 0;
+
+    /// Writes the last finished frame as a PNG. False when it cannot.
+    virtual bool saveFrame(const std::string& pngPath) = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+// The saved-settings store: one JSON object in one file. Every write replaces
+// the file atomically (temporary file, flush to disk, rename), so a crash at any
+// moment leaves the old or the new content. A missing file is an empty store; a
+// file that cannot be parsed is kept aside as "<name>.corrupt" and the store
+// starts empty; a store that cannot be written keeps its values in memory and
+// logs the failure once. A key read with the wrong type reads as absent.
+
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Settings {
+public:
+    /// An empty path keeps everything in memory.
+    explicit Settings(std::string path);
+    ~Settings();
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+    bool getBool(const std::string& key, bool fallback = false) const;
+    int getInt(const std::string& key, int fallback = 0) const;
+    bool has(const std::string& key) const;
+    void setBool(const std::string& key, bool value);
+    void setInt(const std::string& key, int value);
+
+    const std::string& path() const { return path_; }
+    /// False after a write failed (values then live in memory only).
+    bool writable() const { return writable_; }
+
+    /// The default file: settings.json in the per-user preference folder of the game.
+    static std::string defaultPath(const std::string& organisation, const std::string& game);
+
+private:
+    void load();
+    void save();
+    struct Data;
+    std::unique_ptr<Data> data_;
+    std::string path_;
+    bool writable_ = true;
+    bool loggedWriteFailure_ = false;
+};
+
+}  // namespace engine

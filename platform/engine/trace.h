@@ -1,0 +1,36 @@
+#pragma once
+// The trace: one record a line, fields separated by tabs, the frame number first.
+// Tests read it to check timing, sound and service calls.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Trace {
+public:
+    Trace() = default;
+    ~Trace();
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+    /// Starts writing to a file. False when it cannot be opened.
+    bool open(const std::string& path);
+    bool isOpen() const { return file_ != nullptr; }
+    void setFrame(long frame) { frame_ = frame; }
+    long frame() const { return frame_; }
+
+    /// Writes "<frame>\t<kind>\t<fields>" (fields already tab-separated).
+    void record(std::string_view kind, std::string_view fields);
+    void flush();
+
+private:
+    std::FILE* file_ = nullptr;
+    long frame_ = 0;
+};
+
+/// Formats a volume with one decimal ("0.0", "1.0").
+std::string formatVolume(float volume);
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+#pragma once
+// The ad, analytics and share service. The game only calls: nothing comes back
+// and nothing is waited for. When a service is unavailable a call does nothing
+// visible.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace services {
+
+class GameServices {
+public:
+    virtual ~GameServices() = default;
+    virtual void showFullScreenAd() = 0;
+    virtual void setDispatchInterval(int seconds) = 0;
+    virtual void setScreenName(const std::string& name) = 0;
+    virtual void sendEvent(const std::string& category, const std::string& action, const std::string& label,
+                           long value) = 0;
+    virtual void share(const std::string& title, const std::string& link, const std::string& text3,
+                       const std::string& text4, const std::string& text5) = 0;
+};
+
+/// The service of this process (the desktop one unless a test installs another).
+GameServices& get();
+/// Installs a service; the caller keeps it alive. Null restores the default.
+void install(GameServices* service);
+
+/// The store-page link, a setting of the platform layer.
+const std::string& storePageLink();
+void setStorePageLink(std::string link);
+
+/// A desktop has no full-screen ads, analytics or share dialog: each call writes
+/// one log line and a trace record; share also puts the title and link on the clipboard.
+class DesktopServices final : public GameServices {
+public:
+    void showFullScreenAd() override;
+    void setDispatchInterval(int seconds) override;
+    void setScreenName(const std::string& name) override;
+    void sendEvent(const std::string& category, const std::string& action, const std::string& label,
+                   long value) override;
+    void share(const std::string& title, const std::string& link, const std::string& text3,
+               const std::string& text4, const std::string& text5) override;
+};
+
+/// Keeps every call, for tests. Each call is one string like the trace's fields:
+/// "ad_fullscreen", "analytics_screen\tVantrell", "share\tVantrell\t<link>\t\t\t".
+class RecordingServices final : public GameServices {
+public:
+    void showFullScreenAd() override;
+    void setDispatchInterval(int seconds) override;
+    void setScreenName(const std::string& name) override;
+    void sendEvent(const std::string& category, const std::string& action, const std::string& label,
+                   long value) override;
+    void share(const std::string& title, const std::string& link, const std::string& text3,
+               const std::string& text4, const std::string& text5) override;
+    std::vector<std::string> calls;
+};
+
+}  // namespace services
