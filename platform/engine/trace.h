@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -21,12 +22,16 @@ public:
     void setFrame(long frame) { frame_ = frame; }
     long frame() const { return frame_; }
 
+    /// Also keeps every record line (without newline) in a list, for tests.
+    void captureTo(std::vector<std::string>* lines) { capture_ = lines; }
+
     /// Writes "<frame>\t<kind>\t<fields>" (fields already tab-separated).
     void record(std::string_view kind, std::string_view fields);
     void flush();
 
 private:
     std::FILE* file_ = nullptr;
+    std::vector<std::string>* capture_ = nullptr;
     long frame_ = 0;
 };
 

@@ -1,0 +1,121 @@
+#pragma once
+// A whole game on the engine's null platform: the real AppDelegate, scenes and
+// engine, no window and no sound. Image sizes come from the real PNG files in
+// assets/ (read from their headers), so touch boxes are the game's own. Frames
+// are exactly 1/60 s. Trace records are kept in `trace`.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_delegate.h"
+#include "platform/engine/engine.h"
+#include "platform/services/services.h"
+#include "scenes/game_globals.h"
+
+namespace testing_support {
+
+inline constexpr double kFrame = 1.0 / 60.0;
+
+/// Declares every PNG of a folder to a null renderer with its real size.
+inline void declareImageSizes(engine::NullRenderer& renderer, const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (entry.path().extension() != ".png") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        unsigned char header[24] = {};
+        if (!in.read(reinterpret_cast<char*>(header), sizeof header)) continue;
+        auto be32 = [&](int at) {
+            return int(header[at]) << 24 | int(header[at + 1]) << 16 | int(header[at + 2]) << 8 | int(header[at + 3]);
+        };
+        renderer.setImageSize(entry.path().filename().string(), be32(16), be32(20));
+    }
+}
+
+class GameFixture : public ::testing::Test {
+protected:
+    /// Builds the engine for a visible size and a settings file (empty: in memory).
+    void start(engine::Size visible = {1024, 768}, const std::string& settingsPath = "", std::uint32_t seed = 1) {
+        platform = std::make_unique<engine::NullPlatform>(visible);
+        declareImageSizes(platform->renderer(), VANTRELL_TEST_ASSETS);
+        engine::EngineConfig config;
+        config.settingsPath = settingsPath;
+        config.seed = seed;
+        eng = std::make_unique<engine::Engine>(*platform, config);
+        eng->trace().captureTo(&trace);
+        services::install(&recorded);
+        Is_Score = 0;
+        Is_High_Score = 0;
+        MUSIC = 1;
+    }
+    /// start() and then the launch (frame 0).
+    void launch(engine::Size visible = {1024, 768}, const std::string& settingsPath = "") {
+        start(visible, settingsPath);
+        app = std::make_unique<AppDelegate>();
+        ASSERT_TRUE(eng->launch(*app));
+    }
+    void TearDown() override {
+        eng.reset();
+        services::install(nullptr);
+    }
+
+    /// Runs n frames; input queued with touch()/lifecycle() goes into the first.
+    void frames(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            eng->frame(kFrame, queued, false);
+            queued.clear();
+        }
+    }
+    void touch(engine::InputEvent::Kind kind, float x, float y, int id = 0) {
+        queued.push_back({kind, id, {x, y}});
+    }
+    /// A tap: began now, ended in the same frame.
+    void tap(float x, float y, int id = 0) {
+        touch(engine::InputEvent::Kind::Began, x, y, id);
+        touch(engine::InputEvent::Kind::Ended, x, y, id);
+    }
+    void lifecycle(engine::InputEvent::Kind kind) { queued.push_back({kind, 0, {0, 0}}); }
+
+    /// The running scene's layer as a game class, or null.
+    template <class T>
+    T* layer() const {
+        auto* scene = eng->runningScene();
+        if (!scene || scene->children().empty()) return nullptr;
+        return dynamic_cast<T*>(scene->children().front().get());
+    }
+    /// Trace records of one kind ("log", "audio", ...), fields only.
+    std::vector<std::string> records(const std::string& kind) const {
+        std::vector<std::string> out;
+        for (const auto& line : trace) {
+            auto tab = line.find('\t');
+            if (tab == std::string::npos) continue;
+            auto tab2 = line.find('\t', tab + 1);
+            if (line.compare(tab + 1, tab2 - tab - 1, kind) == 0) out.push_back(line.substr(tab2 + 1));
+        }
+        return out;
+    }
+    /// The frame of the first record whose fields equal `fields`, or -1.
+    long frameOf(const std::string& kind, const std::string& fields) const {
+        for (const auto& line : trace) {
+            auto tab = line.find('\t');
+            auto tab2 = line.find('\t', tab + 1);
+            if (line.compare(tab + 1, tab2 - tab - 1, kind) == 0 && line.substr(tab2 + 1) == fields)
+                return std::stol(line.substr(0, tab));
+        }
+        return -1;
+    }
+
+    std::unique_ptr<engine::NullPlatform> platform;
+    std::unique_ptr<engine::Engine> eng;
+    std::unique_ptr<AppDelegate> app;
+    services::RecordingServices recorded;
+    std::vector<std::string> trace;
+    std::vector<engine::InputEvent> queued;
+};
+
+}  // namespace testing_support
