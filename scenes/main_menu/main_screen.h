@@ -42,4 +42,10 @@ public:
 
 protected:
     MainScreen() = default;
+
+private:
+    /// Sets both volumes and the switch's image from MUSIC.
+    void Show_Sound_State();
+    /// Dips the button to dip x m and brings it back to m, m = (Scale_X + Scale_Y) / 2.
+    void Press_Button(engine::Sprite& button, double seconds, float dip) const;
 };
