@@ -9,6 +9,8 @@ namespace engine {
 
 class Node;
 
+/// The tree under `root` (children in the order added), pretty-printed with two spaces,
+/// ending with a newline.
 std::string dumpNodeTree(const Node& root);
 
 }  // namespace engine

@@ -28,11 +28,15 @@ struct ReplayParseResult {
     std::string error;  // "replay:LINE: what is wrong", empty on success
 };
 
-/// Parses replay text. Stops at the first bad line.
+/// Parses replay text (any bytes; touches no global state). Stops at the first bad line.
+/// Blank lines and lines starting with '#' are skipped; CRLF line ends are accepted.
 ReplayParseResult parseReplay(const std::string& text);
 /// Reads and parses a replay file; an unreadable file is an error.
 ReplayParseResult loadReplay(const std::string& path);
 /// One replay line for an event, without newline.
 std::string formatReplayLine(const ReplayEvent& event);
+/// The shortest text that reads back as exactly the same float ("512", "0.1", "-3.25").
+/// Replay lines and the trace's touch records write coordinates with it.
+std::string formatCoordinate(float value);
 
 }  // namespace engine

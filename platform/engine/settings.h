@@ -19,9 +19,17 @@ public:
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
+    /// A store kept in memory only, holding what raw file bytes say (empty when they are
+    /// not one JSON object). Touches no file and no global state; for fuzzers and tools.
+    static std::unique_ptr<Settings> fromBytes(const std::string& bytes);
+
+    /// The value of a key, or `fallback` when it is absent or holds another type
+    /// (or an integer outside int's range); such a key is logged once.
     bool getBool(const std::string& key, bool fallback = false) const;
     int getInt(const std::string& key, int fallback = 0) const;
+    /// True when the key holds a bool or an int in range.
     bool has(const std::string& key) const;
+    /// Stores a value and writes the file at once (unchanged values are not rewritten).
     void setBool(const std::string& key, bool value);
     void setInt(const std::string& key, int value);
 
