@@ -1,1 +1,109 @@
-// (being written)
+#include "platform/services/services.h"
+
+#include <cstdlib>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+
+namespace services {
+namespace {
+
+GameServices* installed = nullptr;
+
+std::string& linkSetting() {
+    static std::string link = [] {
+        if (const char* fromEnvironment = std::getenv("VANTRELL_STORE_LINK"); fromEnvironment && *fromEnvironment)
+            return std::string(fromEnvironment);
+        return std::string("https://play.example.com/store/apps/details?id=com.vantrell.game");
+    }();
+    return link;
+}
+
+// The fields of each call, as both the trace and RecordingServices write them.
+std::string adFields() { return "ad_fullscreen"; }
+std::string intervalFields(int seconds) { return "analytics_dispatch_interval\t" + std::to_string(seconds); }
+std::string screenFields(const std::string& name) { return "analytics_screen\t" + name; }
+std::string eventFields(const std::string& category, const std::string& action, const std::string& label,
+                        long value) {
+    return "analytics_event\t" + category + "\t" + action + "\t" + label + "\t" + std::to_string(value);
+}
+std::string shareFields(const std::string& title, const std::string& link, const std::string& text3,
+                        const std::string& text4, const std::string& text5) {
+    return "share\t" + title + "\t" + link + "\t" + text3 + "\t" + text4 + "\t" + text5;
+}
+
+void trace(const std::string& fields) {
+    if (engine::Engine* current = engine::Engine::current()) current->trace().record("service", fields);
+}
+
+}  // namespace
+
+GameServices& get() {
+    static DesktopServices desktop;
+    return installed ? *installed : desktop;
+}
+
+void install(GameServices* service) { installed = service; }
+
+const std::string& storePageLink() { return linkSetting(); }
+
+void setStorePageLink(std::string link) { linkSetting() = std::move(link); }
+
+void DesktopServices::showFullScreenAd() {
+    engine::log("ads: full-screen ad not available on desktop");
+    trace(adFields());
+}
+
+void DesktopServices::setDispatchInterval(int seconds) {
+    engine::log("analytics: dispatch interval %d s not set (analytics not available on desktop)", seconds);
+    trace(intervalFields(seconds));
+}
+
+void DesktopServices::setScreenName(const std::string& name) {
+    engine::log("analytics: screen \"%s\" not sent (analytics not available on desktop)", name.c_str());
+    trace(screenFields(name));
+}
+
+void DesktopServices::sendEvent(const std::string& category, const std::string& action, const std::string& label,
+                                long value) {
+    engine::log("analytics: event %s/%s/%s/%ld not sent (analytics not available on desktop)", category.c_str(),
+                action.c_str(), label.c_str(), value);
+    trace(eventFields(category, action, label, value));
+}
+
+void DesktopServices::share(const std::string& title, const std::string& link, const std::string& text3,
+                            const std::string& text4, const std::string& text5) {
+    const std::string clipboard = title + " " + link;
+    engine::log("share: no share dialog on desktop; \"%s\" put on the clipboard", clipboard.c_str());
+    trace(shareFields(title, link, text3, text4, text5));
+    if (engine::Engine* current = engine::Engine::current()) current->platform().setClipboardText(clipboard);
+}
+
+void RecordingServices::showFullScreenAd() {
+    calls.push_back(adFields());
+    trace(calls.back());
+}
+
+void RecordingServices::setDispatchInterval(int seconds) {
+    calls.push_back(intervalFields(seconds));
+    trace(calls.back());
+}
+
+void RecordingServices::setScreenName(const std::string& name) {
+    calls.push_back(screenFields(name));
+    trace(calls.back());
+}
+
+void RecordingServices::sendEvent(const std::string& category, const std::string& action, const std::string& label,
+                                  long value) {
+    calls.push_back(eventFields(category, action, label, value));
+    trace(calls.back());
+}
+
+void RecordingServices::share(const std::string& title, const std::string& link, const std::string& text3,
+                              const std::string& text4, const std::string& text5) {
+    calls.push_back(shareFields(title, link, text3, text4, text5));
+    trace(calls.back());
+}
+
+}  // namespace services
