@@ -171,4 +171,11 @@ public:
 
 protected:
     Play_Area() = default;
+
+private:
+    /// Reads the saved best score into Is_High_Score and the board's best line.
+    void Load_Best_Score();
+    /// Shows the fallen cop, parks the zones, markers, single robbers and the cop
+    /// off the field, and shrinks the pause area to a point.
+    void Clear_Field();
 };
