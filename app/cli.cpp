@@ -1,1 +1,235 @@
-// (being written)
+#include "app/cli.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxSide = 16384;
+constexpr int kDefaultAutoplayMs = 250;
+constexpr int kMaxAutoplayMs = 60'000;
+
+// The arguments as CLI11 hands them over; every value is checked by hand below so
+// that each error names its option and what it expected.
+struct RawArguments {
+    std::string size, frames, seed, settings, assets, replay, record, autoplay, trace, renderer;
+    std::vector<std::string> screenshots, dumps;
+    bool fullscreen = false;
+    bool headless = false;
+};
+
+void declareOptions(CLI::App& cli, RawArguments& raw) {
+    cli.add_option("--size", raw.size, "visible size in pixels (window size; default 1024x768)")
+                         ->type_name("WxH");
+    cli.add_flag("--fullscreen", raw.fullscreen, "start full screen at the desktop's size");
+    cli.add_flag("--headless", raw.headless, "no window and no audio: software drawing, exactly 1/60 s a frame");
+    cli.add_option("--frames", raw.frames, "stop after frame N")->type_name("N");
+    cli.add_option("--seed", raw.seed, "seed of the random source (default: from the system)")
+                         ->type_name("N");
+    cli.add_option("--settings", raw.settings, "the saved-settings file")->type_name("PATH");
+    cli.add_option("--assets", raw.assets, "the asset folder (default: the installed one, else the source tree's)")
+        ->type_name("DIR");
+    cli.add_option("--replay", raw.replay, "play the touches and life-cycle events of a replay file")
+        ->type_name("PATH");
+    cli.add_option("--record", raw.record, "write every touch and life-cycle event to a replay file")
+        ->type_name("PATH");
+    cli.add_option("--autoplay", raw.autoplay,
+                                        "the built-in player; shoots a robber after MS milliseconds (default 250)")
+                             ->type_name("[=MS]")
+                             ->expected(0, 1);
+    cli.add_option("--trace", raw.trace, "write the trace")->type_name("PATH");
+    cli.add_option("--screenshot", raw.screenshots, "save frame N as PNG (repeatable)")
+        ->type_name("N:PATH")
+        ->allow_extra_args(false);
+    cli.add_option("--dump", raw.dumps, "save the running scene's node tree at frame N as JSON (repeatable)")
+        ->type_name("N:PATH")
+        ->allow_extra_args(false);
+    cli.add_option("--renderer", raw.renderer, "drawing path: auto, gpu or software (default auto)")
+        ->type_name("NAME");
+    cli.set_version_flag("--version", versionText(), "print the version and exit");
+}
+
+// An error message in the one shape every option uses.
+std::string optionError(const std::string& option, const std::string& what) {
+    return "vantrell: " + option + ": " + what;
+}
+
+std::string expected(const std::string& option, const std::string& what, const std::string& got) {
+    return optionError(option, "expected " + what + ", got '" + got + "'");
+}
+
+/// A whole decimal number in [low, high], digits only (no sign, no blanks).
+template <class Int>
+std::optional<Int> parseWhole(const std::string& text, Int low, Int high) {
+    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+    Int value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> parseSize(const std::string& text, Options& options) {
+    auto x = text.find('x');
+    auto side = [&](std::string part) { return parseWhole<int>(part, 1, kMaxSide); };
+    if (x != std::string::npos) {
+        auto width = side(text.substr(0, x));
+        auto height = side(text.substr(x + 1));
+        if (width && height) {
+            options.size = {float(*width), float(*height)};
+            options.sizeGiven = true;
+            return std::nullopt;
+        }
+    }
+    return expected("--size", "WxH with 1.." + std::to_string(kMaxSide), text);
+}
+
+/// Why a file cannot be written at `path`, or nothing when it can. Writes nothing.
+std::optional<std::string> whyUnwritable(const std::string& path) {
+    if (path.empty()) return "the path is empty";
+    fs::path file(path);
+    fs::path folder = file.parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return "the folder '" + folder.string() + "' does not exist";
+    if (::access(folder.c_str(), W_OK) != 0) return "the folder '" + folder.string() + "' is not writable";
+    auto status = fs::status(file, ec);
+    if (fs::is_directory(status)) return "'" + path + "' is a folder";
+    if (fs::exists(status) && ::access(file.c_str(), W_OK) != 0) return "'" + path + "' is not writable";
+    return std::nullopt;
+}
+
+std::optional<std::string> checkWritable(const std::string& option, const std::string& path) {
+    if (auto why = whyUnwritable(path)) return optionError(option, "cannot write '" + path + "': " + *why);
+    return std::nullopt;
+}
+
+std::optional<std::string> parseFrameOutputs(const std::string& option, const std::vector<std::string>& values,
+                                             const Options& options, std::vector<FrameOutput>& out) {
+    for (const auto& value : values) {
+        auto colon = value.find(':');
+        auto frame = colon == std::string::npos ? std::nullopt : parseWhole<long>(value.substr(0, colon), 0, kMaxFrame);
+        if (!frame || colon + 1 == value.size())
+            return expected(option, "N:PATH with a frame 0.." + std::to_string(kMaxFrame), value);
+        if (options.frames && *frame > *options.frames)
+            return optionError(option, "frame " + std::to_string(*frame) + " comes after the last frame (--frames " +
+                                           std::to_string(*options.frames) + ")");
+        std::string path = value.substr(colon + 1);
+        if (auto error = checkWritable(option, path)) return error;
+        out.push_back({*frame, path});
+    }
+    return std::nullopt;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+// Turns the raw strings into Options; the first problem found is the error.
+std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw, Options& options) {
+    auto given = [&](const char* name) { return cli.count(name) > 0; };
+    if (given("--size"))
+        if (auto error = parseSize(raw.size, options)) return error;
+    options.fullscreen = raw.fullscreen;
+    options.headless = raw.headless;
+
+    if (given("--frames")) {
+        options.frames = parseWhole<long>(raw.frames, 0, kMaxFrame);
+        if (!options.frames) return expected("--frames", "a frame number 0.." + std::to_string(kMaxFrame), raw.frames);
+    }
+    if (given("--seed")) {
+        options.seed = parseWhole<std::uint32_t>(raw.seed, 0, UINT32_MAX);
+        if (!options.seed) return expected("--seed", "a whole number 0..4294967295", raw.seed);
+    }
+    if (given("--autoplay")) {
+        options.autoplayMs = raw.autoplay.empty() ? std::optional<int>(kDefaultAutoplayMs)
+                                                  : parseWhole<int>(raw.autoplay, 0, kMaxAutoplayMs);
+        if (!options.autoplayMs)
+            return expected("--autoplay", "milliseconds 0.." + std::to_string(kMaxAutoplayMs), raw.autoplay);
+    }
+    if (given("--renderer")) {
+        if (raw.renderer == "auto") options.renderer = RendererChoice::Auto;
+        else if (raw.renderer == "gpu") options.renderer = RendererChoice::Gpu;
+        else if (raw.renderer == "software") options.renderer = RendererChoice::Software;
+        else return expected("--renderer", "auto, gpu or software", raw.renderer);
+    }
+
+    if (auto error = parseFrameOutputs("--screenshot", raw.screenshots, options, options.screenshots)) return error;
+    if (auto error = parseFrameOutputs("--dump", raw.dumps, options, options.dumps)) return error;
+    if (given("--record")) {
+        if (auto error = checkWritable("--record", raw.record)) return error;
+        options.recordPath = raw.record;
+    }
+    if (given("--trace")) {
+        if (auto error = checkWritable("--trace", raw.trace)) return error;
+        if (given("--record") && sameFile(raw.trace, raw.record))
+            return optionError("--trace", "'" + raw.trace + "' is also the --record file");
+        options.tracePath = raw.trace;
+    }
+    if (given("--settings")) {
+        // A settings file that cannot be read or written is the game's to survive, not an error here.
+        if (raw.settings.empty()) return expected("--settings", "a file path", raw.settings);
+        options.settingsPath = raw.settings;
+    }
+
+    if (given("--assets")) {
+        std::error_code ec;
+        if (!fs::is_directory(raw.assets, ec)) return optionError("--assets", "'" + raw.assets + "' is not a folder");
+        options.assetDir = raw.assets;
+    } else {
+        options.assetDir = defaultAssetDir();
+        if (options.assetDir.empty())
+            return "vantrell: no asset folder found next to the program or in the source tree; use --assets DIR";
+    }
+
+    if (given("--replay")) {
+        // The parser's own message ("replay:LINE: what is wrong") is the whole error.
+        auto parsed = engine::loadReplay(raw.replay);
+        if (!parsed.error.empty()) return parsed.error;
+        options.replayPath = raw.replay;
+        options.replay = std::move(parsed.events);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string versionText() { return std::string("vantrell ") + VANTRELL_VERSION; }
+
+std::string defaultAssetDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        fs::path installed = exe.parent_path() / ".." / "share" / "vantrell" / "assets";
+        if (fs::is_directory(installed, ec)) return fs::weakly_canonical(installed, ec).string();
+    }
+    if (fs::is_directory(VANTRELL_SOURCE_ASSETS, ec)) return VANTRELL_SOURCE_ASSETS;
+    return {};
+}
+
+CommandLine parseCommandLine(int argc, const char* const* argv) {
+    CommandLine result;
+    CLI::App cli("A touch-first arcade shooter.", "vantrell");
+    RawArguments raw;
+    declareOptions(cli, raw);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        return {CommandLine::Outcome::Print, {}, cli.help()};
+    } catch (const CLI::CallForVersion&) {
+        return {CommandLine::Outcome::Print, {}, versionText() + "\n"};
+    } catch (const CLI::ParseError& e) {
+        return {CommandLine::Outcome::Error, {}, std::string("vantrell: ") + e.what() + " (see --help)"};
+    }
+    if (auto error = convert(cli, raw, result.options)) return {CommandLine::Outcome::Error, {}, *error};
+    return result;
+}
+
+}  // namespace app

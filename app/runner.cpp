@@ -1,1 +1,195 @@
-// (being written)
+#include "app/runner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "app/autoplay.h"
+#include "app/replay_source.h"
+#include "platform/engine/node_dump.h"
+#include "platform/engine/replay.h"
+#include "platform/engine/sdl/sdl_platform.h"
+
+namespace app {
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+engine::EngineConfig engineConfig(const Options& options, std::uint32_t seed) {
+    engine::EngineConfig config;
+    config.settingsPath =
+        options.settingsPath.empty() ? engine::Settings::defaultPath("vantrell", "Vantrell") : options.settingsPath;
+    config.seed = seed;
+    config.echoLog = !options.headless;
+    return config;
+}
+
+engine::sdl::PlatformOptions platformOptions(const Options& options) {
+    engine::sdl::PlatformOptions out;
+    out.assetDir = options.assetDir;
+    out.size = options.size;
+    out.sizeGiven = options.sizeGiven;
+    out.fullscreen = options.fullscreen;
+    using Renderer = engine::sdl::PlatformOptions::Renderer;
+    switch (options.renderer) {
+        case RendererChoice::Auto: out.renderer = Renderer::Auto; break;
+        case RendererChoice::Gpu: out.renderer = Renderer::Gpu; break;
+        case RendererChoice::Software: out.renderer = Renderer::Software; break;
+    }
+    return out;
+}
+
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    return bool(out);
+}
+
+}  // namespace
+
+Session::Session(const Options& options, std::unique_ptr<engine::Platform> platform)
+    : options_(options),
+      seed_(options.seed ? *options.seed : std::random_device{}()),
+      platform_(std::move(platform)),
+      engine_(std::make_unique<engine::Engine>(*platform_, engineConfig(options, seed_))) {}
+
+std::unique_ptr<Session> Session::create(const Options& options, std::unique_ptr<engine::Platform> platform,
+                                         std::string* error) {
+    std::unique_ptr<Session> session(new Session(options, std::move(platform)));
+    if (!options.tracePath.empty() && !session->engine_->trace().open(options.tracePath)) {
+        if (error) *error = "vantrell: --trace: cannot open '" + options.tracePath + "' for writing";
+        return nullptr;
+    }
+    if (!options.recordPath.empty()) {
+        session->recordFile_ = std::fopen(options.recordPath.c_str(), "wb");
+        if (!session->recordFile_) {
+            if (error) *error = "vantrell: --record: cannot open '" + options.recordPath + "' for writing";
+            return nullptr;
+        }
+        // Play it back with the same seed to see the same game.
+        std::fprintf(session->recordFile_, "# %s replay, seed %u\n", versionText().c_str(), session->seed_);
+    }
+    services::install(&session->services_);
+    if (!options.replay.empty()) session->addSource(std::make_unique<ReplaySource>(options.replay));
+    if (options.autoplayMs) session->addSource(std::make_unique<Autoplay>(*options.autoplayMs));
+    return session;
+}
+
+Session::~Session() {
+    if (recordFile_) std::fclose(recordFile_);
+    engine_.reset();
+    services::install(nullptr);
+}
+
+void Session::addSource(std::unique_ptr<InputSource> source) { sources_.push_back(std::move(source)); }
+
+bool Session::launch(engine::Application& app) {
+    if (!engine_->launch(app)) return false;
+    if (screenshotDue(0)) engine_->draw();
+    writeOutputs(0);
+    return true;
+}
+
+void Session::step(double dt) {
+    const long frame = engine_->frameNumber() + 1;
+    input_.clear();
+    for (auto& source : sources_) {
+        if (source->pending(frame)) lastInputFrame_ = frame;
+        source->collect(frame, *engine_, input_);
+    }
+    if (!options_.headless) platform_->pollInput(input_);
+    record(frame, input_);
+
+    const bool draw = !options_.headless || screenshotDue(frame);
+    engine_->frame(options_.headless ? kFrameSeconds : dt, input_, draw);
+    writeOutputs(frame);
+}
+
+bool Session::finished() const {
+    const long frame = engine_->frameNumber();
+    if (options_.frames && frame >= *options_.frames) return true;
+    if (platform_->quitRequested()) return true;
+    return options_.headless && !options_.frames && frame >= lastInputFrame_ + kFramesAfterInput;
+}
+
+void Session::record(long frame, const std::vector<engine::InputEvent>& events) {
+    if (!recordFile_ || events.empty()) return;
+    for (const auto& event : events) {
+        std::string line = engine::formatReplayLine({frame, event});
+        std::fprintf(recordFile_, "%s\n", line.c_str());
+    }
+    // A run that is killed keeps everything up to its last input.
+    std::fflush(recordFile_);
+}
+
+bool Session::screenshotDue(long frame) const {
+    return std::any_of(options_.screenshots.begin(), options_.screenshots.end(),
+                       [&](const FrameOutput& shot) { return shot.frame == frame; });
+}
+
+void Session::writeOutputs(long frame) {
+    for (const auto& shot : options_.screenshots) {
+        if (shot.frame != frame) continue;
+        auto* renderer = engine_->renderer();
+        if (!renderer || !renderer->saveFrame(shot.path))
+            problems_.push_back("vantrell: --screenshot: could not save frame " + std::to_string(frame) + " to '" +
+                                shot.path + "'");
+    }
+    for (const auto& dump : options_.dumps) {
+        if (dump.frame != frame) continue;
+        const auto* scene = engine_->runningScene();
+        if (!scene || !writeFile(dump.path, engine::dumpNodeTree(*scene)))
+            problems_.push_back("vantrell: --dump: could not write frame " + std::to_string(frame) + " to '" +
+                                dump.path + "'");
+    }
+}
+
+int run(const Options& options, engine::Application& app) {
+    std::unique_ptr<engine::Platform> platform;
+    if (options.headless) {
+        platform = engine::sdl::makeHeadlessPlatform(platformOptions(options));
+    } else {
+        std::string error;
+        platform = engine::sdl::makeWindowedPlatform(platformOptions(options), &error);
+        if (!platform) {
+            std::cerr << "vantrell: " << error << '\n';
+            return 2;
+        }
+    }
+
+    std::string error;
+    auto session = Session::create(options, std::move(platform), &error);
+    if (!session) {
+        std::cerr << error << '\n';
+        return 2;
+    }
+    if (!session->launch(app) || !session->engine().hasSurface()) {
+        std::cerr << "vantrell: the game could not start (the log says why)"
+                  << (options.headless ? "" : "; --headless runs it without a window") << '\n';
+        return 1;
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const auto frameLength = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
+    auto last = Clock::now();
+    auto deadline = last + frameLength;
+    while (!session->finished()) {
+        const auto now = Clock::now();
+        session->step(std::chrono::duration<double>(now - last).count());
+        last = now;
+        if (options.headless) continue;
+        // Where presenting waits for the display this rarely sleeps; elsewhere it holds 60 a second.
+        const auto after = Clock::now();
+        if (after < deadline) std::this_thread::sleep_until(deadline);
+        deadline = std::max(deadline, after) + frameLength;
+    }
+
+    for (const auto& problem : session->problems()) std::cerr << problem << '\n';
+    return session->problems().empty() ? 0 : 1;
+}
+
+}  // namespace app

@@ -1,0 +1,69 @@
+#pragma once
+// The command line: every option parsed, checked and resolved before anything
+// starts. A bad argument, an unreadable or malformed replay, a path that cannot
+// be written or a missing asset folder gives one message and exit status 2.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/geometry.h"
+#include "platform/engine/replay.h"
+
+namespace app {
+
+/// The last frame a run, a screenshot or a dump may name.
+inline constexpr long kMaxFrame = 1'000'000'000'000L;
+
+/// Something to write after a given frame: a screenshot or a node dump.
+struct FrameOutput {
+    long frame = 0;
+    std::string path;
+    friend bool operator==(const FrameOutput&, const FrameOutput&) = default;
+};
+
+enum class RendererChoice { Auto, Gpu, Software };
+
+struct Options {
+    engine::Size size{1024, 768};  // visible size in pixels
+    bool sizeGiven = false;
+    bool fullscreen = false;
+    bool headless = false;
+    std::optional<long> frames;           // stop after this frame
+    std::optional<std::uint32_t> seed;    // none: from the system
+    std::string settingsPath;             // empty: the per-user default
+    std::string assetDir;                 // always resolved to an existing folder
+    std::string replayPath;
+    std::vector<engine::ReplayEvent> replay;  // the replay's events, already parsed
+    std::string recordPath;
+    std::optional<int> autoplayMs;        // set: the built-in player plays
+    std::string tracePath;
+    std::vector<FrameOutput> screenshots;
+    std::vector<FrameOutput> dumps;
+    RendererChoice renderer = RendererChoice::Auto;
+};
+
+/// What the command line asks for: a run, a text to print (--help, --version), or an error.
+struct CommandLine {
+    enum class Outcome { Run, Print, Error };
+    Outcome outcome = Outcome::Run;
+    Options options;      // meaningful for Run
+    std::string message;  // the text to print (Print) or the one-line error (Error)
+
+    /// 0 for Run and Print, 2 for Error.
+    int exitStatus() const { return outcome == Outcome::Error ? 2 : 0; }
+};
+
+/// Parses and checks argv (argv[0] is the program). Reads the replay and looks at
+/// the file system, but writes nothing and starts nothing.
+CommandLine parseCommandLine(int argc, const char* const* argv);
+
+/// "vantrell <version>".
+std::string versionText();
+
+/// The asset folder used without --assets: the installed one next to the executable
+/// (<exe dir>/../share/vantrell/assets), else the build tree's. Empty when neither exists.
+std::string defaultAssetDir();
+
+}  // namespace app

@@ -1,0 +1,76 @@
+#pragma once
+// The frame-loop driver: builds the platform and the engine from the options,
+// launches the application as frame 0, then runs frames 1, 2, ... feeding each
+// one the input of every source (replay, built-in player, the window), writing
+// the --record file, the screenshots and the node dumps, until the run is over.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/cli.h"
+#include "app/input_source.h"
+#include "platform/engine/application.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/platform.h"
+#include "platform/services/services.h"
+
+namespace app {
+
+/// Frames a headless run goes on after its input has ended (and the length of a run with no input).
+inline constexpr long kFramesAfterInput = 600;
+
+/// One run of the game, stepped a frame at a time.
+class Session {
+public:
+    /// Builds the engine on `platform`, opens the trace and the record file and installs
+    /// the desktop services. Null with a one-line message in `error` when a file cannot be opened.
+    static std::unique_ptr<Session> create(const Options& options, std::unique_ptr<engine::Platform> platform,
+                                           std::string* error);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    /// Frame 0: launches the application (kept by the caller), then writes frame 0's outputs.
+    bool launch(engine::Application& app);
+    /// Runs the next frame. `dt` is the real time since the last frame; headless runs use 1/60 s.
+    void step(double dt);
+    /// True once the run's last frame has run: --frames, the end of the input plus
+    /// kFramesAfterInput (headless), or the window asked to close.
+    bool finished() const;
+
+    /// Adds an input source; sources are asked in the order added.
+    void addSource(std::unique_ptr<InputSource> source);
+
+    long frame() const { return engine_->frameNumber(); }
+    engine::Engine& engine() { return *engine_; }
+    engine::Platform& platform() { return *platform_; }
+    std::uint32_t seed() const { return seed_; }
+    /// Outputs that could not be written (a screenshot or a dump), one line each.
+    const std::vector<std::string>& problems() const { return problems_; }
+
+private:
+    Session(const Options& options, std::unique_ptr<engine::Platform> platform);
+    void record(long frame, const std::vector<engine::InputEvent>& events);
+    bool screenshotDue(long frame) const;
+    void writeOutputs(long frame);
+
+    Options options_;
+    std::uint32_t seed_;
+    std::unique_ptr<engine::Platform> platform_;
+    std::unique_ptr<engine::Engine> engine_;
+    services::DesktopServices services_;
+    std::vector<std::unique_ptr<InputSource>> sources_;
+    std::vector<engine::InputEvent> input_;  // this frame's events, reused
+    std::FILE* recordFile_ = nullptr;
+    long lastInputFrame_ = 0;
+    std::vector<std::string> problems_;
+};
+
+/// Runs the whole game for the options with `app` as the application object.
+/// Returns the process exit status: 0, 1 when an output could not be written or the
+/// launch failed, 2 when the platform cannot start.
+int run(const Options& options, engine::Application& app);
+
+}  // namespace app
