@@ -1,1 +1,115 @@
-// (being written)
+// The end of a game: the third wrong shot's Game_Over, what both endings share,
+// the score board and its three buttons.
+
+#include <cstdio>
+#include <string>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/services/services.h"
+#include "scenes/game_globals.h"
+#include "scenes/main_menu/main_screen.h"
+#include "scenes/play_area/play_area.h"
+
+namespace {
+
+constexpr const char* kButtonSound = "other button.mp3";
+constexpr const char* kGameTitle = "Vantrell";
+constexpr engine::Vec2 kOffField{10000, 10000};
+
+/// "%02d": two digits at least, never cut.
+std::string Two_Digits(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", value);
+    return text;
+}
+
+}  // namespace
+
+void Play_Area::Load_Best_Score() {
+    Is_High_Score = engine::Engine::get().settings().getInt(saved_key::kHighScore);
+    engine::log("Is_High_Score===%d", Is_High_Score);
+    Board_Best_Label->setString(Two_Digits(Is_High_Score));
+}
+
+void Play_Area::Clear_Field() {
+    Kill_Cops_Img->setVisible(true);
+    const design::Scaler field = Design();
+    for (engine::Sprite* zone : Killer_4) field.place(*zone, kOffField.x, kOffField.y);
+    for (engine::Sprite* marker : Killer_5) field.place(*marker, kOffField.x, kOffField.y);
+    for (engine::Sprite* robber : Killer_1) field.place(*robber, kOffField.x, kOffField.y);
+    field.place(*Cop_Idle, kOffField.x, kOffField.y);
+    for (engine::Sprite* pose : Cop_Pose) field.place(*pose, kOffField.x, kOffField.y);
+    // The pairs and groups stay where they stood, frozen by the pause.
+    Start_Img->setScale(0);
+}
+
+void Play_Area::Game_Over(float) {
+    engine::Engine::get().pause();
+    Pause_Bg->setVisible(true);
+    services::get().showFullScreenAd();
+    Load_Best_Score();
+    unschedule(&Play_Area::Call_Kild_Cops);
+    unschedule(&Play_Area::Kill_of_Robber);
+    unschedule(&Play_Area::Kill_of_Robber_2);
+    unschedule(&Play_Area::Call_Kild_Rober);
+    unschedule(&Play_Area::Final_Call_Kild_Cops);
+    Clear_Field();
+    Show_Score_Board();
+}
+
+void Play_Area::Show_Score_Board() {
+    const design::Scaler board = Design();
+
+    auto panel = engine::Sprite::create("Score-board.png");
+    panel->setName("Score_Board");
+    board.place(*panel, 512, 384);
+    board.scale(*panel, 1);
+    Score_Board = add(std::move(panel), 15);
+
+    auto button = [&](const char* name, const char* image, void (Play_Area::*chosen)(engine::MenuItem&), float x,
+                      float y, float scale) {
+        auto item = engine::MenuItem::create(image, image, this, chosen);
+        item->setName(name);
+        board.place(*item, x, y);
+        board.scale(*item, scale);
+        return item;
+    };
+    auto try_again = button("Try_Again_Btn", "Btn_Try_Again.png", &Play_Area::call_tryagain, 300, 140, 1);
+    auto share = button("Share_Btn", "Share_btn.png", &Play_Area::Share_whith_fb, 480, 150, 0.8f);
+    auto main_menu = button("Main_Menu_Btn", "Btn_Main_Menu.png", &Play_Area::clickedHomePopup, 630, 160, 1);
+    Try_Again_Btn = try_again.get();
+    Share_Btn = share.get();
+    Main_Menu_Btn = main_menu.get();
+
+    auto menu = engine::Menu::create(std::move(try_again), std::move(share), std::move(main_menu));
+    menu->setName("Score_Menu");
+    board.place(*menu, 2, 5);
+    Score_Menu = add(std::move(menu), 20);
+
+    Board_Score_Label->setVisible(true);
+    Board_Best_Label->setVisible(true);
+    Board_Kills_Label->setVisible(true);
+}
+
+void Play_Area::call_tryagain(engine::MenuItem&) {
+    Play_Effect(kButtonSound);
+    engine::log("call_tryagain");
+    engine::Engine::get().resume();
+    engine::Engine::get().replaceScene(Play_Area::createScene());
+}
+
+void Play_Area::Share_whith_fb(engine::MenuItem&) {
+    Play_Effect(kButtonSound);
+    Pause_Bg->setVisible(false);
+    engine::log("Share_whith_fb");
+    services::get().share(kGameTitle, services::storePageLink(), "", "", "");
+}
+
+void Play_Area::clickedHomePopup(engine::MenuItem&) {
+    Play_Effect(kButtonSound);
+    Pause_Bg->setVisible(false);
+    engine::log("clickedHomePopup");
+    engine::Engine::get().resume();
+    engine::Engine::get().replaceScene(MainScreen::createScene());
+}
