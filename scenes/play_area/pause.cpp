@@ -1,1 +1,102 @@
-// (being written)
+// The pause menu: freezing the game behind it, resuming where it stopped, and
+// restarting with a new game.
+
+#include <memory>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "scenes/game_globals.h"
+#include "scenes/play_area/play_area.h"
+
+namespace {
+
+using Direction = Play_Area::Direction;
+
+/// Where resume puts each direction's touch zone and presence marker back.
+constexpr engine::Vec2 kZonePoint[Play_Area::kDirections] = {
+    {545, 650}, {535, 125}, {136, 414}, {140, 650}, {140, 120}, {900, 425}, {880, 650}, {880, 135},
+};
+
+/// The order in which resume puts the zones back, and then the markers.
+constexpr Direction kResumeOrder[Play_Area::kDirections] = {
+    Play_Area::Top,      Play_Area::Down,  Play_Area::Left_up,   Play_Area::Left,
+    Play_Area::Left_down, Play_Area::Right_up, Play_Area::Right, Play_Area::Right_down,
+};
+
+/// Off the screen: the zones and markers while paused, the menu items after resume.
+constexpr engine::Vec2 kZonesParked{10000, 10000};
+constexpr engine::Vec2 kItemsParked{100000, 10000};
+
+constexpr int kPauseMenuZ = 20;
+constexpr engine::Vec2 kPauseMenuAt{2, 5};
+
+using Menu_Operation = void (Play_Area::*)(engine::MenuItem&);
+
+/// A menu item with one image for both looks, at a design point with design scale 1,
+/// calling a member operation when chosen (none for the title).
+std::unique_ptr<engine::MenuItem> Make_Item(Play_Area& area, const char* image, const char* name, engine::Vec2 at,
+                                            Menu_Operation operation) {
+    auto item = operation ? engine::MenuItem::create(image, image, &area, operation)
+                          : engine::MenuItem::create(image, image);
+    item->setName(name);
+    area.Design().place(*item, at.x, at.y);
+    area.Design().scale(*item, 1.0f);
+    return item;
+}
+
+}  // namespace
+
+void Play_Area::Pause_Game() {
+    const design::Scaler design = Design();
+    engine::Engine::get().pause();
+    Pause_Bg->setVisible(true);
+    Play_Effect("game_pouse.mp3");
+    for (engine::Sprite* zone : Killer_4) zone->setPosition(design.at(kZonesParked));
+    for (engine::Sprite* marker : Killer_5) marker->setPosition(design.at(kZonesParked));
+
+    auto title = Make_Item(*this, "Paused.png", "Paused_Img", {512, 384}, nullptr);
+    auto resume = Make_Item(*this, "Btn_Resume.png", "Resume_Btn", {500, 430}, &Play_Area::Resume_game);
+    auto restart = Make_Item(*this, "Btn_Restart.png", "Restart_Btn", {500, 330}, &Play_Area::restartgame);
+    auto home = Make_Item(*this, "Btn_Home.png", "Home_Btn", {500, 230}, &Play_Area::clickedHomePopup);
+    Paused_Img = title.get();
+    Resume_Btn = resume.get();
+    Restart_Btn = restart.get();
+    Home_Btn = home.get();
+
+    auto menu = engine::Menu::create(std::move(title), std::move(resume), std::move(restart), std::move(home));
+    menu->setName("Pause_Menu");
+    design.place(*menu, kPauseMenuAt.x, kPauseMenuAt.y);
+    Pause_Menu = add(std::move(menu), kPauseMenuZ);
+}
+
+void Play_Area::Resume_game(engine::MenuItem& /*item*/) {
+    const design::Scaler design = Design();
+    Play_Effect("other button.mp3");
+    engine::log("Resume_game");
+    engine::Engine::get().resume();
+    Pause_Bg->setVisible(false);
+    for (engine::MenuItem* item : {Paused_Img, Resume_Btn, Restart_Btn, Home_Btn})
+        item->setPosition(design.at(kItemsParked));
+    for (Direction d : kResumeOrder) Killer_4[d]->setPosition(design.at(kZonePoint[d]));
+    for (Direction d : kResumeOrder) Killer_5[d]->setPosition(design.at(kZonePoint[d]));
+}
+
+void Play_Area::restartgame(engine::MenuItem& /*item*/) {
+    Play_Effect("other button.mp3");
+    Pause_Bg->setVisible(false);
+    engine::log("restartgame");
+    engine::Engine::get().resume();
+    engine::Engine::get().replaceScene(Play_Area::createScene());
+}
+
+bool Play_Area::Is_In_Play() const {
+    // Paused covers both the pause menu and the score board.
+    if (engine::Engine::get().isPaused()) return false;
+    // The board's buttons and the pause menu's restart and home resume the engine and
+    // leave the scene only at the start of the next frame. A second finger lifted on
+    // the pause area in between must not pause the engine again: the next scene would
+    // start frozen.
+    const bool over = Score_Board != nullptr;
+    const bool pauseMenuUp = Paused_Img != nullptr && Paused_Img->position() != Design().at(kItemsParked);
+    return !over && !pauseMenuUp;
+}
