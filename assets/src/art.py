@@ -491,7 +491,7 @@ COP_CHEST = (512, 430)
 ROBBER = {
     #             feet x, scale, view,    cover line y (None: full figure, feet at y)
     "Top":        (548, 0.50, "front", 590),
-    "Down":       (548, 0.62, "back", 85),
+    "Down":       (548, 0.56, "back", 85, -262),   # head and shoulders over the barrier
     "Left":       (116, 0.42, "right", None, 318),
     "Left_up":    (126, 0.50, "right", 560),
     "Left_down":  (132, 0.53, "right", 100),
@@ -511,8 +511,8 @@ def robber_in(c, direction, stop):
         feet_y = spec[4]
         cut_local = None
     else:
-        feet_y = spec[3] + CUT_LOCAL * s
-        cut_local = CUT_LOCAL
+        cut_local = spec[4] if len(spec) > 4 else CUT_LOCAL
+        feet_y = spec[3] + cut_local * s
     feet = c.px(fx, feet_y)
     mirror = view == "left"
     v = "right" if mirror else view
@@ -530,8 +530,8 @@ def robber_in(c, direction, stop):
         reach = 140
     elif v == "back":       # behind the barrier: arm up over the shoulder
         pivot = (-34, SHOULDER_Y + 10)
-        d = unit(-0.25, -1)
-        reach = 112
+        d = unit(-0.8, -0.6)
+        reach = 118
     aim = (pivot[0] + d[0] * reach, pivot[1] + d[1] * reach)
     svg, _ = figure(look, v, aim=aim, two_hands=False, cut=cut_local, cid="k" + direction.lower(),
                     scale=s, pivot=pivot)
@@ -841,8 +841,8 @@ def share_icon(d):
     return out
 
 
-def panel(w, h, title_txt, title_size, lines=()):
-    c = Canvas(w, h)
+def panel(w, h, cx, cy):
+    c = Canvas(w, h, cx, cy)
     c.add(rect(10, 18, w - 20, h - 24, "#1a1433", OUT, rx=34))
     c.add(rect(10, 10, w - 20, h - 24, "#3a2c6e", OUT, rx=34))
     c.add(rect(26, 26, w - 52, h - 56, "none", 4, rx=24, stroke=GOLD))
@@ -851,23 +851,24 @@ def panel(w, h, title_txt, title_size, lines=()):
 
 def score_board():
     # centred at (512, 384): numbers at (564,392) score, (559,471) best, (570,313) kills
-    w, h = 560, 560
-    c = panel(w, h, "", 0)
+    w, h = 640, 560
+    c = panel(w, h, 512, 384)
     c.add(rect(w / 2 - 170, -2, 340, 74, RED, OUT, rx=22))
     c.add(text(w / 2, 50, "GAME OVER", 46, WHITE, 7))
     for cap, y, nx in (("BEST", 471, 559), ("SCORE", 392, 564), ("KILLS", 313, 570)):
         X, Y = c.px(nx, y)
-        c.add(rect(X - 60, Y - 28, 150, 56, "#f7f0d8", OUT, rx=14))   # the number's field
-        c.add(text(X - 84, Y + 14, cap, 38, GOLD, 7, anchor="end"))
-    X, Y = c.px(400, 540)
-    c.add(poly(star(w / 2, Y + 4, 34, 15), GOLD, OUT))
+        c.add(rect(X - 80, Y - 30, 160, 60, "#f7f0d8", OUT, rx=14))   # the number's field
+        c.add(text(X - 104, Y + 15, cap, 42, GOLD, 7, anchor="end"))
+    for sx in (-1, 1):
+        X, Y = c.px(512 + sx * 230, 560)
+        c.add(poly(star(X, Y, 30, 13), GOLD, OUT))
     return c
 
 
 def pause_panel():
     # centred at (514, 389); buttons at (502,435), (502,335), (502,235)
     w, h = 380, 470
-    c = panel(w, h, "", 0)
+    c = panel(w, h, 514, 389)
     c.add(rect(w / 2 - 130, -2, 260, 74, "#3f8ed8", OUT, rx=22))
     c.add(text(w / 2, 52, "PAUSED", 48, WHITE, 7))
     return c
@@ -963,12 +964,12 @@ def images():
     out["vs.png"] = title("vs", 110, 96, 86, RED)
     out["Robbers.png"] = title("ROBBERS", 380, 110, 78, WHITE)
     out["Play.png"] = button(210, 92, "PLAY", GREEN, 54, dark="#23803c")
-    out["MoreGames_btn.png"] = button(200, 64, "MORE GAMES", "#3f8ed8", 30, dark="#1f5fa8")
+    out["MoreGames_btn.png"] = button(200, 64, "MORE GAMES", "#3f8ed8", 26, dark="#1f5fa8")
     out["Sound.png"] = round_button(92, "#3f8ed8", lambda d: speaker_icon(d, False))
     out["Mute.png"] = round_button(92, "#7a7590", lambda d: speaker_icon(d, True), dark="#4d4960")
     out["Score-board.png"] = score_board()
-    out["Btn_Try_Again.png"] = button(200, 76, "TRY AGAIN", GREEN, 36, dark="#23803c")
-    out["Btn_Main_Menu.png"] = button(200, 76, "MAIN MENU", ORANGE, 36)
+    out["Btn_Try_Again.png"] = button(200, 76, "TRY AGAIN", GREEN, 30, dark="#23803c")
+    out["Btn_Main_Menu.png"] = button(200, 76, "MAIN MENU", ORANGE, 30)
     out["Share_btn.png"] = round_button(96, "#3f8ed8", share_icon)
     out["Paused.png"] = pause_panel()
     out["Btn_Resume.png"] = button(240, 80, "RESUME", GREEN, 44, dark="#23803c")
