@@ -42,6 +42,8 @@ public:
 
 protected:
     virtual void update(float t) = 0;
+    /// For composite actions that run their own steps: records how the last step ended.
+    void setProgress(bool done, double leftover) { done_ = done; leftover_ = leftover; }
 
 private:
     double duration_;

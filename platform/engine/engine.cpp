@@ -1,1 +1,321 @@
-// (being written)
+#include "platform/engine/engine.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <typeinfo>
+
+#include "platform/engine/log.h"
+
+namespace engine {
+
+namespace {
+
+constexpr double kMaxFrameSeconds = 0.1;
+constexpr double kTimeTolerance = 1e-9;
+
+/// Every live engine, the most recently made last.
+std::vector<Engine*>& liveEngines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
+
+/// The class name of a node without namespaces ("MainScreen", "Play_Area").
+std::string className(const Node& node) {
+    const char* mangled = typeid(node).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    if (const auto colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
+    return name;
+}
+
+/// Removes the timers and actions of every node of a subtree.
+void stopSubtree(Scheduler& scheduler, const Node& node) {
+    scheduler.unscheduleAll(node);
+    scheduler.removeActions(node);
+    for (const auto& child : node.children()) stopSubtree(scheduler, *child);
+}
+
+std::uint8_t veilOpacity(double strength) {
+    return static_cast<std::uint8_t>(std::clamp(strength, 0.0, 1.0) * 255.0 + 0.5);
+}
+
+}  // namespace
+
+struct Engine::CachedImage {
+    std::string file;
+    Texture texture;
+};
+
+Engine::Engine(Platform& platform, EngineConfig config)
+    : platform_(platform), config_(std::move(config)), audio_(platform.audio()), random_(config_.seed) {
+    liveEngines().push_back(this);
+    installLogSink();
+    audio_.setObserver([this](const std::string& record) { trace_.record("audio", record); });
+    // After the log sink, so that a line about a damaged settings file reaches the trace.
+    settings_ = std::make_unique<Settings>(config_.settingsPath);
+}
+
+Engine::~Engine() {
+    // Scenes go first, while this is still the current engine, so their nodes
+    // can unregister from our scheduler and dispatcher.
+    pending_.reset();
+    fadingOut_.reset();
+    running_.reset();
+    auto& engines = liveEngines();
+    std::erase(engines, this);
+    if (engines.empty())
+        setLogSink({});
+    else
+        engines.back()->installLogSink();
+}
+
+Engine& Engine::get() {
+    Engine* eng = current();
+    assert(eng && "Make an engine before using nodes, timers or audio");
+    return *eng;
+}
+
+Engine* Engine::current() {
+    const auto& engines = liveEngines();
+    return engines.empty() ? nullptr : engines.back();
+}
+
+void Engine::installLogSink() {
+    setLogSink([this](const std::string& line) {
+        trace_.record("log", line);
+        if (config_.echoLog) std::fprintf(stderr, "%s\n", line.c_str());
+    });
+}
+
+// --- application life cycle ---------------------------------------------------------
+
+bool Engine::launch(Application& app) {
+    app_ = &app;
+    frame_ = 0;
+    trace_.setFrame(0);
+    attributes_ = app.surfaceAttributes();
+    return app.applicationDidFinishLaunching();
+}
+
+bool Engine::createSurface(const std::string& name) {
+    auto surface = platform_.createSurface(name, attributes_);
+    if (!surface) return false;
+    setSurface(std::move(surface));
+    return true;
+}
+
+void Engine::setSurface(std::unique_ptr<Surface> surface) {
+    surface_ = std::move(surface);
+    if (surface_) surface_->renderer().setViewSize(surface_->visibleSize());
+    redraw_ = true;
+}
+
+void Engine::stopAnimation() {
+    animating_ = false;
+    trace_.record("engine", "stop_loop");
+}
+
+void Engine::startAnimation() {
+    if (!animating_) resumedLoop_ = true;
+    animating_ = true;
+    redraw_ = true;
+    trace_.record("engine", "start_loop");
+}
+
+// --- scenes ----------------------------------------------------------------------
+
+void Engine::runWithScene(std::unique_ptr<Scene> scene) {
+    if (!scene) return;
+    pendingFade_ = 0.0;
+    enterScene(std::move(scene));
+}
+
+void Engine::replaceScene(std::unique_ptr<Scene> scene) { replaceScene(std::move(scene), 0.0); }
+
+void Engine::replaceScene(std::unique_ptr<Scene> scene, double fadeSeconds) {
+    if (!scene) return;
+    // Applied at the start of the next frame: the caller may go on using its own nodes.
+    pending_ = std::move(scene);
+    pendingFade_ = std::max(0.0, fadeSeconds);
+}
+
+void Engine::applyPendingScene() {
+    if (pending_) enterScene(std::move(pending_));
+}
+
+void Engine::enterScene(std::unique_ptr<Scene> scene) {
+    const double fade = pendingFade_;
+    pendingFade_ = 0.0;
+
+    std::unique_ptr<Scene> old = std::move(running_);
+    fadingOut_.reset();  // a fade still under way ends here
+    if (old) stopSubtree(scheduler_, *old);
+    touches_.forgetTouches();
+
+    running_ = std::move(scene);
+    if (fade > 0.0) {
+        fadingOut_ = std::move(old);  // drawn frozen for the first half of the fade
+        fadeTotal_ = fade;
+        fadeElapsed_ = 0.0;
+    } else {
+        fadeTotal_ = 0.0;
+        old.reset();
+    }
+    if (Renderer* r = renderer()) {
+        const Size size = running_->contentSize();
+        if (size.width > 0 && size.height > 0) r->setViewSize(size);
+    }
+    redraw_ = true;
+    traceScene(*running_);
+}
+
+void Engine::traceScene(const Scene& scene) {
+    trace_.record("scene", scene.children().empty() ? className(scene) : className(*scene.children().front()));
+}
+
+void Engine::pause() {
+    paused_ = true;
+    trace_.record("engine", "pause");
+}
+
+void Engine::resume() {
+    paused_ = false;
+    trace_.record("engine", "resume");
+}
+
+Size Engine::visibleSize() const { return surface_ ? surface_->visibleSize() : platform_.defaultVisibleSize(); }
+
+// --- services --------------------------------------------------------------------
+
+Renderer* Engine::renderer() const { return surface_ ? &surface_->renderer() : nullptr; }
+
+Texture Engine::image(const std::string& file) {
+    for (const CachedImage& cached : images_)
+        if (cached.file == file) return cached.texture;
+    Renderer* r = renderer();
+    if (!r) return {};  // nothing to load with yet; asked again once there is a surface
+    Texture texture = r->loadImage(file);
+    if (texture.id == 0) {
+        if (firstReport("image:" + file)) log("missing image: %s", file.c_str());
+        texture = r->placeholder();
+    }
+    images_.push_back({file, texture});
+    return texture;
+}
+
+bool Engine::firstReport(const std::string& key) {
+    if (std::find(reported_.begin(), reported_.end(), key) != reported_.end()) return false;
+    reported_.push_back(key);
+    return true;
+}
+
+// --- the frame loop ------------------------------------------------------------------
+
+bool Engine::isActive(const Node& node) const {
+    const Node* root = &node;
+    while (root->parent()) root = root->parent();
+    return running_ && root == running_.get();
+}
+
+void Engine::frame(double dt, std::span<const InputEvent> input, bool drawFrame) {
+    ++frame_;
+    trace_.setFrame(frame_);
+
+    // 1. A scene asked for in an earlier frame enters now.
+    if (animating_) applyPendingScene();
+
+    // 2. Input, in arrival order.
+    for (const InputEvent& event : input) dispatch(event);
+
+    // While the loop is stopped the frame is only counted.
+    if (!animating_) return;
+
+    // 3. Actions, then timers.
+    dt = std::clamp(dt, 0.0, kMaxFrameSeconds);
+    if (resumedLoop_) {
+        dt = 0.0;  // the time spent in the background does not count
+        resumedLoop_ = false;
+    }
+    update(dt);
+    advanceTransition(dt);
+
+    // 4. The picture.
+    if (drawFrame) draw();
+}
+
+void Engine::dispatch(const InputEvent& event) {
+    switch (event.kind) {
+        case InputEvent::Kind::Background:
+            if (app_)
+                app_->applicationDidEnterBackground();
+            else
+                stopAnimation();
+            return;
+        case InputEvent::Kind::Foreground:
+            if (app_)
+                app_->applicationWillEnterForeground();
+            else
+                startAnimation();
+            return;
+        default:
+            break;
+    }
+    // Touches are dropped in the background and while a transition runs.
+    if (!animating_ || inTransition() || !running_) return;
+    trace_.record("touch", std::string(kindName(event.kind)) + '\t' + std::to_string(event.id) + '\t' +
+                               formatCoordinate(event.point.x) + '\t' + formatCoordinate(event.point.y));
+    redraw_ = true;
+    touches_.dispatch(*running_, event);
+}
+
+void Engine::update(double dt) {
+    if (paused_) return;
+    scheduler_.update(dt, [this](const Node& node) { return isActive(node); });
+    if (scheduler_.firedInLastUpdate() > 0) redraw_ = true;
+}
+
+void Engine::advanceTransition(double dt) {
+    if (fadeTotal_ <= 0.0) return;
+    fadeElapsed_ += dt;
+    redraw_ = true;
+    // The old picture is only needed for the first half.
+    if (fadingOut_ && fadeElapsed_ + kTimeTolerance >= fadeTotal_ * 0.5) fadingOut_.reset();
+    if (fadeElapsed_ + kTimeTolerance >= fadeTotal_) {
+        fadeTotal_ = 0.0;
+        fadeElapsed_ = 0.0;
+    }
+}
+
+bool Engine::needsRedraw() const { return redraw_ || inTransition() || scheduler_.actionCount() > 0; }
+
+void Engine::draw() {
+    Renderer* r = renderer();
+    if (!r) return;
+    r->beginFrame();
+    const Transform screen;
+    const Color3 black{0, 0, 0};
+    if (inTransition()) {
+        // A black veil rises over the old picture, then falls away from the new one.
+        const double progress = std::min(1.0, fadeElapsed_ / fadeTotal_);
+        if (fadeElapsed_ + kTimeTolerance < fadeTotal_ * 0.5) {
+            if (fadingOut_) fadingOut_->visit(*r, screen);
+            r->fill(black, veilOpacity(progress * 2.0));
+        } else {
+            if (running_) running_->visit(*r, screen);
+            r->fill(black, veilOpacity((1.0 - progress) * 2.0));
+        }
+    } else if (running_) {
+        running_->visit(*r, screen);
+    }
+    r->endFrame();
+    surface_->present();
+    redraw_ = false;
+}
+
+}  // namespace engine

@@ -96,6 +96,8 @@ public:
     /// The texture of an image file, made once and shared; a placeholder when it cannot be loaded.
     Texture image(const std::string& file);
     Renderer* renderer() const;
+    /// True the first time it is asked about a key: for logging a missing asset once.
+    bool firstReport(const std::string& key);
 
     // --- the frame loop ---------------------------------------------------------
     /// Runs one frame with dt seconds since the last one (clamped to 0.1) and the
@@ -115,6 +117,9 @@ private:
     void dispatch(const InputEvent& event);
     void update(double dt);
     bool isActive(const Node& node) const;
+    void installLogSink();
+    void traceScene(const Scene& scene);
+    void advanceTransition(double dt);
 
     Platform& platform_;
     EngineConfig config_;
@@ -137,11 +142,13 @@ private:
 
     struct CachedImage;
     std::vector<CachedImage> images_;
+    std::vector<std::string> reported_;
 
     long frame_ = 0;
     bool paused_ = false;
     bool animating_ = true;
     bool resumedLoop_ = false;
+    bool redraw_ = true;
     bool displayStats_ = true;
     double animationInterval_ = 1.0 / 60.0;
 };

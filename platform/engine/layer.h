@@ -15,6 +15,9 @@ public:
 
     /// The set-up hook that a two-phase create calls once. The base only sizes the layer.
     virtual bool init();
+    /// Binds a one-by-one listener that swallows the touches it claims and calls
+    /// the onTouch handlers below; it lives as long as the layer.
+    void listenToTouches();
 
     virtual bool onTouchBegan(Touch&) { return false; }
     virtual void onTouchMoved(Touch&) {}

@@ -39,7 +39,7 @@ protected:
 
 private:
     std::string normalFile_, selectedFile_;
-    Texture normal_, selected_;
+    Texture normalTexture_, selectedTexture_;
     bool selected_ = false;
     Callback callback_;
 };
@@ -64,6 +64,8 @@ public:
 
 private:
     void installListener();
+    /// The visible item under a point in engine points, or null.
+    MenuItem* itemAtWorld(Vec2 world) const;
     MenuItem* pressed_ = nullptr;
 };
 

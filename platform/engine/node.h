@@ -15,6 +15,7 @@ namespace engine {
 class Action;
 class Renderer;
 class Scene;
+struct Texture;
 
 /// A member function that a timer calls, with the seconds since it last ran.
 class Node;
@@ -129,6 +130,9 @@ public:
 protected:
     /// Draws the node's own content in world space. Nodes without content draw nothing.
     virtual void drawSelf(Renderer&, const Transform& /*nodeToWorld*/) const {}
+    /// Draws a texture over the node's content box at the node's opacity.
+    void drawTexture(Renderer& renderer, const Transform& nodeToWorld, const Texture& texture,
+                     Color3 color = {}) const;
 
 private:
     void scheduleTimer(TimerFn fn, double interval, bool repeat);

@@ -37,6 +37,8 @@ public:
     virtual void pollInput(std::vector<InputEvent>& /*out*/) {}
     /// True when the user asked to quit (closing the window).
     virtual bool quitRequested() const { return false; }
+    /// The visible size the engine reports while it has no surface.
+    virtual Size defaultVisibleSize() const { return {1024, 768}; }
 };
 
 /// A renderer that draws nothing and knows image sizes from a table (for tests).
@@ -75,6 +77,8 @@ public:
     void setClipboardText(const std::string& text) override { clipboard = text; }
     NullRenderer& renderer() { return renderer_; }
     void setVisibleSize(Size s) { visible_ = s; }
+    Size visibleSize() const { return visible_; }
+    Size defaultVisibleSize() const override { return visible_; }
 
     std::string surfaceName;
     SurfaceAttributes attributes;

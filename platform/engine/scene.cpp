@@ -1,1 +1,13 @@
-// (being written)
+#include "platform/engine/scene.h"
+
+#include "platform/engine/engine.h"
+
+namespace engine {
+
+Scene::Scene() {
+    // A scene covers the visible size of the moment it is made and keeps it.
+    const Engine* eng = Engine::current();
+    setContentSize(eng ? eng->visibleSize() : Size{1024, 768});
+}
+
+}  // namespace engine

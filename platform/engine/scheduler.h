@@ -42,13 +42,18 @@ public:
     void update(double dt, const ActivePredicate& isActive);
     /// Seconds until the next timer of an active target is due (a large number when none).
     double secondsToNextTimer(const ActivePredicate& isActive) const;
+    /// Number of timers that fired in the last update.
+    int firedInLastUpdate() const { return firedInLastUpdate_; }
 
 private:
+    void compact();
     struct Timer;
     struct RunningAction;
     std::vector<Timer> timers_;
     std::vector<RunningAction> actions_;
     bool updating_ = false;
+    bool hasDead_ = false;
+    int firedInLastUpdate_ = 0;
 };
 
 }  // namespace engine

@@ -5,7 +5,9 @@
 // receives its moves and its end.
 
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/engine/geometry.h"
@@ -30,6 +32,10 @@ struct InputEvent {
 };
 
 const char* kindName(InputEvent::Kind kind);  // "began", "moved", ..., "foreground"
+
+/// A coordinate as the trace and replay files write it: the shortest text that
+/// reads back as exactly the same float ("512", "0.5", "383.25").
+std::string formatCoordinate(float value);
 
 class TouchListener {
 public:
@@ -57,12 +63,21 @@ public:
     /// Forgets every claimed touch (when the scene changes).
     void forgetTouches();
 
+    /// True while a handler is running.
+    bool dispatching() const { return depth_ > 0; }
+
 private:
     struct Entry;
     struct Claim;
+    void began(Node& root, const InputEvent& event);
+    void collectTopmostFirst(const Node& node);
+    Entry* find(std::uint64_t serial);
     std::vector<Entry> listeners_;
     std::vector<Claim> claims_;
-    std::vector<Node*> order_;  // scratch: listener owners, topmost first
+    std::vector<std::uint64_t> order_;  // scratch: listener serials, topmost first
+    std::vector<std::unique_ptr<TouchListener>> retired_;  // removed while their handler may run
+    std::uint64_t nextSerial_ = 1;
+    int depth_ = 0;
 };
 
 }  // namespace engine
