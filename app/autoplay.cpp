@@ -1,1 +1,158 @@
-// (being written)
+#include "app/autoplay.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "scenes/main_menu/main_screen.h"
+#include "scenes/play_area/play_area.h"
+
+namespace app {
+namespace {
+
+using Kind = engine::InputEvent::Kind;
+
+constexpr int kFramesPerSecond = 60;
+constexpr int kFinger = 0;
+/// How long a menu or the board is looked at before its button is tapped, and how
+/// long to wait before tapping again when nothing happened.
+constexpr long kLookFrames = 60;
+constexpr long kBoardLookFrames = 120;
+constexpr long kRetryFrames = 60;
+/// A tap is held one or two frames; the finger needs a few more before the next one.
+constexpr unsigned kHoldFrames = 1;
+constexpr unsigned kHoldSpread = 2;
+constexpr unsigned kRestFrames = 4;
+constexpr unsigned kRestSpread = 4;
+/// Now and then the player hesitates up to half a reaction time longer.
+constexpr unsigned kHesitationDivisor = 2;
+/// The chance, per thousand taps, that the finger lands on another zone; it grows
+/// with every further robber waiting to be shot.
+constexpr unsigned kSlipPerMille = 12;
+constexpr unsigned kSlipPerWaitingRobber = 6;
+
+/// Points of the design screen beside every zone and the pause area, tried in turn.
+constexpr engine::Vec2 kEmptyGround[] = {{300, 300}, {724, 300}, {300, 480}, {724, 480}, {512, 560}};
+
+/// Where a node's centre is on the screen.
+engine::Vec2 worldPosition(const engine::Node& node) {
+    const engine::Node* parent = node.parent();
+    return parent ? parent->nodeToWorld().apply(node.position()) : node.position();
+}
+
+}  // namespace
+
+Autoplay::Autoplay(int reactionMs, std::uint32_t seed)
+    : reactionFrames_(std::max(0, reactionMs) * kFramesPerSecond / 1000), random_(seed) {}
+
+void Autoplay::collect(long frame, engine::Engine& engine, std::vector<engine::InputEvent>& out) {
+    const engine::Scene* scene = engine.runningScene();
+    const engine::Node* layer = scene && !scene->children().empty() ? scene->children().front().get() : nullptr;
+    const auto* menu = dynamic_cast<const MainScreen*>(layer);
+    const auto* game = dynamic_cast<const Play_Area*>(layer);
+
+    Screen screen = Screen::None;
+    if (menu) screen = Screen::Menu;
+    else if (game && game->Score_Menu) screen = Screen::Board;
+    else if (game && engine.isPaused() && game->Pause_Menu) screen = Screen::Paused;
+    else if (game) screen = Screen::Game;
+    if (layer != layer_ || screen != screen_) {
+        layer_ = layer;
+        screen_ = screen;
+        screenSince_ = frame;
+        std::fill(std::begin(standingSince_), std::end(standingSince_), -1);
+        strikeSeen_ = -1;
+    }
+
+    if (fingerDown_) {
+        if (frame < liftFrame_) return;
+        out.push_back({Kind::Ended, kFinger, fingerAt_});
+        fingerDown_ = false;
+        nextTapFrame_ = frame + 1 + kRestFrames + random_() % kRestSpread;
+        return;
+    }
+    // Touches are dropped while a fade runs; a tap would lose its beginning or its end.
+    if (engine.inTransition()) return;
+
+    switch (screen) {
+        case Screen::None: return;
+        case Screen::Menu:
+            if (frame >= nextTapFrame_ && frame - screenSince_ >= kLookFrames) {
+                tap(frame, worldPosition(*menu->Play_Btn), out);
+                nextTapFrame_ = frame + kRetryFrames;
+            }
+            return;
+        case Screen::Board:
+            if (frame >= nextTapFrame_ && frame - screenSince_ >= kBoardLookFrames) {
+                tap(frame, worldPosition(*game->Try_Again_Btn), out);
+                nextTapFrame_ = frame + kRetryFrames;
+            }
+            return;
+        case Screen::Paused:
+            if (frame >= nextTapFrame_ && frame - screenSince_ >= kLookFrames) {
+                tap(frame, worldPosition(*game->Resume_Btn), out);
+                nextTapFrame_ = frame + kRetryFrames;
+            }
+            return;
+        case Screen::Game: play(frame, *game, out); return;
+    }
+}
+
+void Autoplay::play(long frame, const Play_Area& game, std::vector<engine::InputEvent>& out) {
+    const long hesitation = reactionFrames_ / kHesitationDivisor + 1;
+    int waiting = 0;
+    int target = -1;
+    for (int d = 0; d < Play_Area::kDirections; ++d) {
+        if (game.Killer_5[d]->scale() != 0.0f) {
+            standingSince_[d] = -1;
+            continue;
+        }
+        if (standingSince_[d] < 0) {
+            standingSince_[d] = frame;
+            reactionFor_[d] = reactionFrames_ + long(random_() % unsigned(hesitation));
+        }
+        if (frame - standingSince_[d] < reactionFor_[d]) continue;
+        ++waiting;
+        if (target < 0 || standingSince_[d] < standingSince_[target]) target = d;
+    }
+    // Struck: the strike timer has fired and the cop's death countdown runs.
+    const bool struck = game.isScheduled(&Play_Area::Call_Kild_Cops) && game.isScheduled(&Play_Area::Final_Call_Kild_Cops);
+    if (!struck) {
+        strikeSeen_ = -1;
+    } else if (strikeSeen_ < 0) {
+        strikeSeen_ = frame;
+        strikeReaction_ = reactionFrames_ + long(random_() % unsigned(hesitation));
+    }
+    if (frame < nextTapFrame_) return;
+
+    if (target >= 0) {
+        const unsigned slip = kSlipPerMille + kSlipPerWaitingRobber * unsigned(waiting - 1);
+        if (random_() % 1000 < slip) target = (target + 1 + int(random_() % (Play_Area::kDirections - 1))) % Play_Area::kDirections;
+        tap(frame, worldPosition(*game.Killer_4[target]), out);
+    } else if (struck && frame - strikeSeen_ >= strikeReaction_) {
+        tap(frame, emptyGround(game), out);
+    }
+}
+
+void Autoplay::tap(long frame, engine::Vec2 at, std::vector<engine::InputEvent>& out) {
+    out.push_back({Kind::Began, kFinger, at});
+    fingerDown_ = true;
+    fingerAt_ = at;
+    liftFrame_ = frame + kHoldFrames + random_() % kHoldSpread;
+}
+
+engine::Vec2 Autoplay::emptyGround(const Play_Area& game) {
+    const design::Scaler design = game.Design();
+    const engine::Node& field = game;
+    auto clear = [&](engine::Vec2 p) {
+        if (game.Start_Img->boundingBox().containsPoint(p)) return false;
+        return std::none_of(std::begin(game.Killer_4), std::end(game.Killer_4),
+                            [&](const engine::Sprite* zone) { return zone->boundingBox().containsPoint(p); });
+    };
+    for (engine::Vec2 point : kEmptyGround) {
+        const engine::Vec2 p = design.at(point);
+        if (clear(p)) return field.nodeToWorld().apply(p);
+    }
+    return field.nodeToWorld().apply(design.at(kEmptyGround[0]));
+}
+
+}  // namespace app
