@@ -1,1 +1,110 @@
-// (being written)
+#include "platform/engine/sdl/sdl_input.h"
+
+#include <algorithm>
+
+namespace engine::sdl {
+
+namespace {
+constexpr int kMouseTouchId = 0;
+
+Vec2 windowPoint(float x, float y, const InputGeometry& g) {
+    if (g.window.width <= 0 || g.window.height <= 0) return {};
+    return toEnginePoint(x / g.window.width, y / g.window.height, g.view);
+}
+}  // namespace
+
+Vec2 toEnginePoint(float fractionX, float fractionY, Size view) {
+    return {fractionX * view.width, (1.0f - fractionY) * view.height};
+}
+
+std::optional<InputEvent> InputTranslator::translate(const SDL_Event& event, const InputGeometry& geometry) {
+    switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            return mouseButton(event.button, geometry);
+        case SDL_MOUSEMOTION:
+            return mouseMotion(event.motion, geometry);
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            return finger(event.tfinger, event.type, geometry);
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            return key(event.key);
+        case SDL_WINDOWEVENT:
+            return windowEvent(event.window);
+        case SDL_APP_WILLENTERBACKGROUND:
+            return lifecycle(true);
+        case SDL_APP_DIDENTERFOREGROUND:
+            return lifecycle(false);
+        case SDL_QUIT:
+            quit_ = true;
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<InputEvent> InputTranslator::mouseButton(const SDL_MouseButtonEvent& button, const InputGeometry& geometry) {
+    if (button.which == SDL_TOUCH_MOUSEID || button.button != SDL_BUTTON_LEFT) return std::nullopt;
+    const bool down = button.type == SDL_MOUSEBUTTONDOWN;
+    if (down == mouseDown_) return std::nullopt;  // a press or release we already reported
+    mouseDown_ = down;
+    return InputEvent{down ? InputEvent::Kind::Began : InputEvent::Kind::Ended, kMouseTouchId,
+                      windowPoint(float(button.x), float(button.y), geometry)};
+}
+
+std::optional<InputEvent> InputTranslator::mouseMotion(const SDL_MouseMotionEvent& motion, const InputGeometry& geometry) {
+    if (motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) return std::nullopt;
+    return InputEvent{InputEvent::Kind::Moved, kMouseTouchId, windowPoint(float(motion.x), float(motion.y), geometry)};
+}
+
+int InputTranslator::fingerId(const SDL_TouchFingerEvent& f, bool begin) {
+    auto known = std::find_if(fingers_.begin(), fingers_.end(),
+                              [&](const Finger& k) { return k.device == f.touchId && k.finger == f.fingerId; });
+    if (known != fingers_.end()) return known->id;
+    if (!begin) return 0;
+    // The smallest id no finger holds now, so ids stay small and stable while held.
+    int id = 1;
+    while (std::any_of(fingers_.begin(), fingers_.end(), [&](const Finger& k) { return k.id == id; })) ++id;
+    fingers_.push_back({f.touchId, f.fingerId, id});
+    return id;
+}
+
+std::optional<InputEvent> InputTranslator::finger(const SDL_TouchFingerEvent& f, Uint32 type, const InputGeometry& geometry) {
+    if (f.touchId == SDL_MOUSE_TOUCHID) return std::nullopt;
+    const int id = fingerId(f, type == SDL_FINGERDOWN);
+    if (id == 0) return std::nullopt;  // a finger we never saw go down
+    const Vec2 point = toEnginePoint(f.x, f.y, geometry.view);
+    switch (type) {
+        case SDL_FINGERDOWN:
+            return InputEvent{InputEvent::Kind::Began, id, point};
+        case SDL_FINGERMOTION:
+            return InputEvent{InputEvent::Kind::Moved, id, point};
+        default:
+            std::erase_if(fingers_, [&](const Finger& k) { return k.id == id; });
+            return InputEvent{InputEvent::Kind::Ended, id, point};
+    }
+}
+
+std::optional<InputEvent> InputTranslator::windowEvent(const SDL_WindowEvent& window) {
+    switch (window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            return lifecycle(true);
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            return lifecycle(false);
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<InputEvent> InputTranslator::lifecycle(bool background) {
+    if (background == background_) return std::nullopt;
+    background_ = background;
+    return InputEvent{background ? InputEvent::Kind::Background : InputEvent::Kind::Foreground, 0, {}};
+}
+
+}  // namespace engine::sdl

@@ -1,1 +1,281 @@
-// (being written)
+#include "platform/engine/sdl/sdl_platform.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/engine/log.h"
+#include "platform/engine/sdl/sdl_audio.h"
+#include "platform/engine/sdl/sdl_draw_path.h"
+#include "platform/engine/sdl/sdl_input.h"
+#include "platform/engine/sdl/sdl_renderer.h"
+#include "platform/engine/sdl/sdl_view.h"
+
+namespace engine::sdl {
+
+namespace {
+
+int pixels(float points) { return std::max(1, int(std::lround(points))); }
+
+// ---------------------------------------------------------------------------
+// Headless: a software renderer drawing into a surface in memory.
+
+class HeadlessSurface final : public Surface {
+public:
+    HeadlessSurface(SDL_Surface* memory, SDL_Renderer* renderer, const PlatformOptions& options)
+        : memory_(memory), renderer_(renderer, options.assetDir, options.size, false), visible_(options.size) {}
+    ~HeadlessSurface() override = default;
+
+    Renderer& renderer() override { return renderer_; }
+    Size visibleSize() const override { return visible_; }
+
+private:
+    struct FreeSurface {
+        void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+    };
+    std::unique_ptr<SDL_Surface, FreeSurface> memory_;  // declared first: outlives the renderer drawing into it
+    SdlRenderer renderer_;
+    Size visible_;
+};
+
+class HeadlessPlatform final : public Platform {
+public:
+    explicit HeadlessPlatform(PlatformOptions options) : options_(std::move(options)) {}
+
+    std::unique_ptr<Surface> createSurface(const std::string&, const SurfaceAttributes&) override {
+        // The same pixel format as an X11 window surface, so frames match the windowed software path.
+        SDL_Surface* memory = SDL_CreateRGBSurfaceWithFormat(0, pixels(options_.size.width), pixels(options_.size.height), 32,
+                                                             SDL_PIXELFORMAT_RGB888);
+        SDL_Renderer* renderer = memory ? SDL_CreateSoftwareRenderer(memory) : nullptr;
+        if (!renderer) {
+            log("headless: cannot make a drawing surface (%s)", SDL_GetError());
+            if (memory) SDL_FreeSurface(memory);
+            return nullptr;
+        }
+        return std::make_unique<HeadlessSurface>(memory, renderer, options_);
+    }
+    AudioBackend& audio() override { return audio_; }
+    void setClipboardText(const std::string& text) override { clipboard_ = text; }
+
+private:
+    PlatformOptions options_;
+    SilentAudio audio_;
+    std::string clipboard_;
+};
+
+// ---------------------------------------------------------------------------
+// Windowed.
+
+/// Keeps SDL's video subsystem up while a platform or a window uses it.
+class VideoSession {
+public:
+    static std::shared_ptr<VideoSession> open(std::string* error) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            if (error)
+                *error = std::string("cannot open a window: no display (") + SDL_GetError() +
+                         "); use --headless to run without one";
+            return nullptr;
+        }
+        return std::shared_ptr<VideoSession>(new VideoSession);
+    }
+    ~VideoSession() {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        if (SDL_WasInit(0) == 0) SDL_Quit();
+    }
+
+private:
+    VideoSession() = default;
+};
+
+/// What the platform needs to know of its live window (cleared when the window goes).
+struct WindowLink {
+    SDL_Window* window = nullptr;
+    const SdlRenderer* renderer = nullptr;
+};
+
+class WindowSurface final : public Surface {
+public:
+    WindowSurface(std::shared_ptr<VideoSession> video, std::shared_ptr<WindowLink> link, SDL_Window* window,
+                  SDL_Renderer* renderer, DrawPath path, const PlatformOptions& options)
+        : video_(std::move(video)), link_(std::move(link)), window_(window), sizeGiven_(options.sizeGiven),
+          given_(options.size) {
+        renderer_ = std::make_unique<SdlRenderer>(renderer, options.assetDir, visibleSize(), path == DrawPath::Gpu);
+        link_->window = window_;
+        link_->renderer = renderer_.get();
+    }
+    ~WindowSurface() override {
+        link_->window = nullptr;
+        link_->renderer = nullptr;
+        renderer_.reset();
+        SDL_DestroyWindow(window_);
+    }
+
+    Renderer& renderer() override { return *renderer_; }
+    Size visibleSize() const override {
+        if (sizeGiven_) return given_;
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window_, &width, &height);
+        if (width > 0 && height > 0) last_ = shapeAt768(width, height);  // a minimised window keeps its last shape
+        return last_;
+    }
+
+private:
+    std::shared_ptr<VideoSession> video_;
+    std::shared_ptr<WindowLink> link_;
+    SDL_Window* window_;
+    std::unique_ptr<SdlRenderer> renderer_;
+    bool sizeGiven_;
+    Size given_;
+    mutable Size last_{1024, 768};
+};
+
+SDL_Window* createWindow(const std::string& name, const PlatformOptions& options, Uint32 extraFlags) {
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extraFlags;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pixels(options.size.width),
+                            pixels(options.size.height), flags);
+}
+
+void setGlAttributes(const SurfaceAttributes& a) {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blue);
+    // No alpha in the window's own buffer: compositors show such a window see-through.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
+}
+
+std::string rendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return "";
+    return info.name;
+}
+
+/// GL_RENDERER of the current context ("llvmpipe (LLVM 15.0.6, 256 bits)", ...).
+std::string glRendererString() {
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    void* address = SDL_GL_GetProcAddress("glGetString");
+    if (!address) return "";
+    GetString getString;
+    std::memcpy(&getString, &address, sizeof getString);
+    const unsigned char* text = getString(kGlRenderer);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+/// SDL's own software renderer by index, so no render-driver hint can swap it.
+int softwareDriverIndex() {
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0) return i;
+    }
+    return -1;
+}
+
+struct OpenedWindow {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    DrawPathChoice choice;
+};
+
+/// Opens the window on the cheapest drawing path that looks right on this machine.
+OpenedWindow openWindow(const std::string& name, const PlatformOptions& options, const SurfaceAttributes& attributes) {
+    OpenedWindow opened;
+    if (auto early = decideBeforeProbe(options.renderer, hasGpuDevice())) {
+        opened.choice = *early;
+    } else {
+        setGlAttributes(attributes);
+        opened.window = createWindow(name, options, SDL_WINDOW_OPENGL);
+        if (opened.window)
+            opened.renderer = SDL_CreateRenderer(opened.window, -1,
+                                                 SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+        const std::string driver = rendererName(opened.renderer);
+        const std::string gl = driver.starts_with("opengl") ? glRendererString() : "";
+        opened.choice = decideAfterProbe(options.renderer, driver, gl);
+        if (opened.choice.path == DrawPath::Gpu) return opened;
+        if (opened.renderer) SDL_DestroyRenderer(opened.renderer);
+        if (opened.window) SDL_DestroyWindow(opened.window);
+        opened.renderer = nullptr;
+    }
+    // The software renderer writes straight into the window's shared-memory
+    // framebuffer; without this hint SDL would show it through a GL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    opened.window = createWindow(name, options, 0);
+    if (opened.window) opened.renderer = SDL_CreateRenderer(opened.window, softwareDriverIndex(), SDL_RENDERER_SOFTWARE);
+    if (!opened.renderer && opened.window) {
+        SDL_DestroyWindow(opened.window);
+        opened.window = nullptr;
+    }
+    return opened;
+}
+
+class WindowedPlatform final : public Platform {
+public:
+    WindowedPlatform(std::shared_ptr<VideoSession> video, PlatformOptions options)
+        : video_(std::move(video)), options_(std::move(options)), link_(std::make_shared<WindowLink>()) {
+        if (options_.audio) {
+            sdlAudio_ = std::make_unique<SdlAudio>(options_.assetDir);
+            if (!sdlAudio_->isOpen()) sdlAudio_.reset();
+        }
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    }
+
+    std::unique_ptr<Surface> createSurface(const std::string& name, const SurfaceAttributes& attributes) override {
+        if (link_->window) {
+            log("window: there is already a window");
+            return nullptr;
+        }
+        OpenedWindow opened = openWindow(name, options_, attributes);
+        if (!opened.renderer) {
+            log("window: cannot open a window (%s)", SDL_GetError());
+            return nullptr;
+        }
+        log("renderer: %s (%s)", drawPathName(opened.choice.path), opened.choice.reason.c_str());
+        return std::make_unique<WindowSurface>(video_, link_, opened.window, opened.renderer, opened.choice.path, options_);
+    }
+
+    AudioBackend& audio() override {
+        if (sdlAudio_) return *sdlAudio_;
+        return silent_;
+    }
+
+    void setClipboardText(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+
+    void pollInput(std::vector<InputEvent>& out) override {
+        InputGeometry geometry;
+        if (link_->window) {
+            int width = 0, height = 0;
+            SDL_GetWindowSize(link_->window, &width, &height);
+            geometry.window = {float(width), float(height)};
+            geometry.view = link_->renderer->viewSize();
+        }
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            if (auto translated = input_.translate(event, geometry)) out.push_back(*translated);
+    }
+
+    bool quitRequested() const override { return input_.quitRequested(); }
+
+private:
+    std::shared_ptr<VideoSession> video_;  // declared first: SDL stays up until everything below is gone
+    PlatformOptions options_;
+    std::shared_ptr<WindowLink> link_;
+    std::unique_ptr<SdlAudio> sdlAudio_;
+    SilentAudio silent_;
+    InputTranslator input_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> makeWindowedPlatform(const PlatformOptions& options, std::string* error) {
+    auto video = VideoSession::open(error);
+    if (!video) return nullptr;
+    return std::make_unique<WindowedPlatform>(std::move(video), options);
+}
+
+std::unique_ptr<Platform> makeHeadlessPlatform(const PlatformOptions& options) {
+    return std::make_unique<HeadlessPlatform>(options);
+}
+
+}  // namespace engine::sdl

@@ -1,1 +1,248 @@
-// (being written)
+#include "platform/engine/sdl/sdl_renderer.h"
+
+#include <SDL_image.h>
+
+#include <filesystem>
+
+namespace engine::sdl {
+
+namespace {
+
+constexpr int kPlaceholderSize = 64;
+constexpr int kPlaceholderCell = 8;
+
+/// True when some pixel of the surface is not fully opaque.
+bool hasTranslucentPixels(SDL_Surface* surface) {
+    const SDL_PixelFormat* format = surface->format;
+    if (format->Amask == 0 && !SDL_HasColorKey(surface)) return false;
+    if (format->BytesPerPixel != 4) return true;  // palettes and odd formats: assume so
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    bool translucent = false;
+    for (int y = 0; y < surface->h && !translucent; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            if ((row[x] & format->Amask) != format->Amask) {
+                translucent = true;
+                break;
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return translucent;
+}
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::string assetDir, Size view, bool offscreenFrame)
+    : renderer_(renderer), assetDir_(std::move(assetDir)), view_(view), offscreenFrame_(offscreenFrame) {
+    TTF_Init();  // reference counted; paired with TTF_Quit in the destructor
+    IMG_Init(IMG_INIT_PNG);
+    entries_.emplace_back();  // id 0: none
+}
+
+SdlRenderer::~SdlRenderer() {
+    for (auto& [key, font] : fonts_)
+        if (font) TTF_CloseFont(font);
+    for (auto& e : entries_)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+    if (frame_) SDL_DestroyTexture(frame_);
+    SDL_DestroyRenderer(renderer_);
+    TTF_Quit();
+}
+
+std::string SdlRenderer::driverName() const {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return "unknown";
+    return info.name;
+}
+
+std::string SdlRenderer::resolve(const std::string& file) const {
+    if (assetDir_.empty()) return file;
+    return (std::filesystem::path(assetDir_) / file).string();  // an absolute name stays as it is
+}
+
+SdlRenderer::Entry* SdlRenderer::entry(int id) {
+    if (id <= 0 || id >= int(entries_.size()) || !entries_[id].texture) return nullptr;
+    return &entries_[id];
+}
+
+Texture SdlRenderer::addTexture(SDL_Surface* surface, bool image) {
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    if (!texture) return {};
+    Entry e;
+    e.texture = texture;
+    e.width = surface->w;
+    e.height = surface->h;
+    e.translucent = hasTranslucentPixels(surface);
+    e.image = image;
+    // An opaque texture at full opacity looks the same copied as blended, and
+    // copying is several times cheaper on the software path.
+    e.blend = e.translucent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+    SDL_SetTextureBlendMode(texture, e.blend);
+    SDL_SetTextureAlphaMod(texture, 255);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+
+    int id;
+    if (!freeIds_.empty()) {
+        id = freeIds_.back();
+        freeIds_.pop_back();
+        entries_[id] = e;
+    } else {
+        id = int(entries_.size());
+        entries_.push_back(e);
+    }
+    return {id, e.width, e.height};
+}
+
+Texture SdlRenderer::loadImage(const std::string& file) {
+    if (auto found = images_.find(file); found != images_.end()) return found->second;
+    Texture texture;
+    if (SDL_Surface* surface = IMG_Load(resolve(file).c_str())) {
+        texture = addTexture(surface, true);
+        SDL_FreeSurface(surface);
+    }
+    images_.emplace(file, texture);
+    return texture;
+}
+
+Texture SdlRenderer::placeholder() {
+    if (placeholderId_ != 0) return {placeholderId_, kPlaceholderSize, kPlaceholderSize};
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kPlaceholderSize, kPlaceholderSize, 32, SDL_PIXELFORMAT_RGB888);
+    if (!surface) return {};
+    const Uint32 magenta = SDL_MapRGB(surface->format, 255, 0, 255);
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    for (int y = 0; y < kPlaceholderSize; y += kPlaceholderCell)
+        for (int x = 0; x < kPlaceholderSize; x += kPlaceholderCell) {
+            SDL_Rect cell{x, y, kPlaceholderCell, kPlaceholderCell};
+            SDL_FillRect(surface, &cell, ((x + y) / kPlaceholderCell) % 2 == 0 ? magenta : black);
+        }
+    Texture texture = addTexture(surface, true);
+    SDL_FreeSurface(surface);
+    placeholderId_ = texture.id;
+    return texture;
+}
+
+TTF_Font* SdlRenderer::font(const std::string& file, int pointSize) {
+    auto key = std::make_pair(file, pointSize);
+    if (auto found = fonts_.find(key); found != fonts_.end()) return found->second;
+    TTF_Font* opened = pointSize > 0 ? TTF_OpenFont(resolve(file).c_str(), pointSize) : nullptr;
+    fonts_.emplace(std::move(key), opened);
+    return opened;
+}
+
+Texture SdlRenderer::makeText(const std::string& fontFile, int pointSize, const std::string& text) {
+    TTF_Font* f = font(fontFile, pointSize);
+    if (!f) return {};
+    // Nothing to draw, but the line still has its height.
+    if (text.empty()) return {0, 0, TTF_FontHeight(f)};
+    const SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* surface;
+    if (text.find('\n') != std::string::npos) {
+        TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);
+        surface = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, 0);  // breaks at newlines only
+    } else {
+        surface = TTF_RenderUTF8_Blended(f, text.c_str(), white);
+    }
+    if (!surface) return {};
+    Texture texture = addTexture(surface, false);
+    SDL_FreeSurface(surface);
+    return texture;
+}
+
+void SdlRenderer::releaseTexture(const Texture& texture) {
+    Entry* e = entry(texture.id);
+    if (!e || e->image) return;
+    SDL_DestroyTexture(e->texture);
+    *e = Entry{};
+    freeIds_.push_back(texture.id);
+}
+
+bool SdlRenderer::outputSize(int& width, int& height) const {
+    return SDL_GetRendererOutputSize(renderer_, &width, &height) == 0 && width > 0 && height > 0;
+}
+
+void SdlRenderer::beginFrame() {
+    int width = 0, height = 0;
+    if (!outputSize(width, height)) width = int(view_.width), height = int(view_.height);
+    if (offscreenFrame_) {
+        if (!frame_ || frameWidth_ != width || frameHeight_ != height) {
+            if (frame_) SDL_DestroyTexture(frame_);
+            frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+            frameWidth_ = width;
+            frameHeight_ = height;
+            if (frame_) SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+        }
+        SDL_SetRenderTarget(renderer_, frame_);
+    }
+    transform_.set(view_, width, height);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+}
+
+void SdlRenderer::applyModulation(Entry& e, const Quad& quad) {
+    const SDL_BlendMode blend = e.translucent || quad.opacity < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+    if (blend != e.blend) {
+        SDL_SetTextureBlendMode(e.texture, blend);
+        e.blend = blend;
+    }
+    if (quad.opacity != e.alpha) {
+        SDL_SetTextureAlphaMod(e.texture, quad.opacity);
+        e.alpha = quad.opacity;
+    }
+    if (quad.color != e.color) {
+        SDL_SetTextureColorMod(e.texture, quad.color.r, quad.color.g, quad.color.b);
+        e.color = quad.color;
+    }
+}
+
+void SdlRenderer::draw(const Texture& texture, const Quad& quad) {
+    if (quad.opacity == 0) return;
+    Entry* e = entry(texture.id);
+    if (!e) return;
+    const PixelQuad pixels = transform_.toPixels(quad);
+    if (transform_.outside(pixels.rect)) return;
+    applyModulation(*e, quad);
+    if (pixels.flip == SDL_FLIP_NONE)
+        SDL_RenderCopyF(renderer_, e->texture, nullptr, &pixels.rect);
+    else
+        SDL_RenderCopyExF(renderer_, e->texture, nullptr, &pixels.rect, 0.0, nullptr, pixels.flip);
+}
+
+void SdlRenderer::fill(Color3 color, std::uint8_t opacity) {
+    if (opacity == 0) return;
+    SDL_SetRenderDrawBlendMode(renderer_, opacity < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, opacity);
+    SDL_RenderFillRect(renderer_, nullptr);
+}
+
+void SdlRenderer::endFrame() {
+    if (offscreenFrame_ && frame_) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+    }
+    // Shows the frame in a window; in memory it only finishes the queued drawing.
+    SDL_RenderPresent(renderer_);
+}
+
+bool SdlRenderer::saveFrame(const std::string& pngPath) {
+    int width = 0, height = 0;
+    if (offscreenFrame_) {
+        if (!frame_) return false;
+        SDL_SetRenderTarget(renderer_, frame_);
+        width = frameWidth_;
+        height = frameHeight_;
+    } else if (!outputSize(width, height)) {
+        return false;
+    }
+    bool saved = false;
+    if (SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)) {
+        saved = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0 &&
+                IMG_SavePNG(shot, pngPath.c_str()) == 0;
+        SDL_FreeSurface(shot);
+    }
+    if (offscreenFrame_) SDL_SetRenderTarget(renderer_, nullptr);
+    return saved;
+}
+
+}  // namespace engine::sdl

@@ -1,0 +1,60 @@
+#pragma once
+// SDL events become the engine's input events here and nowhere else: the left
+// mouse button is touch 0, each finger its own touch 1, 2, ..., and minimising or
+// restoring the window sends the app to the background or back. SDL's
+// synthesised duplicates (mouse from fingers, fingers from the mouse) are dropped.
+
+#include <SDL.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/geometry.h"
+#include "platform/engine/touch.h"
+
+namespace engine::sdl {
+
+/// What it takes to turn window coordinates into engine points.
+struct InputGeometry {
+    Size window;  // the window's size in window coordinates (the units of mouse events)
+    Size view;    // the engine points the window shows
+};
+
+/// A point given as a fraction of the window from its upper-left corner, in
+/// engine points (lower-left origin, y up).
+Vec2 toEnginePoint(float fractionX, float fractionY, Size view);
+
+class InputTranslator {
+public:
+    /// The engine's event for one SDL event; empty when it means nothing to the
+    /// engine, repeats a state already reported, or is a synthesised duplicate.
+    std::optional<InputEvent> translate(const SDL_Event& event, const InputGeometry& geometry);
+
+    /// True once the user asked to quit (closing the window).
+    bool quitRequested() const { return quit_; }
+    bool inBackground() const { return background_; }
+
+private:
+    std::optional<InputEvent> mouseButton(const SDL_MouseButtonEvent& button, const InputGeometry& geometry);
+    std::optional<InputEvent> mouseMotion(const SDL_MouseMotionEvent& motion, const InputGeometry& geometry);
+    std::optional<InputEvent> finger(const SDL_TouchFingerEvent& finger, Uint32 type, const InputGeometry& geometry);
+    std::optional<InputEvent> windowEvent(const SDL_WindowEvent& window);
+    /// Keys have no meaning to the engine yet; the game's key bindings plug in here.
+    std::optional<InputEvent> key(const SDL_KeyboardEvent&) { return std::nullopt; }
+    std::optional<InputEvent> lifecycle(bool background);
+
+    struct Finger {
+        SDL_TouchID device;
+        SDL_FingerID finger;
+        int id;
+    };
+    int fingerId(const SDL_TouchFingerEvent& finger, bool begin);
+
+    bool mouseDown_ = false;
+    bool background_ = false;
+    bool quit_ = false;
+    std::vector<Finger> fingers_;  // fingers down now, with their touch ids
+};
+
+}  // namespace engine::sdl

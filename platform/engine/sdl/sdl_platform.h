@@ -1,0 +1,31 @@
+#pragma once
+// The SDL2 platforms: a real window with sound, mouse, fingers and clipboard, or
+// a headless one that draws into memory with the same software renderer. No SDL
+// type appears here, so the app can choose a platform without seeing SDL.
+
+#include <memory>
+#include <string>
+
+#include "platform/engine/geometry.h"
+#include "platform/engine/platform.h"
+
+namespace engine::sdl {
+
+struct PlatformOptions {
+    std::string assetDir;             // image, font and sound names are relative to it
+    Size size{1024, 768};             // window size, and the visible size when sizeGiven
+    bool sizeGiven = false;           // true: the visible size is `size` whatever the window's shape
+    bool fullscreen = false;          // windowed only: full screen at the desktop's size
+    enum class Renderer { Auto, Gpu, Software } renderer = Renderer::Auto;
+    bool audio = true;                // windowed only: false keeps the audio device closed
+};
+
+/// A real window (created by createSurface with the given name), SDL_mixer audio
+/// (silent when no device opens), mouse/finger/window input and the clipboard.
+/// Null when there is no display; `error` then says why and to use --headless.
+std::unique_ptr<Platform> makeWindowedPlatform(const PlatformOptions& options, std::string* error);
+
+/// No window and no audio device: software drawing into memory at the visible size.
+std::unique_ptr<Platform> makeHeadlessPlatform(const PlatformOptions& options);
+
+}  // namespace engine::sdl

@@ -1,0 +1,81 @@
+#pragma once
+// The engine's Renderer on an SDL_Renderer: textures made once per image file,
+// fonts opened once per file and size, opacity and colour as texture modulation,
+// and the view stretched to the output's pixels. The same code draws into a
+// window and into memory, so both give the same pixels on the software path.
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/renderer.h"
+#include "platform/engine/sdl/sdl_view.h"
+
+namespace engine::sdl {
+
+class SdlRenderer final : public Renderer {
+public:
+    /// Draws with `renderer` (owned from now on). `offscreenFrame` draws each frame
+    /// into a texture first, so it can still be read back after it was presented
+    /// (accelerated renderers lose the back buffer on present).
+    SdlRenderer(SDL_Renderer* renderer, std::string assetDir, Size view, bool offscreenFrame);
+    ~SdlRenderer() override;
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    Texture loadImage(const std::string& file) override;
+    Texture placeholder() override;
+    Texture makeText(const std::string& fontFile, int pointSize, const std::string& text) override;
+    void releaseTexture(const Texture& texture) override;
+
+    void setViewSize(Size visible) override { view_ = visible; }
+    void beginFrame() override;
+    void draw(const Texture& texture, const Quad& quad) override;
+    void fill(Color3 color, std::uint8_t opacity) override;
+    void endFrame() override;
+    bool saveFrame(const std::string& pngPath) override;
+
+    /// The size in engine points that a frame covers.
+    Size viewSize() const { return view_; }
+    /// The SDL driver's name ("software", "opengl", ...).
+    std::string driverName() const;
+
+private:
+    struct Entry {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        bool translucent = false;  // some pixel has alpha below 255
+        bool image = false;        // lives as long as the renderer
+        SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+        std::uint8_t alpha = 255;
+        Color3 color;
+    };
+
+    std::string resolve(const std::string& file) const;
+    Texture addTexture(SDL_Surface* surface, bool image);
+    Entry* entry(int id);
+    void applyModulation(Entry& e, const Quad& quad);
+    TTF_Font* font(const std::string& file, int pointSize);
+    bool outputSize(int& width, int& height) const;
+
+    SDL_Renderer* renderer_;
+    std::string assetDir_;
+    Size view_;
+    bool offscreenFrame_;
+    SDL_Texture* frame_ = nullptr;  // the offscreen frame, when offscreenFrame_
+    int frameWidth_ = 0, frameHeight_ = 0;
+    ViewTransform transform_;
+
+    std::vector<Entry> entries_;  // index = texture id; 0 is "none"
+    std::vector<int> freeIds_;    // released text textures
+    std::unordered_map<std::string, Texture> images_;  // failures are kept as id 0
+    int placeholderId_ = 0;
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;  // null: cannot be opened
+};
+
+}  // namespace engine::sdl
