@@ -227,7 +227,8 @@ def head(look, view, sw, cid, tilt=0.0):
     else:  # profile facing +x
         out.append(circle(0, hy, HEAD_R, SKIN, sw))
         out.append(path("M%s %s q14 6 2 16" % (f(HEAD_R - 4), f(hy - 2)), SKIN, sw * 0.8))
-        out.append(ellipse(-8, hy + 2, 9, 13, SKIN, sw))
+        out.append(ellipse(-10, hy + 4, 7, 10, SKIN, sw * 0.6))
+        out.append(path("M-12 %s q4 -4 5 2" % f(hy + 4), "none", sw * 0.4))
         if cop:
             out.append(path("M%s %s h%s q2 16 -14 16 q-10 0 -12 -14 Z" % (
                 f(HEAD_R - 30), f(hy - 8), f(32)), "#20243a", sw * 0.6))
@@ -927,13 +928,15 @@ def word_art(word, w, h, size, fill, back):
 
 def app_icon():
     c = Canvas(256, 256)
-    c.add(rect(4, 4, 248, 248, "#3a2c6e", OUT, rx=48))
-    c.add('<circle cx="40" cy="40" r="120" fill="#e23b3b" opacity="0.35"/>')
-    c.add('<circle cx="216" cy="40" r="120" fill="#3b7be2" opacity="0.35"/>')
+    c.defs.append('<clipPath id="iconclip"><rect x="4" y="4" width="248" height="248" rx="48"/></clipPath>')
+    inner = ['<rect x="0" y="0" width="256" height="256" fill="#3a2c6e"/>',
+             '<circle cx="20" cy="20" r="130" fill="#e23b3b" opacity="0.45"/>',
+             '<circle cx="236" cy="20" r="130" fill="#3b7be2" opacity="0.45"/>']
     svg, _ = figure(Look("cop"), "front", cid="icon")
-    c.add(place(svg, (128, 300), 0.55))
-    c.add(poly(star(128, 196, 40, 18), GOLD, OUT))
-    c.add(text(128, 238, "VANTRELL", 40, WHITE, 6))
+    inner.append(place(svg, (128, 470), 0.95))
+    c.add('<g clip-path="url(#iconclip)">%s</g>' % "".join(inner))
+    c.add(rect(4, 4, 248, 248, "none", OUT + 2, rx=48))
+    c.add(text(128, 236, "VANTRELL", 44, GOLD, 8))
     return c
 
 
