@@ -1,0 +1,173 @@
+#include "app/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "temp_folder.h"
+
+namespace {
+
+using app::CommandLine;
+using app_testing::TempFolder;
+using app_testing::writeText;
+
+CommandLine parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "vantrell");
+    std::vector<const char*> argv;
+    for (const auto& arg : args) argv.push_back(arg.c_str());
+    return app::parseCommandLine(int(argv.size()), argv.data());
+}
+
+struct BadRow {
+    std::vector<std::string> args;
+    std::string fragment;
+};
+
+void expectRejected(const std::vector<BadRow>& rows) {
+    for (const auto& row : rows) {
+        std::string joined;
+        for (const auto& arg : row.args) joined += arg + " ";
+        SCOPED_TRACE(joined);
+        CommandLine result = parse(row.args);
+        EXPECT_EQ(result.outcome, CommandLine::Outcome::Error);
+        EXPECT_EQ(result.exitStatus(), 2);
+        EXPECT_NE(result.message.find(row.fragment), std::string::npos) << result.message;
+        EXPECT_EQ(result.message.find('\n'), std::string::npos) << "one line only: " << result.message;
+    }
+}
+
+TEST(CommandLine, BadArgumentsGiveOneMessageAndStatusTwo) {
+    TempFolder dir("cli-bad");
+    const std::string missing = dir / "no-such-folder";
+    const std::string aFolder = dir.path().string();
+    expectRejected({
+        {{"--bogus"}, "--bogus"},
+        {{"--headless", "stray"}, "stray"},
+        {{"--size", "0x0"}, "vantrell: --size: expected WxH with 1..16384, got '0x0'"},
+        {{"--size", "1x99999"}, "got '1x99999'"},
+        {{"--size", "big"}, "--size: expected WxH"},
+        {{"--size", "800x"}, "--size"},
+        {{"--size", "-800x600"}, "--size"},
+        {{"--size"}, "--size"},
+        {{"--frames", "-5"}, "--frames: expected a frame number"},
+        {{"--frames=-5"}, "got '-5'"},
+        {{"--frames", "ten"}, "got 'ten'"},
+        {{"--frames", "12.5"}, "--frames"},
+        {{"--seed", "-1"}, "--seed: expected a whole number 0..4294967295, got '-1'"},
+        {{"--seed", "x7"}, "--seed"},
+        {{"--seed", "4294967296"}, "--seed"},
+        {{"--autoplay=fast"}, "--autoplay"},
+        {{"--renderer", "vulkan"}, "--renderer: expected auto, gpu or software"},
+        {{"--screenshot", "sixty:" + (dir / "s.png")}, "--screenshot: expected N:PATH"},
+        {{"--screenshot", "-1:" + (dir / "s.png")}, "--screenshot"},
+        {{"--screenshot", "60"}, "--screenshot"},
+        {{"--screenshot", "60:"}, "--screenshot"},
+        {{"--screenshot", "60:" + missing + "/s.png"}, "does not exist"},
+        {{"--screenshot", "60:" + aFolder}, "is a folder"},
+        {{"--frames", "120", "--screenshot", "200:" + (dir / "s.png")}, "after the last frame"},
+        {{"--dump", "x:" + (dir / "d.json")}, "--dump: expected N:PATH"},
+        {{"--dump", "5:" + missing + "/d.json"}, "--dump: cannot write"},
+        {{"--record", missing + "/r.txt"}, "--record: cannot write"},
+        {{"--trace", missing + "/t.txt"}, "--trace: cannot write"},
+        {{"--trace", aFolder}, "--trace"},
+        {{"--record", dir / "same.txt", "--trace", dir / "same.txt"}, "--record"},
+        {{"--assets", missing}, "--assets: '" + missing + "' is not a folder"},
+        {{"--replay", missing + "/r.txt"}, "replay:"},
+    });
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a rejected command line writes nothing";
+}
+
+TEST(CommandLine, MalformedReplayGivesTheParsersMessageAlone) {
+    TempFolder dir("cli-replay");
+    struct Row {
+        std::string text;
+        std::string prefix;
+    };
+    const std::vector<Row> rows = {
+        {"# taps\n10 began 0 5 5\n4 ended 0 5 5\n", "replay:3: "},
+        {"1 jump 0 5 5\n", "replay:1: "},
+        {"1 began 0 5\n", "replay:1: "},
+        {"1 began 0 nan 5\n", "replay:1: "},
+        {std::string("\x01\xff\x00garbage", 10), "replay:1: "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        writeText(dir / "r.txt", row.text);
+        CommandLine result = parse({"--replay", dir / "r.txt"});
+        ASSERT_EQ(result.outcome, CommandLine::Outcome::Error);
+        EXPECT_EQ(result.message.rfind(row.prefix, 0), 0u) << result.message;
+        EXPECT_EQ(result.exitStatus(), 2);
+    }
+}
+
+TEST(CommandLine, ReadsEveryOptionAndWritesNothing) {
+    TempFolder dir("cli-good");
+    writeText(dir / "r.txt", "# two taps\n3 began 0 10 20\n3 ended 0 10 20\n\n9 background\n");
+    CommandLine result = parse({"--size", "800x600", "--fullscreen", "--headless", "--frames", "900", "--seed", "7",
+                                "--settings", dir / "settings.json", "--assets", VANTRELL_TEST_ASSETS, "--replay",
+                                dir / "r.txt", "--record", dir / "out.txt", "--autoplay=100", "--trace", dir / "t.txt",
+                                "--screenshot", "0:" + (dir / "a.png"), "--screenshot", "60:" + (dir / "b.png"),
+                                "--dump", "5:" + (dir / "d.json"), "--renderer", "software"});
+    ASSERT_EQ(result.outcome, CommandLine::Outcome::Run) << result.message;
+    const app::Options& o = result.options;
+    EXPECT_EQ(o.size, (engine::Size{800, 600}));
+    EXPECT_TRUE(o.sizeGiven && o.fullscreen && o.headless);
+    EXPECT_EQ(o.frames, 900);
+    EXPECT_EQ(o.seed, 7u);
+    EXPECT_EQ(o.settingsPath, dir / "settings.json");
+    EXPECT_EQ(o.assetDir, VANTRELL_TEST_ASSETS);
+    ASSERT_EQ(o.replay.size(), 3u);
+    EXPECT_EQ(o.replay[0].frame, 3);
+    EXPECT_EQ(o.replay[2].event.kind, engine::InputEvent::Kind::Background);
+    EXPECT_EQ(o.recordPath, dir / "out.txt");
+    EXPECT_EQ(o.autoplayMs, 100);
+    EXPECT_EQ(o.tracePath, dir / "t.txt");
+    EXPECT_EQ(o.screenshots, (std::vector<app::FrameOutput>{{0, dir / "a.png"}, {60, dir / "b.png"}}));
+    EXPECT_EQ(o.dumps, (std::vector<app::FrameOutput>{{5, dir / "d.json"}}));
+    EXPECT_EQ(o.renderer, app::RendererChoice::Software);
+
+    for (const char* file : {"out.txt", "t.txt", "a.png", "b.png", "d.json", "settings.json"})
+        EXPECT_FALSE(std::filesystem::exists(dir / file)) << file;
+}
+
+TEST(CommandLine, DefaultsAndTheBareAutoplay) {
+    CommandLine plain = parse({});
+    ASSERT_EQ(plain.outcome, CommandLine::Outcome::Run) << plain.message;
+    EXPECT_EQ(plain.options.size, (engine::Size{1024, 768}));
+    EXPECT_FALSE(plain.options.sizeGiven || plain.options.headless || plain.options.frames || plain.options.seed);
+    EXPECT_FALSE(plain.options.autoplayMs);
+    EXPECT_EQ(plain.options.renderer, app::RendererChoice::Auto);
+    // Not installed: the build tree's assets.
+    EXPECT_TRUE(std::filesystem::equivalent(plain.options.assetDir, VANTRELL_TEST_ASSETS));
+
+    // A bare --autoplay takes no value from the option after it.
+    CommandLine bare = parse({"--autoplay", "--headless"});
+    ASSERT_EQ(bare.outcome, CommandLine::Outcome::Run) << bare.message;
+    EXPECT_EQ(bare.options.autoplayMs, 250);
+    EXPECT_TRUE(bare.options.headless);
+}
+
+TEST(CommandLine, HelpListsEveryOptionAndVersionPrintsTheProjectVersion) {
+    CommandLine help = parse({"--help"});
+    ASSERT_EQ(help.outcome, CommandLine::Outcome::Print);
+    EXPECT_EQ(help.exitStatus(), 0);
+    for (const char* option : {"--size", "--fullscreen", "--headless", "--frames", "--seed", "--settings", "--assets",
+                               "--replay", "--record", "--autoplay", "--trace", "--screenshot", "--dump", "--renderer",
+                               "--help", "--version"}) {
+        // Each option on a line of its own, with its description on that line.
+        auto at = help.message.find(std::string(option) + " ");
+        ASSERT_NE(at, std::string::npos) << option;
+        auto lineEnd = help.message.find('\n', at);
+        auto line = help.message.substr(at, lineEnd - at);
+        EXPECT_GT(line.size(), std::string(option).size() + 8) << "no description on the line: " << line;
+    }
+
+    CommandLine version = parse({"--version"});
+    ASSERT_EQ(version.outcome, CommandLine::Outcome::Print);
+    EXPECT_EQ(version.message, std::string("vantrell ") + VANTRELL_VERSION + "\n");
+}
+
+}  // namespace

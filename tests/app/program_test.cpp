@@ -1,0 +1,105 @@
+// The built program, run as a player or a script would run it.
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "temp_folder.h"
+
+namespace {
+
+using app_testing::readText;
+using app_testing::TempFolder;
+using app_testing::writeText;
+
+struct Outcome {
+    int status = -1;
+    std::string errors;  // what the program wrote to stderr
+};
+
+/// Runs the program with `args` (already shell-safe), from `dir`, and waits for it.
+Outcome runProgram(const TempFolder& dir, const std::string& args) {
+    const std::string errors = dir / "stderr.txt";
+    const std::string command = "cd '" + dir.path().string() + "' && '" VANTRELL_PROGRAM "' " + args + " >/dev/null 2>'" +
+                                errors + "'";
+    int raw = std::system(command.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.errors = readText(errors);
+    std::filesystem::remove(errors);
+    return outcome;
+}
+
+/// The width and height in a PNG's header, or {0, 0} when it is not a PNG.
+std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& path) {
+    const std::string bytes = readText(path);
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    auto be32 = [&](std::size_t at) {
+        return std::uint32_t(std::uint8_t(bytes[at])) << 24 | std::uint32_t(std::uint8_t(bytes[at + 1])) << 16 |
+               std::uint32_t(std::uint8_t(bytes[at + 2])) << 8 | std::uint32_t(std::uint8_t(bytes[at + 3]));
+    };
+    return {be32(16), be32(20)};
+}
+
+TEST(Program, HeadlessRunWritesTraceAndScreenshotsOfTheVisibleSize) {
+    TempFolder dir("program-shots");
+    Outcome run = runProgram(dir, "--headless --frames 120 --trace t.txt --screenshot 60:s.png --settings settings.json");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_FALSE(readText(dir / "t.txt").empty());
+    EXPECT_EQ(pngSize(dir / "s.png"), (std::pair<std::uint32_t, std::uint32_t>{1024, 768}));
+
+    Outcome sized = runProgram(dir, "--headless --size 640x480 --frames 1 --screenshot 0:first.png "
+                                    "--screenshot 1:second.png --settings settings.json");
+    ASSERT_EQ(sized.status, 0) << sized.errors;
+    EXPECT_EQ(pngSize(dir / "first.png"), (std::pair<std::uint32_t, std::uint32_t>{640, 480}));
+    EXPECT_EQ(pngSize(dir / "second.png"), (std::pair<std::uint32_t, std::uint32_t>{640, 480}));
+}
+
+TEST(Program, BadInputExitsWithStatusTwoBeforeAnythingStarts) {
+    TempFolder dir("program-bad");
+    writeText(dir / "bad.txt", "5 began 0 10 10\n2 ended 0 10 10\n");
+    struct Row {
+        std::string args;
+        std::string firstLine;  // the whole first line, or its start
+    };
+    const std::vector<Row> rows = {
+        {"--replay bad.txt", "replay:2: "},
+        {"--size 0x0", "vantrell: --size: expected WxH with 1..16384, got '0x0'"},
+        {"--no-such-option", "vantrell: "},
+        {"--assets missing-folder", "vantrell: --assets: "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args);
+        Outcome run = runProgram(dir, "--headless --trace t.txt --record r.txt --screenshot 0:s.png " + row.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.errors.rfind(row.firstLine, 0), 0u) << run.errors;
+        ASSERT_FALSE(run.errors.empty());
+        EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << run.errors;
+        for (const char* file : {"t.txt", "r.txt", "s.png"}) EXPECT_FALSE(std::filesystem::exists(dir / file)) << file;
+    }
+}
+
+TEST(Program, RecordedPlayReplaysToTheSameTraceEveryTime) {
+    TempFolder dir("program-replay");
+    const std::string common = " --headless --seed 7 --frames 900 ";
+    Outcome played = runProgram(dir, common + "--autoplay --record r.txt --trace t1.txt --settings s1.json");
+    ASSERT_EQ(played.status, 0) << played.errors;
+    Outcome replayed = runProgram(dir, common + "--replay r.txt --trace t2.txt --settings s2.json");
+    ASSERT_EQ(replayed.status, 0) << replayed.errors;
+    Outcome again = runProgram(dir, common + "--replay r.txt --trace t3.txt --settings s3.json");
+    ASSERT_EQ(again.status, 0) << again.errors;
+
+    const std::string first = readText(dir / "t1.txt");
+    ASSERT_NE(first.find("\ttouch\t"), std::string::npos) << "the built-in player touched nothing";
+    EXPECT_TRUE(first == readText(dir / "t2.txt")) << "the replay's trace differs from the recorded run's";
+    EXPECT_TRUE(readText(dir / "t2.txt") == readText(dir / "t3.txt")) << "two replays differ";
+}
+
+}  // namespace

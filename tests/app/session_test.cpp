@@ -1,0 +1,178 @@
+// The frame-loop driver on the null platform with a tiny application: when a run
+// stops, in which frame input arrives, what --record writes, and the outputs.
+
+#include "app/runner.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/layer.h"
+#include "platform/engine/replay.h"
+#include "platform/engine/scene.h"
+#include "temp_folder.h"
+
+namespace {
+
+using engine::InputEvent;
+using Kind = engine::InputEvent::Kind;
+using app_testing::TempFolder;
+
+class ClaimingLayer : public engine::Layer {
+public:
+    bool onTouchBegan(engine::Touch&) override { return true; }
+};
+
+// One scene whose layer claims every touch; background and foreground stop and start the loop.
+class TinyApp : public engine::Application {
+public:
+    bool applicationDidFinishLaunching() override {
+        auto& eng = engine::Engine::get();
+        if (!eng.hasSurface()) eng.createSurface("tiny");
+        auto scene = engine::Scene::create();
+        auto layer = std::make_unique<ClaimingLayer>();
+        layer->init();
+        layer->listenToTouches();
+        scene->addChild(std::move(layer));
+        eng.runWithScene(std::move(scene));
+        return true;
+    }
+    void applicationDidEnterBackground() override { engine::Engine::get().stopAnimation(); }
+    void applicationWillEnterForeground() override { engine::Engine::get().startAnimation(); }
+};
+
+// Adds fixed events in fixed frames, as the built-in player or the monkey would.
+class ScriptedSource : public app::InputSource {
+public:
+    explicit ScriptedSource(std::vector<engine::ReplayEvent> script) : script_(std::move(script)) {}
+    void collect(long frame, engine::Engine&, std::vector<InputEvent>& out) override {
+        for (const auto& step : script_)
+            if (step.frame == frame) out.push_back(step.event);
+    }
+
+private:
+    std::vector<engine::ReplayEvent> script_;
+};
+
+engine::ReplayEvent at(long frame, Kind kind, int id = 0, float x = 0, float y = 0) {
+    return {frame, {kind, id, {x, y}}};
+}
+
+app::Options headless() {
+    app::Options options;
+    options.headless = true;
+    options.seed = 1;
+    options.assetDir = VANTRELL_TEST_ASSETS;
+    return options;
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    void start(const app::Options& options) {
+        auto platform = std::make_unique<engine::NullPlatform>();
+        null = platform.get();
+        std::string error;
+        session = app::Session::create(options, std::move(platform), &error);
+        ASSERT_TRUE(session) << error;
+        session->engine().trace().captureTo(&trace);
+        ASSERT_TRUE(session->launch(application));
+    }
+    long runToEnd() {
+        while (!session->finished()) session->step(1.0 / 60.0);
+        return session->frame();
+    }
+    std::vector<std::string> touchRecords() const {
+        std::vector<std::string> out;
+        for (const auto& line : trace)
+            if (line.find("\ttouch\t") != std::string::npos) out.push_back(line);
+        return out;
+    }
+
+    TinyApp application;
+    engine::NullPlatform* null = nullptr;
+    std::unique_ptr<app::Session> session;
+    std::vector<std::string> trace;
+};
+
+TEST_F(SessionTest, HeadlessRunStopsAtItsLastFrame) {
+    struct Row {
+        std::optional<long> frames;
+        std::vector<engine::ReplayEvent> replay;
+        long lastFrame;
+    };
+    const std::vector<Row> rows = {
+        {30, {}, 30},
+        {0, {}, 0},
+        {std::nullopt, {}, app::kFramesAfterInput},
+        {std::nullopt, {at(50, Kind::Began, 0, 5, 5), at(52, Kind::Ended, 0, 5, 5)}, 52 + app::kFramesAfterInput},
+        {10, {at(50, Kind::Began, 0, 5, 5)}, 10},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.lastFrame);
+        auto options = headless();
+        options.frames = row.frames;
+        options.replay = row.replay;
+        start(options);
+        EXPECT_EQ(runToEnd(), row.lastFrame);
+        session.reset();
+    }
+}
+
+TEST_F(SessionTest, InputArrivesInItsFrameAndIsRecordedAsDispatched) {
+    TempFolder dir("session-record");
+    auto options = headless();
+    options.frames = 12;
+    options.recordPath = dir / "r.txt";
+    options.replay = {at(0, Kind::Began, 1, 7, 8),  // frame 0 is the launch: it arrives in frame 1
+                      at(3, Kind::Began, 0, 10, 20), at(4, Kind::Moved, 0, 11.5f, 20), at(4, Kind::Ended, 0, 12, 21),
+                      at(6, Kind::Background), at(8, Kind::Foreground)};
+    start(options);
+    session->addSource(std::make_unique<ScriptedSource>(
+        std::vector{at(4, Kind::Began, 2, 300, 400), at(10, Kind::Began, 3, 1, 2), at(10, Kind::Ended, 3, 1, 2)}));
+    runToEnd();
+    session.reset();
+
+    // Sources in the order added, each in arrival order, every one with the frame it ran in.
+    auto recorded = engine::loadReplay(dir / "r.txt");
+    ASSERT_EQ(recorded.error, "");
+    EXPECT_EQ(recorded.events, (std::vector{at(1, Kind::Began, 1, 7, 8), at(3, Kind::Began, 0, 10, 20),
+                                            at(4, Kind::Moved, 0, 11.5f, 20), at(4, Kind::Ended, 0, 12, 21),
+                                            at(4, Kind::Began, 2, 300, 400), at(6, Kind::Background),
+                                            at(8, Kind::Foreground), at(10, Kind::Began, 3, 1, 2),
+                                            at(10, Kind::Ended, 3, 1, 2)}));
+
+    auto touches = touchRecords();
+    ASSERT_GE(touches.size(), 5u);
+    EXPECT_EQ(touches[0], "1\ttouch\tbegan\t1\t7\t8");
+    EXPECT_EQ(touches[1], "3\ttouch\tbegan\t0\t10\t20");
+    EXPECT_EQ(touches[2], "4\ttouch\tmoved\t0\t11.5\t20");
+    EXPECT_EQ(touches[3], "4\ttouch\tended\t0\t12\t21");
+    EXPECT_EQ(touches[4], "4\ttouch\tbegan\t2\t300\t400");
+}
+
+TEST_F(SessionTest, WritesDumpsAndReportsScreenshotsItCannotSave) {
+    TempFolder dir("session-outputs");
+    auto options = headless();
+    options.frames = 20;
+    options.dumps = {{0, dir / "d0.json"}, {5, dir / "d5.json"}};
+    options.screenshots = {{5, dir / "s5.png"}, {10, dir / "s10.png"}};
+    start(options);
+    runToEnd();
+
+    for (const char* file : {"d0.json", "d5.json"}) {
+        SCOPED_TRACE(file);
+        auto tree = nlohmann::json::parse(app_testing::readText(dir / file), nullptr, false);
+        ASSERT_FALSE(tree.is_discarded());
+        EXPECT_EQ(tree["type"], "Scene");
+        EXPECT_EQ(tree["children"][0]["type"], "Layer");
+    }
+    // Headless, only the frames with a screenshot due are drawn; the null renderer saves none.
+    EXPECT_EQ(null->renderer().frames(), 2);
+    ASSERT_EQ(session->problems().size(), 2u);
+    EXPECT_NE(session->problems()[0].find("frame 5"), std::string::npos) << session->problems()[0];
+}
+
+}  // namespace
