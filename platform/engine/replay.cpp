@@ -187,13 +187,6 @@ ReplayParseResult loadReplay(const std::string& path) {
     return parseReplay(text.str());
 }
 
-std::string formatCoordinate(float value) {
-    char text[32];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-    if (ec != std::errc()) return "0";
-    return std::string(text, end);
-}
-
 std::string formatReplayLine(const ReplayEvent& event) {
     std::string line = std::to_string(event.frame) + ' ' + kindName(event.event.kind);
     if (isTouchKind(event.event.kind)) {

@@ -33,10 +33,7 @@ struct ReplayParseResult {
 ReplayParseResult parseReplay(const std::string& text);
 /// Reads and parses a replay file; an unreadable file is an error.
 ReplayParseResult loadReplay(const std::string& path);
-/// One replay line for an event, without newline.
+/// One replay line for an event, without newline; coordinates as formatCoordinate writes them.
 std::string formatReplayLine(const ReplayEvent& event);
-/// The shortest text that reads back as exactly the same float ("512", "0.1", "-3.25").
-/// Replay lines and the trace's touch records write coordinates with it.
-std::string formatCoordinate(float value);
 
 }  // namespace engine

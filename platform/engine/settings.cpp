@@ -31,6 +31,8 @@ namespace {
 
 /// The store's content in raw file bytes, or nothing when they are not one JSON object.
 std::optional<Json> parseObject(std::string_view bytes) {
+    // The parser stops quietly at a NUL byte; a file holding one is not a settings file.
+    if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
     Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;

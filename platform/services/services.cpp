@@ -10,12 +10,16 @@ namespace {
 
 GameServices* installed = nullptr;
 
-std::string& linkSetting() {
-    static std::string link = [] {
-        if (const char* fromEnvironment = std::getenv("VANTRELL_STORE_LINK"); fromEnvironment && *fromEnvironment)
-            return std::string(fromEnvironment);
-        return std::string("https://play.example.com/store/apps/details?id=com.vantrell.game");
-    }();
+constexpr const char* kDefaultStoreLink = "https://play.example.com/store/apps/details?id=com.vantrell.game";
+
+// The link is read from the environment until the program sets one itself.
+struct StoreLink {
+    bool overridden = false;
+    std::string value;
+};
+
+StoreLink& storeLink() {
+    static StoreLink link;
     return link;
 }
 
@@ -45,9 +49,16 @@ GameServices& get() {
 
 void install(GameServices* service) { installed = service; }
 
-const std::string& storePageLink() { return linkSetting(); }
+const std::string& storePageLink() {
+    StoreLink& link = storeLink();
+    if (!link.overridden) {
+        const char* fromEnvironment = std::getenv("VANTRELL_STORE_LINK");
+        link.value = (fromEnvironment && *fromEnvironment) ? fromEnvironment : kDefaultStoreLink;
+    }
+    return link.value;
+}
 
-void setStorePageLink(std::string link) { linkSetting() = std::move(link); }
+void setStorePageLink(std::string link) { storeLink() = {true, std::move(link)}; }
 
 void DesktopServices::showFullScreenAd() {
     engine::log("ads: full-screen ad not available on desktop");

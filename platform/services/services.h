@@ -26,8 +26,10 @@ GameServices& get();
 /// Installs a service; the caller keeps it alive. Null restores the default.
 void install(GameServices* service);
 
-/// The store-page link, a setting of the platform layer.
+/// The store-page link, a setting of the platform layer: the environment variable
+/// VANTRELL_STORE_LINK when set, otherwise the game's own page.
 const std::string& storePageLink();
+/// Overrides the link for the rest of the run.
 void setStorePageLink(std::string link);
 
 /// A desktop has no full-screen ads, analytics or share dialog: each call writes

@@ -1,0 +1,111 @@
+// The ad, analytics and share service: the records each call writes, on a desktop and
+// in tests, and the store-page link.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/engine/engine.h"
+#include "platform/services/services.h"
+#include "test_helpers.h"
+
+namespace {
+
+using support_testing::LogCapture;
+
+// The calls the game makes, with the fields of the trace record each must write.
+struct Call {
+    void (*make)(services::GameServices&);
+    const char* fields;
+};
+
+const Call kCalls[] = {
+    {[](services::GameServices& s) { s.showFullScreenAd(); }, "ad_fullscreen"},
+    {[](services::GameServices& s) { s.setDispatchInterval(1); }, "analytics_dispatch_interval\t1"},
+    {[](services::GameServices& s) { s.setScreenName("Vantrell"); }, "analytics_screen\tVantrell"},
+    {[](services::GameServices& s) { s.sendEvent("BtnClick", "ManuClose", "Hello", 0); },
+     "analytics_event\tBtnClick\tManuClose\tHello\t0"},
+    {[](services::GameServices& s) { s.sendEvent("c", "a", "", -9000000000L); },
+     "analytics_event\tc\ta\t\t-9000000000"},
+    {[](services::GameServices& s) { s.share("Vantrell", "https://x.example/v", "", "", ""); },
+     "share\tVantrell\thttps://x.example/v\t\t\t"},
+};
+
+class ServicesWithEngine : public ::testing::Test {
+protected:
+    ServicesWithEngine() : eng(platform, {}) { eng.trace().captureTo(&trace); }
+
+    /// Trace records of kind "service", fields only.
+    std::vector<std::string> serviceRecords() const {
+        std::vector<std::string> out;
+        const std::string marker = "\tservice\t";
+        for (const auto& line : trace)
+            if (auto at = line.find(marker); at != std::string::npos) out.push_back(line.substr(at + marker.size()));
+        return out;
+    }
+
+    engine::NullPlatform platform;
+    engine::Engine eng;
+    std::vector<std::string> trace;
+};
+
+TEST_F(ServicesWithEngine, RecordingKeepsEachCallAndTracesTheSameFields) {
+    services::RecordingServices recording;
+    std::vector<std::string> expected;
+    for (const auto& call : kCalls) {
+        call.make(recording);
+        expected.push_back(call.fields);
+    }
+    EXPECT_EQ(recording.calls, expected);
+    EXPECT_EQ(serviceRecords(), expected);
+}
+
+TEST_F(ServicesWithEngine, DesktopTracesEachCallAndShareFillsTheClipboard) {
+    services::DesktopServices desktop;
+    std::vector<std::string> expected;
+    for (const auto& call : kCalls) {
+        call.make(desktop);
+        expected.push_back(call.fields);
+    }
+    EXPECT_EQ(serviceRecords(), expected);
+    EXPECT_EQ(platform.clipboard, "Vantrell https://x.example/v");
+}
+
+TEST(Services, DesktopWritesOneLogLinePerCallEvenWithoutAnEngine) {
+    ASSERT_EQ(engine::Engine::current(), nullptr);
+    services::DesktopServices desktop;
+    for (const auto& call : kCalls) {
+        LogCapture log;
+        call.make(desktop);
+        EXPECT_EQ(log.lines.size(), 1u) << call.fields;
+    }
+}
+
+TEST(Services, TheInstalledServiceIsUsedUntilItIsRemoved) {
+    EXPECT_NE(dynamic_cast<services::DesktopServices*>(&services::get()), nullptr);
+    services::RecordingServices recording;
+    services::install(&recording);
+    services::get().showFullScreenAd();
+    EXPECT_EQ(recording.calls, std::vector<std::string>{"ad_fullscreen"});
+    services::install(nullptr);
+    EXPECT_NE(dynamic_cast<services::DesktopServices*>(&services::get()), nullptr);
+}
+
+TEST(Services, TheStoreLinkComesFromTheEnvironmentUntilTheProgramSetsOne) {
+    ::unsetenv("VANTRELL_STORE_LINK");
+    const std::string builtIn = services::storePageLink();
+    EXPECT_TRUE(builtIn.starts_with("https://"));
+
+    ::setenv("VANTRELL_STORE_LINK", "https://example.org/vantrell", 1);
+    EXPECT_EQ(services::storePageLink(), "https://example.org/vantrell");
+    ::unsetenv("VANTRELL_STORE_LINK");
+    EXPECT_EQ(services::storePageLink(), builtIn);
+
+    services::setStorePageLink("https://example.org/set");
+    ::setenv("VANTRELL_STORE_LINK", "https://example.org/ignored", 1);
+    EXPECT_EQ(services::storePageLink(), "https://example.org/set");
+    ::unsetenv("VANTRELL_STORE_LINK");
+    services::setStorePageLink(builtIn);
+}
+
+}  // namespace

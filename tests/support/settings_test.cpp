@@ -1,0 +1,234 @@
+// The saved-settings store: persistence, absent and unreadable values, corrupt files
+// kept aside, unwritable places, and the default file's location.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "platform/engine/settings.h"
+#include "test_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Settings;
+using support_testing::LogCapture;
+using support_testing::readFile;
+using support_testing::TempFolder;
+using support_testing::writeFile;
+
+TEST(Settings, ValuesSurviveIntoTheNextStoreOnTheSameFile) {
+    TempFolder folder;
+    const std::string path = folder / "settings.json";
+    {
+        Settings first(path);
+        first.setBool("isRunMoreThanOnce", true);
+        first.setInt("Is_High_Score", 135);
+        first.setInt("low", INT_MIN);
+        first.setInt("high", INT_MAX);
+        first.setInt("Is_Score", 40);
+        first.setInt("Is_Score", 0);  // the last write wins
+        EXPECT_TRUE(first.writable());
+    }
+    Settings second(path);
+    EXPECT_TRUE(second.getBool("isRunMoreThanOnce"));
+    EXPECT_EQ(second.getInt("Is_High_Score"), 135);
+    EXPECT_EQ(second.getInt("low"), INT_MIN);
+    EXPECT_EQ(second.getInt("high"), INT_MAX);
+    EXPECT_EQ(second.getInt("Is_Score"), 0);
+    EXPECT_TRUE(second.has("Is_Score"));
+
+    const auto onDisk = nlohmann::json::parse(readFile(path));
+    EXPECT_TRUE(onDisk.is_object());
+    EXPECT_EQ(onDisk.at("Is_High_Score"), 135);
+    EXPECT_FALSE(fs::exists(path + ".tmp")) << "the temporary file must be renamed over the store";
+}
+
+TEST(Settings, AbsentKeysReadAsFalseZeroOrTheFallback) {
+    TempFolder folder;
+    Settings store(folder / "settings.json");
+    EXPECT_FALSE(store.getBool("isRunMoreThanOnce"));
+    EXPECT_EQ(store.getInt("Is_High_Score"), 0);
+    EXPECT_TRUE(store.getBool("missing", true));
+    EXPECT_EQ(store.getInt("missing", 7), 7);
+    EXPECT_FALSE(store.has("missing"));
+    EXPECT_FALSE(fs::exists(folder / "settings.json")) << "reading alone must not make the file";
+}
+
+TEST(Settings, MissingParentFoldersAreMadeOnTheFirstWrite) {
+    TempFolder folder;
+    const std::string path = folder / "Organisation/Game/settings.json";
+    Settings(path).setInt("Is_High_Score", 5);
+    EXPECT_EQ(Settings(path).getInt("Is_High_Score"), 5);
+}
+
+TEST(Settings, AnEmptyPathKeepsValuesInMemoryOnly) {
+    Settings store("");
+    store.setInt("Is_Score", 12);
+    EXPECT_EQ(store.getInt("Is_Score"), 12);
+    EXPECT_TRUE(store.writable());
+}
+
+struct UnreadableValue {
+    const char* json;  // the stored value of "key"
+    bool readAsInt;    // read with getInt, otherwise getBool
+    bool readable;     // what has() says: a bool or an int in range is there, only of the other type
+};
+
+TEST(Settings, AValueOfTheWrongTypeOrRangeReadsAsAbsentAndIsLoggedOnce) {
+    const UnreadableValue cases[] = {
+        {R"("135")", true, false}, {"1.5", true, false},  {"3000000000", true, false},
+        {"-3000000000", true, false}, {"18446744073709551615", true, false}, {"[1]", true, false},
+        {"null", true, false},    {"true", true, true},   {"1", false, true},
+        {R"("true")", false, false}, {"{}", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        TempFolder folder;
+        const std::string path = folder / "settings.json";
+        writeFile(path, std::string(R"({"key": )") + c.json + R"(, "other": 3})");
+        Settings store(path);
+        LogCapture log;
+        for (int read = 0; read < 2; ++read) {
+            if (c.readAsInt) {
+                EXPECT_EQ(store.getInt("key"), 0);
+                EXPECT_EQ(store.getInt("key", -4), -4);
+            } else {
+                EXPECT_FALSE(store.getBool("key"));
+                EXPECT_TRUE(store.getBool("key", true));
+            }
+        }
+        EXPECT_EQ(store.has("key"), c.readable);
+        EXPECT_EQ(store.getInt("other"), 3) << "the rest of the store stays readable";
+        EXPECT_EQ(log.lines.size(), 1u) << "one log line per unreadable key, however often it is read";
+        store.setInt("key", 9);
+        EXPECT_EQ(Settings(path).getInt("key"), 9) << "writing replaces the unreadable value";
+    }
+}
+
+TEST(Settings, AFileThatIsNotOneJsonObjectIsKeptAsideAndTheStoreStartsEmpty) {
+    const std::string contents[] = {
+        "",        "   \n",     "{",          "{\"a\": 1",   "garbage\x01\xff\xfe",  std::string("{}\0{}", 5),
+        "[1, 2]",  "42",        "\"text\"",   "null",        "{} {}",
+    };
+    for (const auto& bytes : contents) {
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        TempFolder folder;
+        const std::string path = folder / "settings.json";
+        writeFile(path, bytes);
+        LogCapture log;
+        Settings store(path);
+        EXPECT_FALSE(store.has("a"));
+        EXPECT_EQ(store.getInt("a"), 0);
+        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(readFile(path + ".corrupt"), bytes) << "the unreadable file is kept byte for byte";
+        EXPECT_FALSE(fs::exists(path));
+
+        store.setInt("Is_High_Score", 20);
+        EXPECT_TRUE(store.writable());
+        EXPECT_EQ(Settings(path).getInt("Is_High_Score"), 20);
+    }
+}
+
+TEST(Settings, AnUnwritablePlaceKeepsValuesInMemoryAndLogsOnce) {
+    struct Place {
+        const char* name;
+        std::string (*prepare)(const TempFolder&);  // returns the store's path
+    };
+    const Place places[] = {
+        {"the path is a folder",
+         [](const TempFolder& f) {
+             fs::create_directory(f / "settings.json");
+             return f / "settings.json";
+         }},
+        {"the parent is a file",
+         [](const TempFolder& f) {
+             writeFile(f / "plain", "x");
+             return f / "plain/settings.json";
+         }},
+        {"the folder is read-only",
+         [](const TempFolder& f) {
+             fs::create_directory(f / "locked");
+             fs::permissions(f / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+             return f / "locked/settings.json";
+         }},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        if (std::string(place.name) == "the folder is read-only" && ::geteuid() == 0) {
+            // root writes into read-only folders anyway; the other rows cover the failure path
+            continue;
+        }
+        TempFolder folder;
+        const std::string path = place.prepare(folder);
+        LogCapture log;
+        Settings store(path);
+        store.setBool("isRunMoreThanOnce", true);
+        store.setInt("Is_High_Score", 30);
+        store.setInt("Is_High_Score", 35);
+        EXPECT_FALSE(store.writable());
+        EXPECT_TRUE(store.getBool("isRunMoreThanOnce"));
+        EXPECT_EQ(store.getInt("Is_High_Score"), 35);
+        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_FALSE(fs::exists(path + ".tmp"));
+    }
+}
+
+TEST(Settings, FromBytesReadsRawContentWithoutAnyFile) {
+    auto good = Settings::fromBytes(R"({"Is_High_Score": 135, "isRunMoreThanOnce": true})");
+    EXPECT_EQ(good->getInt("Is_High_Score"), 135);
+    EXPECT_TRUE(good->getBool("isRunMoreThanOnce"));
+    EXPECT_TRUE(good->path().empty());
+
+    auto bad = Settings::fromBytes(std::string("\xff[[[\0", 5));
+    EXPECT_FALSE(bad->has("Is_High_Score"));
+}
+
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(Settings, TheDefaultFileIsInTheUsersDataFolder) {
+    struct Case {
+        const char* dataHome;
+        const char* home;
+        const char* organisation;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/data", "/home/p", "Vantrell", "/data/Vantrell/Game/settings.json"},
+        {nullptr, "/home/p", "Vantrell", "/home/p/.local/share/Vantrell/Game/settings.json"},
+        {"", "/home/p", "Vantrell", "/home/p/.local/share/Vantrell/Game/settings.json"},
+        {"relative/dir", "/home/p", "Vantrell", "/home/p/.local/share/Vantrell/Game/settings.json"},
+        {"/data", "/home/p", "", "/data/Game/settings.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ScopedEnvironment dataHome("XDG_DATA_HOME", c.dataHome);
+        ScopedEnvironment home("HOME", c.home);
+        EXPECT_EQ(Settings::defaultPath(c.organisation, "Game"), c.expected);
+    }
+}
+
+}  // namespace
