@@ -52,7 +52,7 @@ void declareOptions(CLI::App& cli, RawArguments& raw) {
         ->type_name("N:PATH")
         ->allow_extra_args(false);
     cli.add_option("--renderer", raw.renderer, "drawing path: auto, gpu or software (default auto)")
-        ->type_name("NAME");
+        ->type_name("auto|gpu|software");
     cli.set_version_flag("--version", versionText(), "print the version and exit");
 }
 
@@ -203,13 +203,18 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
 
 std::string versionText() { return std::string("vantrell ") + VANTRELL_VERSION; }
 
+std::string installedAssetDir(const std::string& exePath) {
+    std::error_code ec;
+    fs::path folder = fs::path(exePath).parent_path() / ".." / "share" / "vantrell" / "assets";
+    if (!fs::is_directory(folder, ec)) return {};
+    return fs::weakly_canonical(folder, ec).string();
+}
+
 std::string defaultAssetDir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        fs::path installed = exe.parent_path() / ".." / "share" / "vantrell" / "assets";
-        if (fs::is_directory(installed, ec)) return fs::weakly_canonical(installed, ec).string();
-    }
+    if (!ec)
+        if (auto installed = installedAssetDir(exe.string()); !installed.empty()) return installed;
     if (fs::is_directory(VANTRELL_SOURCE_ASSETS, ec)) return VANTRELL_SOURCE_ASSETS;
     return {};
 }

@@ -62,6 +62,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 /// "vantrell <version>".
 std::string versionText();
 
+/// The installed asset folder of a program at `exePath` (<exe dir>/../share/vantrell/assets),
+/// or empty when there is none.
+std::string installedAssetDir(const std::string& exePath);
+
 /// The asset folder used without --assets: the installed one next to the executable
 /// (<exe dir>/../share/vantrell/assets), else the build tree's. Empty when neither exists.
 std::string defaultAssetDir();

@@ -185,7 +185,8 @@ int run(const Options& options, engine::Application& app) {
         // Where presenting waits for the display this rarely sleeps; elsewhere it holds 60 a second.
         const auto after = Clock::now();
         if (after < deadline) std::this_thread::sleep_until(deadline);
-        deadline = std::max(deadline, after) + frameLength;
+        else if (after - deadline > frameLength) deadline = after;  // fell behind: go on from now, don't rush
+        deadline += frameLength;
     }
 
     for (const auto& problem : session->problems()) std::cerr << problem << '\n';

@@ -150,6 +150,15 @@ TEST(CommandLine, DefaultsAndTheBareAutoplay) {
     EXPECT_TRUE(bare.options.headless);
 }
 
+TEST(CommandLine, InstalledProgramFindsTheAssetsBesideIt) {
+    TempFolder prefix("cli-prefix");
+    std::filesystem::create_directories(prefix.path() / "bin");
+    EXPECT_EQ(app::installedAssetDir(prefix / "bin/vantrell"), "");
+    std::filesystem::create_directories(prefix.path() / "share/vantrell/assets");
+    EXPECT_TRUE(std::filesystem::equivalent(app::installedAssetDir(prefix / "bin/vantrell"),
+                                            prefix.path() / "share/vantrell/assets"));
+}
+
 TEST(CommandLine, HelpListsEveryOptionAndVersionPrintsTheProjectVersion) {
     CommandLine help = parse({"--help"});
     ASSERT_EQ(help.outcome, CommandLine::Outcome::Print);
