@@ -1,0 +1,131 @@
+#pragma once
+// Test helpers: small PNG fixtures written at test time, and a saved frame read
+// back pixel by pixel.
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "platform/engine/renderer.h"
+
+namespace sdl_test {
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+/// True when every channel is within `tolerance` of the expected colour.
+inline bool near(Rgb actual, Rgb expected, int tolerance = 2) {
+    return std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
+           std::abs(actual.b - expected.b) <= tolerance;
+}
+
+/// A fresh folder under the system's temporary folder, removed with the object.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+/// Writes a PNG of width x height whose pixel (x, y), counted from the top, is colour(x, y) with alpha.
+template <class ColourAt>
+void writePng(const std::string& path, int width, int height, ColourAt colour) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const SDL_Color c = colour(x, y);
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+            row[x] = SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a);
+        }
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+}
+
+/// A PNG read back; pixel coordinates from the upper-left corner.
+class SavedFrame {
+public:
+    explicit SavedFrame(const std::string& path) {
+        if (SDL_Surface* loaded = IMG_Load(path.c_str())) {
+            surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(loaded);
+        }
+    }
+    ~SavedFrame() { SDL_FreeSurface(surface_); }
+    SavedFrame(const SavedFrame&) = delete;
+    SavedFrame& operator=(const SavedFrame&) = delete;
+
+    bool ok() const { return surface_ != nullptr; }
+    int width() const { return surface_ ? surface_->w : 0; }
+    int height() const { return surface_ ? surface_->h : 0; }
+    Rgb at(int x, int y) const {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch);
+        Uint8 r, g, b;
+        SDL_GetRGB(row[x], surface_->format, &r, &g, &b);
+        return {r, g, b};
+    }
+    /// True when both frames have the same size and the same pixels.
+    bool samePixels(const SavedFrame& other) const {
+        if (width() != other.width() || height() != other.height()) return false;
+        for (int y = 0; y < height(); ++y)
+            for (int x = 0; x < width(); ++x)
+                if (at(x, y) != other.at(x, y)) return false;
+        return true;
+    }
+
+private:
+    SDL_Surface* surface_ = nullptr;
+};
+
+/// A quad with the given corner and size, opacity and tint.
+inline engine::Quad quad(float x, float y, float width, float height, std::uint8_t opacity = 255,
+                         engine::Color3 color = {}) {
+    return {x, y, width, height, opacity, color};
+}
+
+/// The fixtures a scene test draws: a 64x48 blue background and an 8x4 sprite with
+/// four coloured quarters (upper left red, upper right green, lower left white,
+/// lower right black).
+inline void writeSceneFixtures(const TempFolder& folder) {
+    writePng(folder.file("background.png"), 64, 48, [](int, int) { return SDL_Color{0, 0, 200, 255}; });
+    writePng(folder.file("quarters.png"), 8, 4, [](int x, int y) {
+        if (y < 2) return x < 4 ? SDL_Color{255, 0, 0, 255} : SDL_Color{0, 255, 0, 255};
+        return x < 4 ? SDL_Color{255, 255, 255, 255} : SDL_Color{0, 0, 0, 255};
+    });
+}
+
+/// The scene every drawing path must draw alike: the background, the sprite
+/// upright, mirrored, at half opacity and tinted.
+inline void drawScene(engine::Renderer& r) {
+    const engine::Texture background = r.loadImage("background.png");
+    const engine::Texture quarters = r.loadImage("quarters.png");
+    r.beginFrame();
+    r.draw(background, quad(0, 0, 64, 48));
+    r.draw(quarters, quad(10, 5, 8, 4));
+    r.draw(quarters, quad(38, 5, -8, 4));
+    r.draw(quarters, quad(10, 30, 8, 4, 128));
+    r.draw(quarters, quad(30, 30, 8, 4, 255, {0, 255, 255}));
+    r.endFrame();
+}
+
+}  // namespace sdl_test

@@ -1,0 +1,158 @@
+// SDL events to engine input: touch ids, engine points, duplicates dropped,
+// background and foreground only on a change.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/engine/sdl/sdl_input.h"
+
+namespace {
+
+using engine::InputEvent;
+using engine::sdl::InputGeometry;
+using engine::sdl::InputTranslator;
+using Kind = InputEvent::Kind;
+
+// A 200x100 window showing a 400x200 view: one window unit is two engine points.
+const InputGeometry kGeometry{{200, 100}, {400, 200}};
+
+SDL_Event mouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
+    SDL_Event e{};
+    e.button.type = type;
+    e.button.button = button;
+    e.button.which = which;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event mouseMotion(int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.motion.type = SDL_MOUSEMOTION;
+    e.motion.which = which;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y, SDL_TouchID device = 7) {
+    SDL_Event e{};
+    e.tfinger.type = type;
+    e.tfinger.touchId = device;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+SDL_Event windowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.window.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+
+SDL_Event plain(Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    return e;
+}
+
+struct Expected {
+    Kind kind;
+    int id;
+    float x, y;
+};
+
+/// Feeds events in order and returns what came out.
+std::vector<InputEvent> translateAll(InputTranslator& t, const std::vector<SDL_Event>& events) {
+    std::vector<InputEvent> out;
+    for (const SDL_Event& e : events)
+        if (auto translated = t.translate(e, kGeometry)) out.push_back(*translated);
+    return out;
+}
+
+void expectEvents(const std::vector<InputEvent>& actual, const std::vector<Expected>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(actual[i].kind, expected[i].kind) << "event " << i;
+        EXPECT_EQ(actual[i].id, expected[i].id) << "event " << i;
+        EXPECT_FLOAT_EQ(actual[i].point.x, expected[i].x) << "event " << i;
+        EXPECT_FLOAT_EQ(actual[i].point.y, expected[i].y) << "event " << i;
+    }
+}
+
+TEST(InputTranslation, LeftMouseButtonIsTouchZeroInEnginePoints) {
+    InputTranslator t;
+    auto out = translateAll(t, {
+        mouseMotion(10, 10),                          // not held: nothing
+        mouseButton(SDL_MOUSEBUTTONDOWN, 0, 0),       // upper left of the window
+        mouseMotion(50, 25),
+        mouseButton(SDL_MOUSEBUTTONDOWN, 50, 25, SDL_BUTTON_RIGHT),
+        mouseButton(SDL_MOUSEBUTTONUP, 200, 100),     // lower right
+        mouseMotion(60, 60),                          // released: nothing
+    });
+    expectEvents(out, {{Kind::Began, 0, 0, 200}, {Kind::Moved, 0, 100, 150}, {Kind::Ended, 0, 400, 0}});
+}
+
+TEST(InputTranslation, SynthesisedDuplicatesAreDropped) {
+    InputTranslator t;
+    auto out = translateAll(t, {
+        mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
+        mouseMotion(20, 20, SDL_TOUCH_MOUSEID),
+        mouseButton(SDL_MOUSEBUTTONUP, 20, 20, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
+        finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f, SDL_MOUSE_TOUCHID),
+        finger(SDL_FINGERUP, 1, 0.5f, 0.5f, SDL_MOUSE_TOUCHID),
+    });
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(InputTranslation, EachFingerKeepsASmallIdWhileItIsDown) {
+    InputTranslator t;
+    auto out = translateAll(t, {
+        finger(SDL_FINGERDOWN, 901, 0.25f, 0.75f),
+        finger(SDL_FINGERDOWN, 555, 0.5f, 0.5f),
+        finger(SDL_FINGERMOTION, 901, 0.5f, 0.0f),
+        finger(SDL_FINGERUP, 901, 0.5f, 0.0f),
+        finger(SDL_FINGERDOWN, 42, 1.0f, 1.0f),   // takes the id the first finger gave back
+        finger(SDL_FINGERMOTION, 12345, 0.1f, 0.1f),  // never went down: nothing
+        finger(SDL_FINGERUP, 555, 0.5f, 0.5f),
+        finger(SDL_FINGERUP, 42, 1.0f, 1.0f),
+    });
+    expectEvents(out, {{Kind::Began, 1, 100, 50},
+                       {Kind::Began, 2, 200, 100},
+                       {Kind::Moved, 1, 200, 200},
+                       {Kind::Ended, 1, 200, 200},
+                       {Kind::Began, 1, 400, 0},
+                       {Kind::Ended, 2, 200, 100},
+                       {Kind::Ended, 1, 400, 0}});
+}
+
+TEST(InputTranslation, BackgroundAndForegroundOnlyOnAChange) {
+    InputTranslator t;
+    auto out = translateAll(t, {
+        windowEvent(SDL_WINDOWEVENT_SHOWN),      // already in the foreground
+        windowEvent(SDL_WINDOWEVENT_MINIMIZED),
+        windowEvent(SDL_WINDOWEVENT_HIDDEN),
+        windowEvent(SDL_WINDOWEVENT_RESTORED),
+        windowEvent(SDL_WINDOWEVENT_SHOWN),
+        plain(SDL_APP_WILLENTERBACKGROUND),
+        plain(SDL_APP_DIDENTERFOREGROUND),
+        windowEvent(SDL_WINDOWEVENT_MOVED),
+    });
+    expectEvents(out, {{Kind::Background, 0, 0, 0},
+                       {Kind::Foreground, 0, 0, 0},
+                       {Kind::Background, 0, 0, 0},
+                       {Kind::Foreground, 0, 0, 0}});
+    EXPECT_FALSE(t.inBackground());
+}
+
+TEST(InputTranslation, QuitIsAFlagNotAnEvent) {
+    InputTranslator t;
+    EXPECT_FALSE(t.quitRequested());
+    EXPECT_FALSE(t.translate(plain(SDL_QUIT), kGeometry).has_value());
+    EXPECT_TRUE(t.quitRequested());
+}
+
+}  // namespace
