@@ -104,8 +104,18 @@ void Session::step(double dt) {
     if (!options_.headless) platform_->pollInput(input_);
     record(frame, input_);
 
-    const bool draw = !options_.headless || screenshotDue(frame);
-    engine_->frame(options_.headless ? kFrameSeconds : dt, input_, draw);
+    const bool shot = screenshotDue(frame);
+    if (options_.headless) {
+        engine_->frame(kFrameSeconds, input_, shot);
+    } else {
+        // A still picture is not drawn again every frame, only now and then.
+        engine_->frame(dt, input_, false);
+        if (engine_->isAnimating() &&
+            (shot || engine_->needsRedraw() || frame - lastDrawFrame_ >= kStillRedrawFrames)) {
+            engine_->draw();
+            lastDrawFrame_ = frame;
+        }
+    }
     writeOutputs(frame);
 }
 

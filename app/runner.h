@@ -21,6 +21,9 @@ namespace app {
 /// Frames a headless run goes on after its input has ended (and the length of a run with no input).
 inline constexpr long kFramesAfterInput = 600;
 
+/// In a window, a picture that does not change is still drawn once every this many frames.
+inline constexpr long kStillRedrawFrames = 15;
+
 /// One run of the game, stepped a frame at a time.
 class Session {
 public:
@@ -34,7 +37,9 @@ public:
 
     /// Frame 0: launches the application (kept by the caller), then writes frame 0's outputs.
     bool launch(engine::Application& app);
-    /// Runs the next frame. `dt` is the real time since the last frame; headless runs use 1/60 s.
+    /// Runs the next frame. `dt` is the real time since the last frame; headless runs use 1/60 s
+    /// and draw only the frames a screenshot is due; a window draws when the picture may have
+    /// changed, and every kStillRedrawFrames frames when it has not.
     void step(double dt);
     /// True once the run's last frame has run: --frames, the end of the input plus
     /// kFramesAfterInput (headless), or the window asked to close.
@@ -65,6 +70,7 @@ private:
     std::vector<engine::InputEvent> input_;  // this frame's events, reused
     std::FILE* recordFile_ = nullptr;
     long lastInputFrame_ = 0;
+    long lastDrawFrame_ = 0;
     std::vector<std::string> problems_;
 };
 
