@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "platform/engine/settings.h"
@@ -44,6 +45,7 @@ struct StoreCase {
     const char* label;
     const char* before;  // the file's content before the launch; empty: no file
     int best;            // the best score afterwards, in the store and in Is_High_Score
+    friend void PrintTo(const StoreCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class LaunchStoreTest : public LaunchTest, public ::testing::WithParamInterface<StoreCase> {};

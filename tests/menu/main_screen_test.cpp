@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ TEST_F(MainScreenTest, MakesTheTenNodesInDrawingOrderScaledToTheScreen) {
 
 struct ScreenCase {
     float width, height;
+    friend void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.width << "x" << c.height; }
 };
 
 class MainScreenSizeTest : public MenuFixture, public ::testing::WithParamInterface<ScreenCase> {};
