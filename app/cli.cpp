@@ -26,13 +26,11 @@ struct RawArguments {
 };
 
 void declareOptions(CLI::App& cli, RawArguments& raw) {
-    cli.add_option("--size", raw.size, "visible size in pixels (window size; default 1024x768)")
-                         ->type_name("WxH");
+    cli.add_option("--size", raw.size, "visible size in pixels (window size; default 1024x768)")->type_name("WxH");
     cli.add_flag("--fullscreen", raw.fullscreen, "start full screen at the desktop's size");
     cli.add_flag("--headless", raw.headless, "no window and no audio: software drawing, exactly 1/60 s a frame");
     cli.add_option("--frames", raw.frames, "stop after frame N")->type_name("N");
-    cli.add_option("--seed", raw.seed, "seed of the random source (default: from the system)")
-                         ->type_name("N");
+    cli.add_option("--seed", raw.seed, "seed of the random source (default: from the system)")->type_name("N");
     cli.add_option("--settings", raw.settings, "the saved-settings file")->type_name("PATH");
     cli.add_option("--assets", raw.assets, "the asset folder (default: the installed one, else the source tree's)")
         ->type_name("DIR");
@@ -40,10 +38,9 @@ void declareOptions(CLI::App& cli, RawArguments& raw) {
         ->type_name("PATH");
     cli.add_option("--record", raw.record, "write every touch and life-cycle event to a replay file")
         ->type_name("PATH");
-    cli.add_option("--autoplay", raw.autoplay,
-                                        "the built-in player; shoots a robber after MS milliseconds (default 250)")
-                             ->type_name("[=MS]")
-                             ->expected(0, 1);
+    cli.add_option("--autoplay", raw.autoplay, "the built-in player; shoots a robber after MS milliseconds (default 250)")
+        ->type_name("[=MS]")
+        ->expected(0, 1);
     cli.add_option("--trace", raw.trace, "write the trace")->type_name("PATH");
     cli.add_option("--screenshot", raw.screenshots, "save frame N as PNG (repeatable)")
         ->type_name("N:PATH")
@@ -128,8 +125,10 @@ std::optional<std::string> parseFrameOutputs(const std::string& option, const st
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+    std::error_code ecA, ecB;
+    auto pathA = fs::weakly_canonical(a, ecA);
+    auto pathB = fs::weakly_canonical(b, ecB);
+    return ecA || ecB ? a == b : pathA == pathB;
 }
 
 // Turns the raw strings into Options; the first problem found is the error.
