@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/engine/log.h"
@@ -71,13 +72,17 @@ private:
 class VideoSession {
 public:
     static std::shared_ptr<VideoSession> open(std::string* error) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            if (error)
-                *error = std::string("cannot open a window: no display (") + SDL_GetError() +
-                         "); use --headless to run without one";
-            return nullptr;
-        }
-        return std::shared_ptr<VideoSession>(new VideoSession);
+        const char* askedDriver = std::getenv("SDL_VIDEODRIVER");
+        const bool asked = askedDriver && *askedDriver;
+        if (!asked && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !hasGpuDevice())
+            return fail(error, "DISPLAY and WAYLAND_DISPLAY are not set");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(error, SDL_GetError());
+        auto session = std::shared_ptr<VideoSession>(new VideoSession);
+        // SDL falls back to windows that show nowhere; only take them when asked for by name.
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (!asked && (driver == "offscreen" || driver == "dummy"))
+            return fail(error, "only SDL's " + driver + " video driver is available");
+        return session;
     }
     ~VideoSession() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -86,6 +91,10 @@ public:
 
 private:
     VideoSession() = default;
+    static std::shared_ptr<VideoSession> fail(std::string* error, const std::string& why) {
+        if (error) *error = "cannot open a window: no display (" + why + "); use --headless to run without one";
+        return nullptr;
+    }
 };
 
 /// What the platform needs to know of its live window (cleared when the window goes).
