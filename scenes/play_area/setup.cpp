@@ -30,7 +30,7 @@ struct Direction_Setup {
 };
 
 constexpr Direction_Setup kDirectionSetup[Play_Area::kDirections] = {
-    // pose            robber                   flash                  start          z  zone        marker      blood       flash
+    // pose, robber, muzzle flash; robber start and z-order; zone, marker, blood and flash points
     {"Top.png", "Top_Killer.png", "Fire_Up.png", {551, 870}, 5, {545, 650}, {545, 700}, {551, 697}, {529, 612}},
     {"Front.png", "Front_Killer.png", "Fire_Front.png", {543, -210}, 5, {535, 125}, {535, 125}, {543, 163}, {493, 498}},
     {"Left.png", "Left_Killer.png", "Fire_Left.png", {-310, 423}, 4, {136, 414}, {136, 414}, {174, 423}, {331, 487}},
@@ -46,9 +46,9 @@ constexpr Direction_Setup kDirectionSetup[Play_Area::kDirections] = {
 };
 
 /// The zones, the markers and the flashes are made with each side's upper corner first.
-constexpr Dir kZoneOrder[Play_Area::kDirections] = {Play_Area::Top,      Play_Area::Down,     Play_Area::Left_up,
-                                                    Play_Area::Left,     Play_Area::Left_down, Play_Area::Right_up,
-                                                    Play_Area::Right,    Play_Area::Right_down};
+constexpr Dir kZoneOrder[Play_Area::kDirections] = {
+    Play_Area::Top,       Play_Area::Down,     Play_Area::Left_up, Play_Area::Left,
+    Play_Area::Left_down, Play_Area::Right_up, Play_Area::Right,   Play_Area::Right_down};
 
 constexpr const char* kMilestoneImages[Play_Area::kMilestones] = {
     "Kill_10.png",  "Kill_25.png",  "Kill_50.png",  "Kill_75.png",  "Kill_100.png", "Kill_125.png", "Kill_150.png",
