@@ -24,10 +24,11 @@ struct Outcome {
 };
 
 /// Runs the program with `args` (already shell-safe), from `dir`, and waits for it.
-Outcome runProgram(const TempFolder& dir, const std::string& args) {
+/// `prefix` goes before the program on the command line (an env call, say).
+Outcome runProgram(const TempFolder& dir, const std::string& args, const std::string& prefix = "") {
     const std::string errors = dir / "stderr.txt";
-    const std::string command = "cd '" + dir.path().string() + "' && '" VANTRELL_PROGRAM "' " + args + " >/dev/null 2>'" +
-                                errors + "'";
+    const std::string command = "cd '" + dir.path().string() + "' && " + prefix + "'" VANTRELL_PROGRAM "' " + args +
+                                " >/dev/null 2>'" + errors + "'";
     int raw = std::system(command.c_str());
     Outcome outcome;
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -84,6 +85,15 @@ TEST(Program, BadInputExitsWithStatusTwoBeforeAnythingStarts) {
         EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << run.errors;
         for (const char* file : {"t.txt", "r.txt", "s.png"}) EXPECT_FALSE(std::filesystem::exists(dir / file)) << file;
     }
+}
+
+TEST(Program, NoDisplayMeansStatusTwoAndAPointerToHeadless) {
+    TempFolder dir("program-nodisplay");
+    Outcome run =
+        runProgram(dir, "--frames 10 --trace t.txt --settings settings.json", "env -u DISPLAY -u WAYLAND_DISPLAY ");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("--headless"), std::string::npos) << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(dir / "t.txt"));
 }
 
 TEST(Program, RecordedPlayReplaysToTheSameTraceEveryTime) {
