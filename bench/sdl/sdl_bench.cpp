@@ -1,0 +1,126 @@
+// One software frame of a play scene, drawn headless at 1024x768: a full-screen
+// background and 25 visible sprites with soft edges, the way the game's frames
+// look. The drawing is the same code as the windowed software path.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/engine/sdl/sdl_platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Generated art: an opaque gradient background and a round sprite with a soft edge.
+class GeneratedArt {
+public:
+    GeneratedArt() : folder_(fs::temp_directory_path() / ("vantrell-bench-sdl-" + std::to_string(::getpid()))) {
+        fs::create_directories(folder_);
+        write("background.png", 1024, 768, [](int x, int y) {
+            return SDL_Color{Uint8(x / 4), Uint8(y / 3), 120, 255};
+        });
+        write("sprite.png", 128, 128, [](int x, int y) {
+            const float d = std::hypot(float(x) - 63.5f, float(y) - 63.5f);
+            const float alpha = std::clamp((62.0f - d) * 64.0f, 0.0f, 255.0f);
+            return SDL_Color{220, Uint8(x * 2), Uint8(y * 2), Uint8(alpha)};
+        });
+    }
+    ~GeneratedArt() { fs::remove_all(folder_); }
+    std::string folder() const { return folder_.string(); }
+
+private:
+    template <class ColourAt>
+    void write(const std::string& name, int width, int height, ColourAt colour) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const SDL_Color c = colour(x, y);
+                reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] =
+                    SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a);
+            }
+        IMG_SavePNG(s, (folder_ / name).string().c_str());
+        SDL_FreeSurface(s);
+    }
+    fs::path folder_;
+};
+
+struct Scene {
+    std::unique_ptr<engine::Platform> platform;
+    std::unique_ptr<engine::Surface> surface;
+    engine::Texture background;
+    std::vector<engine::Texture> sprites;
+};
+
+Scene makeScene(const std::string& assetDir, engine::Size size, const std::string& backgroundFile,
+                const std::vector<std::string>& spriteFiles) {
+    engine::sdl::PlatformOptions options;
+    options.assetDir = assetDir;
+    options.size = size;
+    options.sizeGiven = true;
+    Scene scene;
+    scene.platform = engine::sdl::makeHeadlessPlatform(options);
+    scene.surface = scene.platform->createSurface("bench", {});
+    engine::Renderer& r = scene.surface->renderer();
+    r.setViewSize({1024, 768});  // the design view, stretched to the surface
+    scene.background = r.loadImage(backgroundFile);
+    for (const auto& file : spriteFiles) scene.sprites.push_back(r.loadImage(file));
+    return scene;
+}
+
+/// Draws one frame: the background and 25 sprites spread over the field, at
+/// their own size or fitted into 128 points, some mirrored, fading or tinted
+/// when `effects`.
+void drawFrame(Scene& scene, int frame, bool effects, bool fit = false) {
+    engine::Renderer& r = scene.surface->renderer();
+    r.beginFrame();
+    r.draw(scene.background, {0, 0, 1024, 768, 255, {}});
+    for (int i = 0; i < 25; ++i) {
+        const engine::Texture& t = scene.sprites[i % scene.sprites.size()];
+        const float scale = fit ? 128.0f / float(std::max(t.width, t.height)) : 1.0f;
+        const float w = float(t.width) * scale, h = float(t.height) * scale;
+        const float x = float((i % 5) * 190 + 40 + frame % 7), y = float((i / 5) * 140 + 30);
+        engine::Quad q{x, y, w, h, 255, {}};
+        if (effects && i % 8 == 0) q.width = -w, q.x += w;
+        if (effects && i % 5 == 1) q.opacity = 128;
+        if (effects && i % 9 == 2) q.color = {255, 120, 120};
+        r.draw(t, q);
+    }
+    r.endFrame();
+}
+
+void BM_SoftwareFrame(benchmark::State& state) {
+    static GeneratedArt art;
+    const auto width = float(state.range(0)), height = float(state.range(1));
+    Scene scene = makeScene(art.folder(), {width, height}, "background.png", {"sprite.png"});
+    int frame = 0;
+    for (auto _ : state) drawFrame(scene, frame++, state.range(2) != 0);
+    state.SetLabel(state.range(2) ? "25 sprites, some mirrored, fading, tinted" : "25 plain sprites");
+}
+BENCHMARK(BM_SoftwareFrame)->Args({1024, 768, 0})->Args({1024, 768, 1})->Args({2048, 1536, 0})->Unit(benchmark::kMillisecond);
+
+/// The same frame with the game's own art, when it is there: at its own size as
+/// the game draws it at 1024x768, or scaled down (SDL's slower scaling blits).
+void BM_SoftwareFrameGameArt(benchmark::State& state) {
+    const std::string assets = VANTRELL_SOURCE_ASSETS;
+    const std::vector<std::string> robbers = {"Top_Killer.png", "Left_Killer.png", "Right_Killer.png",
+                                              "Left_Top_Killer.png", "Right_Down_Killer.png", "Blood.png"};
+    if (!fs::exists(fs::path(assets) / "Play_Area_Bg.png") || !fs::exists(fs::path(assets) / robbers[0])) {
+        state.SkipWithError("the game's art is not in assets/");
+        return;
+    }
+    Scene scene = makeScene(assets, {1024, 768}, "Play_Area_Bg.png", robbers);
+    int frame = 0;
+    for (auto _ : state) drawFrame(scene, frame++, false, state.range(0) != 0);
+    state.SetLabel(state.range(0) ? "sprites scaled to 128 points" : "sprites at their own size");
+}
+BENCHMARK(BM_SoftwareFrameGameArt)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
