@@ -237,7 +237,7 @@ void Engine::frame(double dt, std::span<const InputEvent> input, bool drawFrame)
     if (!animating_) return;
 
     // 3. Actions, then timers.
-    dt = std::clamp(dt, 0.0, kMaxFrameSeconds);
+    dt = dt >= 0.0 ? std::min(dt, kMaxFrameSeconds) : 0.0;  // a clock that went backwards, or NaN, counts nothing
     if (resumedLoop_) {
         dt = 0.0;  // the time spent in the background does not count
         resumedLoop_ = false;

@@ -7,6 +7,11 @@
 
 namespace engine {
 
+namespace {
+// Far more fingers than a screen holds; beyond it the oldest claim is forgotten.
+constexpr std::size_t kMaxClaims = 32;
+}  // namespace
+
 const char* kindName(InputEvent::Kind kind) {
     switch (kind) {
         case InputEvent::Kind::Began: return "began";
@@ -104,7 +109,11 @@ void TouchDispatcher::began(Node& root, const InputEvent& event) {
         TouchListener* listener = entry->listener.get();
         const bool claimed = listener->onBegan(touch);
         if (!claimed) continue;
-        if (find(serial)) claims_.push_back({event.id, serial, event.point});
+        if (find(serial)) {
+            // Touches whose end never comes must not pile up for the life of a scene.
+            if (claims_.size() >= kMaxClaims) claims_.erase(claims_.begin());
+            claims_.push_back({event.id, serial, event.point});
+        }
         if (listener->swallowTouches) break;
     }
     order.clear();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -104,10 +105,12 @@ TEST_F(LaunchedTest, BackgroundStopsEverythingButTheFrameCountAndTheFirstUpdateA
 }
 
 TEST_F(LaunchedTest, DtIsClampedToATenthOfASecond) {
+    eng->frame(-1.0, {}, false);  // a clock gone backwards
+    eng->frame(std::nan(""), {}, false);
     for (int i = 0; i < 4; ++i) eng->frame(5.0, {}, false);
     EXPECT_TRUE(app.probe->ticks.empty());
     eng->frame(5.0, {}, false);
-    EXPECT_EQ(app.probe->ticks, std::vector<long>{5});
+    EXPECT_EQ(app.probe->ticks, std::vector<long>{7});
 }
 
 TEST_F(LaunchedTest, FrameWithoutDrawingSkipsOnlyTheDrawing) {
