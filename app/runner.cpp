@@ -22,6 +22,7 @@ engine::EngineConfig engineConfig(const Options& options, std::uint32_t seed) {
     engine::EngineConfig config;
     config.settingsPath =
         options.settingsPath.empty() ? engine::Settings::defaultPath("vantrell", "Vantrell") : options.settingsPath;
+    config.tracePath = options.tracePath;
     config.seed = seed;
     config.echoLog = !options.headless;
     return config;
@@ -60,7 +61,7 @@ Session::Session(const Options& options, std::unique_ptr<engine::Platform> platf
 std::unique_ptr<Session> Session::create(const Options& options, std::unique_ptr<engine::Platform> platform,
                                          std::string* error) {
     std::unique_ptr<Session> session(new Session(options, std::move(platform)));
-    if (!options.tracePath.empty() && !session->engine_->trace().open(options.tracePath)) {
+    if (!session->engine_->traceOpened()) {
         if (error) *error = "vantrell: --trace: cannot open '" + options.tracePath + "' for writing";
         return nullptr;
     }

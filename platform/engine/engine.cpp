@@ -57,7 +57,8 @@ Engine::Engine(Platform& platform, EngineConfig config)
     liveEngines().push_back(this);
     installLogSink();
     audio_.setObserver([this](const std::string& record) { trace_.record("audio", record); });
-    // After the log sink, so that a line about a damaged settings file reaches the trace.
+    if (!config_.tracePath.empty()) traceOpened_ = trace_.open(config_.tracePath);
+    // After the log sink and the trace, so that a line about a damaged settings file reaches the trace.
     settings_ = std::make_unique<Settings>(config_.settingsPath);
 }
 

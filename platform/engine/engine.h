@@ -31,6 +31,7 @@ namespace engine {
 
 struct EngineConfig {
     std::string settingsPath;  // empty: in memory only
+    std::string tracePath;     // empty: no trace file; opened before the settings load
     std::uint32_t seed = 5489u;
     bool echoLog = false;      // also print debug lines to stderr
 };
@@ -92,6 +93,8 @@ public:
     Settings& settings() { return *settings_; }
     Random& random() { return random_; }
     Trace& trace() { return trace_; }
+    /// False when config.tracePath was given and could not be opened.
+    bool traceOpened() const { return traceOpened_ || config_.tracePath.empty(); }
     Platform& platform() { return platform_; }
     /// The texture of an image file, made once and shared; a placeholder when it cannot be loaded.
     Texture image(const std::string& file);
@@ -145,6 +148,7 @@ private:
     std::vector<std::string> reported_;
 
     long frame_ = 0;
+    bool traceOpened_ = false;
     bool paused_ = false;
     bool animating_ = true;
     bool resumedLoop_ = false;
