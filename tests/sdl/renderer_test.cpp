@@ -94,6 +94,31 @@ TEST_F(HeadlessRenderer, ViewIsStretchedToThePixels) {
     EXPECT_EQ(f->at(31, 23), kBlack);
 }
 
+TEST_F(HeadlessRenderer, ScaledAndMirroredSpritesLookTheSameOnEveryFrame) {
+    // The first frame blits scaled; later ones copy a stretched copy made once,
+    // whatever opacity and tint the texture was last drawn with.
+    const Texture quarters = renderer().loadImage("quarters.png");
+    auto drawFrame = [&] {
+        renderer().beginFrame();
+        renderer().draw(quarters, quad(2, 46, 24, -12, 255, {0, 255, 255}));
+        renderer().draw(quarters, quad(2, 2, 24, 12));
+        renderer().draw(quarters, quad(60, 2, -24, 12, 128, {255, 255, 0}));
+        renderer().endFrame();
+    };
+    drawFrame();
+    auto first = frame();
+    EXPECT_EQ(first->at(2, 34), kRed) << "upper left of the three-times sprite";
+    EXPECT_EQ(first->at(25, 45), kBlack);
+    EXPECT_EQ(first->at(26, 45), kBlack) << "the view is cleared to black";
+    EXPECT_TRUE(near(first->at(36 + 13, 34), {128, 0, 0})) << "mirrored: red on the right, at half opacity";
+    EXPECT_EQ(first->at(2, 2), kCyan) << "upside down and tinted: the white quarter on top";
+    EXPECT_EQ(first->at(2, 13), kBlack) << "upside down and tinted: red at the bottom";
+    for (int i = 0; i < 3; ++i) {
+        drawFrame();
+        EXPECT_TRUE(frame()->samePixels(*first)) << "frame " << i + 2;
+    }
+}
+
 TEST_F(HeadlessRenderer, ImagesAreMadeOnceAndMissingOnesGetAFixedPlaceholder) {
     const Texture first = renderer().loadImage("quarters.png");
     EXPECT_NE(first.id, 0);

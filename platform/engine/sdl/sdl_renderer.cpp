@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 namespace engine::sdl {
@@ -34,7 +36,8 @@ bool hasTranslucentPixels(SDL_Surface* surface) {
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::string assetDir, Size view, bool offscreenFrame)
-    : renderer_(renderer), assetDir_(std::move(assetDir)), view_(view), offscreenFrame_(offscreenFrame) {
+    : renderer_(renderer), assetDir_(std::move(assetDir)), view_(view), offscreenFrame_(offscreenFrame),
+      onCpu_(!offscreenFrame) {
     TTF_Init();  // reference counted; paired with TTF_Quit in the destructor
     IMG_Init(IMG_INIT_PNG);
     entries_.emplace_back();  // id 0: none
@@ -43,9 +46,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::string assetDir, Size view
 SdlRenderer::~SdlRenderer() {
     for (auto& [key, font] : fonts_)
         if (font) TTF_CloseFont(font);
-    for (auto& e : entries_)
-        if (e.texture) SDL_DestroyTexture(e.texture);
-    if (frame_) SDL_DestroyTexture(frame_);
+    for (auto& e : entries_) destroy(e);
+    if (offscreen_) SDL_DestroyTexture(offscreen_);
     SDL_DestroyRenderer(renderer_);
     TTF_Quit();
 }
@@ -62,23 +64,30 @@ std::string SdlRenderer::resolve(const std::string& file) const {
 }
 
 SdlRenderer::Entry* SdlRenderer::entry(int id) {
-    if (id <= 0 || id >= int(entries_.size()) || !entries_[id].texture) return nullptr;
+    if (id <= 0 || id >= int(entries_.size()) || !entries_[id].own.texture) return nullptr;
     return &entries_[id];
+}
+
+void SdlRenderer::destroy(Entry& e) {
+    for (auto& sized : e.sized)
+        if (sized.copy.texture) SDL_DestroyTexture(sized.copy.texture);
+    if (e.own.texture) SDL_DestroyTexture(e.own.texture);
+    e = Entry{};
 }
 
 Texture SdlRenderer::addTexture(SDL_Surface* surface, bool image) {
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
     if (!texture) return {};
     Entry e;
-    e.texture = texture;
+    e.own.texture = texture;
     e.width = surface->w;
     e.height = surface->h;
     e.translucent = hasTranslucentPixels(surface);
     e.image = image;
     // An opaque texture at full opacity looks the same copied as blended, and
     // copying is several times cheaper on the software path.
-    e.blend = e.translucent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
-    SDL_SetTextureBlendMode(texture, e.blend);
+    e.own.blend = e.translucent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+    SDL_SetTextureBlendMode(texture, e.own.blend);
     SDL_SetTextureAlphaMod(texture, 255);
     SDL_SetTextureColorMod(texture, 255, 255, 255);
 
@@ -152,8 +161,7 @@ Texture SdlRenderer::makeText(const std::string& fontFile, int pointSize, const 
 void SdlRenderer::releaseTexture(const Texture& texture) {
     Entry* e = entry(texture.id);
     if (!e || e->image) return;
-    SDL_DestroyTexture(e->texture);
-    *e = Entry{};
+    destroy(*e);
     freeIds_.push_back(texture.id);
 }
 
@@ -165,35 +173,85 @@ void SdlRenderer::beginFrame() {
     int width = 0, height = 0;
     if (!outputSize(width, height)) width = int(view_.width), height = int(view_.height);
     if (offscreenFrame_) {
-        if (!frame_ || frameWidth_ != width || frameHeight_ != height) {
-            if (frame_) SDL_DestroyTexture(frame_);
-            frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+        if (!offscreen_ || frameWidth_ != width || frameHeight_ != height) {
+            if (offscreen_) SDL_DestroyTexture(offscreen_);
+            offscreen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
             frameWidth_ = width;
             frameHeight_ = height;
-            if (frame_) SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+            if (offscreen_) SDL_SetTextureBlendMode(offscreen_, SDL_BLENDMODE_NONE);
         }
-        SDL_SetRenderTarget(renderer_, frame_);
+        SDL_SetRenderTarget(renderer_, offscreen_);
     }
     transform_.set(view_, width, height);
+    outputPixels_ = width * height;
+    ++frame_;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
 }
 
-void SdlRenderer::applyModulation(Entry& e, const Quad& quad) {
-    const SDL_BlendMode blend = e.translucent || quad.opacity < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
-    if (blend != e.blend) {
-        SDL_SetTextureBlendMode(e.texture, blend);
-        e.blend = blend;
+void SdlRenderer::modulate(Modulated& m, bool translucent, std::uint8_t opacity, Color3 color) {
+    const SDL_BlendMode blend = translucent || opacity < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+    if (blend != m.blend) {
+        SDL_SetTextureBlendMode(m.texture, blend);
+        m.blend = blend;
     }
-    if (quad.opacity != e.alpha) {
-        SDL_SetTextureAlphaMod(e.texture, quad.opacity);
-        e.alpha = quad.opacity;
+    if (opacity != m.alpha) {
+        SDL_SetTextureAlphaMod(m.texture, opacity);
+        m.alpha = opacity;
     }
-    if (quad.color != e.color) {
-        SDL_SetTextureColorMod(e.texture, quad.color.r, quad.color.g, quad.color.b);
-        e.color = quad.color;
+    if (color != m.color) {
+        SDL_SetTextureColorMod(m.texture, color.r, color.g, color.b);
+        m.color = color;
     }
+}
+
+SdlRenderer::Modulated* SdlRenderer::sizedCopy(Entry& e, const PixelQuad& pixels) {
+    const int width = int(pixels.rect.w), height = int(pixels.rect.h);
+    if (!onCpu_ || (width == e.width && height == e.height && pixels.flip == SDL_FLIP_NONE)) return nullptr;
+    auto found = std::find_if(e.sized.begin(), e.sized.end(), [&](const SizedCopy& s) {
+        return s.width == width && s.height == height && s.flip == pixels.flip;
+    });
+    if (found == e.sized.end()) {
+        if (e.sized.size() >= kSizedCopies) {
+            auto oldest = std::min_element(e.sized.begin(), e.sized.end(),
+                                           [](const SizedCopy& a, const SizedCopy& b) { return a.lastFrame < b.lastFrame; });
+            if (oldest->copy.texture) SDL_DestroyTexture(oldest->copy.texture);
+            e.sized.erase(oldest);
+        }
+        e.sized.push_back({{}, width, height, pixels.flip, frame_});
+        return nullptr;
+    }
+    const bool drawnBefore = found->lastFrame < frame_;
+    found->lastFrame = frame_;
+    if (found->copy.texture) return &found->copy;
+    // A copy far larger than the screen is not worth its memory.
+    if (!drawnBefore || std::int64_t(width) * height > 2 * std::int64_t(outputPixels_)) return nullptr;
+    return stretch(e, *found) ? &found->copy : nullptr;
+}
+
+bool SdlRenderer::stretch(const Entry& e, SizedCopy& sized) {
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    SDL_QueryTexture(e.own.texture, &format, nullptr, nullptr, nullptr);
+    SDL_Texture* copy = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, sized.width, sized.height);
+    if (!copy) return false;
+    SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_NONE);
+    SDL_Texture* frameTarget = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, copy);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    // A plain copy: no blending, no tint (the draws modulate the copy instead).
+    SDL_SetTextureBlendMode(e.own.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureAlphaMod(e.own.texture, 255);
+    SDL_SetTextureColorMod(e.own.texture, 255, 255, 255);
+    SDL_RenderCopyEx(renderer_, e.own.texture, nullptr, nullptr, 0.0, nullptr, sized.flip);
+    SDL_SetTextureBlendMode(e.own.texture, e.own.blend);
+    SDL_SetTextureAlphaMod(e.own.texture, e.own.alpha);
+    SDL_SetTextureColorMod(e.own.texture, e.own.color.r, e.own.color.g, e.own.color.b);
+    SDL_SetRenderTarget(renderer_, frameTarget);
+    sized.copy = {copy, SDL_BLENDMODE_NONE, 255, Color3{}};
+    return true;
 }
 
 void SdlRenderer::draw(const Texture& texture, const Quad& quad) {
@@ -202,11 +260,16 @@ void SdlRenderer::draw(const Texture& texture, const Quad& quad) {
     if (!e) return;
     const PixelQuad pixels = transform_.toPixels(quad);
     if (transform_.outside(pixels.rect)) return;
-    applyModulation(*e, quad);
+    if (Modulated* copy = sizedCopy(*e, pixels)) {
+        modulate(*copy, e->translucent, quad.opacity, quad.color);
+        SDL_RenderCopyF(renderer_, copy->texture, nullptr, &pixels.rect);
+        return;
+    }
+    modulate(e->own, e->translucent, quad.opacity, quad.color);
     if (pixels.flip == SDL_FLIP_NONE)
-        SDL_RenderCopyF(renderer_, e->texture, nullptr, &pixels.rect);
+        SDL_RenderCopyF(renderer_, e->own.texture, nullptr, &pixels.rect);
     else
-        SDL_RenderCopyExF(renderer_, e->texture, nullptr, &pixels.rect, 0.0, nullptr, pixels.flip);
+        SDL_RenderCopyExF(renderer_, e->own.texture, nullptr, &pixels.rect, 0.0, nullptr, pixels.flip);
 }
 
 void SdlRenderer::fill(Color3 color, std::uint8_t opacity) {
@@ -217,9 +280,9 @@ void SdlRenderer::fill(Color3 color, std::uint8_t opacity) {
 }
 
 void SdlRenderer::endFrame() {
-    if (offscreenFrame_ && frame_) {
+    if (offscreenFrame_ && offscreen_) {
         SDL_SetRenderTarget(renderer_, nullptr);
-        SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+        SDL_RenderCopy(renderer_, offscreen_, nullptr, nullptr);
     }
     // Shows the frame in a window; in memory it only finishes the queued drawing.
     SDL_RenderPresent(renderer_);
@@ -228,8 +291,8 @@ void SdlRenderer::endFrame() {
 bool SdlRenderer::saveFrame(const std::string& pngPath) {
     int width = 0, height = 0;
     if (offscreenFrame_) {
-        if (!frame_) return false;
-        SDL_SetRenderTarget(renderer_, frame_);
+        if (!offscreen_) return false;
+        SDL_SetRenderTarget(renderer_, offscreen_);
         width = frameWidth_;
         height = frameHeight_;
     } else if (!outputSize(width, height)) {

@@ -22,7 +22,8 @@ class SdlRenderer final : public Renderer {
 public:
     /// Draws with `renderer` (owned from now on). `offscreenFrame` draws each frame
     /// into a texture first, so it can still be read back after it was presented
-    /// (accelerated renderers lose the back buffer on present).
+    /// (accelerated renderers lose the back buffer on present); it is for GPU
+    /// renderers, and without it the renderer is taken to draw on the CPU.
     SdlRenderer(SDL_Renderer* renderer, std::string assetDir, Size view, bool offscreenFrame);
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
@@ -46,20 +47,41 @@ public:
     std::string driverName() const;
 
 private:
-    struct Entry {
+    /// An SDL texture with the modulation last set on it, so unchanged values are not set again.
+    struct Modulated {
         SDL_Texture* texture = nullptr;
-        int width = 0, height = 0;
-        bool translucent = false;  // some pixel has alpha below 255
-        bool image = false;        // lives as long as the renderer
         SDL_BlendMode blend = SDL_BLENDMODE_NONE;
         std::uint8_t alpha = 255;
         Color3 color;
+    };
+    /// A copy of a texture at one drawn size and flip. On the CPU a scaled or
+    /// mirrored blit costs several times a plain one, so a sprite that keeps its
+    /// size on screen is stretched once and then copied. The copy is made when
+    /// a size is drawn again in a later frame, not while it changes every frame
+    /// (a scale action).
+    struct SizedCopy {
+        Modulated copy;  // no texture yet: only asked for
+        int width = 0, height = 0;
+        SDL_RendererFlip flip = SDL_FLIP_NONE;
+        long lastFrame = 0;  // the frame it was last drawn in
+    };
+    static constexpr std::size_t kSizedCopies = 4;  // per texture; the least recently drawn goes
+    struct Entry {
+        Modulated own;
+        int width = 0, height = 0;
+        bool translucent = false;  // some pixel has alpha below 255
+        bool image = false;        // lives as long as the renderer
+        std::vector<SizedCopy> sized;
     };
 
     std::string resolve(const std::string& file) const;
     Texture addTexture(SDL_Surface* surface, bool image);
     Entry* entry(int id);
-    void applyModulation(Entry& e, const Quad& quad);
+    void modulate(Modulated& m, bool translucent, std::uint8_t opacity, Color3 color);
+    /// The texture to copy unscaled for a draw at `pixels`, or null to draw the entry scaled.
+    Modulated* sizedCopy(Entry& e, const PixelQuad& pixels);
+    bool stretch(const Entry& e, SizedCopy& sized);
+    void destroy(Entry& e);
     TTF_Font* font(const std::string& file, int pointSize);
     bool outputSize(int& width, int& height) const;
 
@@ -67,7 +89,10 @@ private:
     std::string assetDir_;
     Size view_;
     bool offscreenFrame_;
-    SDL_Texture* frame_ = nullptr;  // the offscreen frame, when offscreenFrame_
+    bool onCpu_;                    // stretched copies pay off
+    int outputPixels_ = 0;          // width x height of the output, to bound stretched copies
+    long frame_ = 0;                // frames begun
+    SDL_Texture* offscreen_ = nullptr;  // the offscreen frame, when offscreenFrame_
     int frameWidth_ = 0, frameHeight_ = 0;
     ViewTransform transform_;
 
