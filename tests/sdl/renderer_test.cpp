@@ -95,8 +95,8 @@ TEST_F(HeadlessRenderer, ViewIsStretchedToThePixels) {
 }
 
 TEST_F(HeadlessRenderer, ScaledAndMirroredSpritesLookTheSameOnEveryFrame) {
-    // The first frame blits scaled; later ones copy a stretched copy made once,
-    // whatever opacity and tint the texture was last drawn with.
+    // The first frames blit scaled; once the sizes hold, a stretched copy made
+    // once is copied instead, whatever opacity and tint the texture was last drawn with.
     const Texture quarters = renderer().loadImage("quarters.png");
     auto drawFrame = [&] {
         renderer().beginFrame();
@@ -113,9 +113,9 @@ TEST_F(HeadlessRenderer, ScaledAndMirroredSpritesLookTheSameOnEveryFrame) {
     EXPECT_TRUE(near(first->at(36 + 13, 34), {128, 0, 0})) << "mirrored: red on the right, at half opacity";
     EXPECT_EQ(first->at(2, 2), kCyan) << "upside down and tinted: the white quarter on top";
     EXPECT_EQ(first->at(2, 13), kBlack) << "upside down and tinted: red at the bottom";
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 2; i <= 12; ++i) {
         drawFrame();
-        EXPECT_TRUE(frame()->samePixels(*first)) << "frame " << i + 2;
+        EXPECT_TRUE(frame()->samePixels(*first)) << "frame " << i;
     }
 }
 

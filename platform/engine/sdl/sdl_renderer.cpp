@@ -214,19 +214,24 @@ SdlRenderer::Modulated* SdlRenderer::sizedCopy(Entry& e, const PixelQuad& pixels
     });
     if (found == e.sized.end()) {
         if (e.sized.size() >= kSizedCopies) {
-            auto oldest = std::min_element(e.sized.begin(), e.sized.end(),
-                                           [](const SizedCopy& a, const SizedCopy& b) { return a.lastFrame < b.lastFrame; });
-            if (oldest->copy.texture) SDL_DestroyTexture(oldest->copy.texture);
-            e.sized.erase(oldest);
+            // Sizes only asked for go before copies already made, the least recently drawn first.
+            auto older = [](const SizedCopy& a, const SizedCopy& b) {
+                const bool aMade = a.copy.texture != nullptr, bMade = b.copy.texture != nullptr;
+                return aMade != bMade ? !aMade : a.lastFrame < b.lastFrame;
+            };
+            auto evicted = std::min_element(e.sized.begin(), e.sized.end(), older);
+            if (evicted->copy.texture) SDL_DestroyTexture(evicted->copy.texture);
+            e.sized.erase(evicted);
         }
-        e.sized.push_back({{}, width, height, pixels.flip, frame_});
+        e.sized.push_back({{}, width, height, pixels.flip, frame_, 1});
         return nullptr;
     }
-    const bool drawnBefore = found->lastFrame < frame_;
+    if (found->lastFrame != frame_) found->framesRunning = found->lastFrame == frame_ - 1 ? found->framesRunning + 1 : 1;
     found->lastFrame = frame_;
     if (found->copy.texture) return &found->copy;
     // A copy far larger than the screen is not worth its memory.
-    if (!drawnBefore || std::int64_t(width) * height > 2 * std::int64_t(outputPixels_)) return nullptr;
+    if (found->framesRunning < kStableFrames || std::int64_t(width) * height > 2 * std::int64_t(outputPixels_))
+        return nullptr;
     return stretch(e, *found) ? &found->copy : nullptr;
 }
 

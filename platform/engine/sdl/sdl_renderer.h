@@ -56,16 +56,18 @@ private:
     };
     /// A copy of a texture at one drawn size and flip. On the CPU a scaled or
     /// mirrored blit costs several times a plain one, so a sprite that keeps its
-    /// size on screen is stretched once and then copied. The copy is made when
-    /// a size is drawn again in a later frame, not while it changes every frame
-    /// (a scale action).
+    /// size on screen is stretched once and then copied. The copy is made once a
+    /// size has been drawn in several frames running, not while it changes (a
+    /// scale action), so animations neither allocate nor stretch every frame.
     struct SizedCopy {
         Modulated copy;  // no texture yet: only asked for
         int width = 0, height = 0;
         SDL_RendererFlip flip = SDL_FLIP_NONE;
-        long lastFrame = 0;  // the frame it was last drawn in
+        long lastFrame = 0;    // the frame it was last drawn in
+        int framesRunning = 0;  // frames in a row it was drawn in, up to lastFrame
     };
-    static constexpr std::size_t kSizedCopies = 4;  // per texture; the least recently drawn goes
+    static constexpr int kStableFrames = 8;         // frames in a row before a copy is made
+    static constexpr std::size_t kSizedCopies = 4;  // per texture
     struct Entry {
         Modulated own;
         int width = 0, height = 0;
