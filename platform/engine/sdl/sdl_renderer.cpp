@@ -304,8 +304,9 @@ bool SdlRenderer::saveFrame(const std::string& pngPath) {
         return false;
     }
     bool saved = false;
-    if (SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)) {
-        saved = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0 &&
+    // Frames are opaque: the PNG has no alpha channel.
+    if (SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24)) {
+        saved = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) == 0 &&
                 IMG_SavePNG(shot, pngPath.c_str()) == 0;
         SDL_FreeSurface(shot);
     }
