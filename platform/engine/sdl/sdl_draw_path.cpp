@@ -17,10 +17,14 @@ bool isSoftwareRasterizer(std::string_view glRenderer) {
 }
 
 bool hasGpuDevice() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__ANDROID__)
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
         if (entry.path().filename().string().starts_with("renderD")) return true;
     return false;
+#else
+    return true;  // no cheap way to tell here: the GL renderer string decides
+#endif
 }
 
 std::optional<DrawPathChoice> decideBeforeProbe(Requested requested, bool gpuDevice) {

@@ -22,7 +22,8 @@ struct DrawPathChoice {
 /// True when an OpenGL renderer string names a rasteriser that runs on the CPU.
 bool isSoftwareRasterizer(std::string_view glRenderer);
 
-/// True when the machine shows a GPU render device (Linux: /dev/dri/renderD*).
+/// True when the machine shows a GPU render device (desktop Linux: /dev/dri/renderD*;
+/// elsewhere always true, and the GL renderer string decides).
 bool hasGpuDevice();
 
 /// The path to try first, before any renderer exists. Empty: try the accelerated

@@ -74,8 +74,11 @@ public:
     static std::shared_ptr<VideoSession> open(std::string* error) {
         const char* askedDriver = std::getenv("SDL_VIDEODRIVER");
         const bool asked = askedDriver && *askedDriver;
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__ANDROID__)
+        // Without a display server a desktop window can only open on a GPU's console (KMS/DRM).
         if (!asked && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !hasGpuDevice())
             return fail(error, "DISPLAY and WAYLAND_DISPLAY are not set");
+#endif
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(error, SDL_GetError());
         auto session = std::shared_ptr<VideoSession>(new VideoSession);
         // SDL falls back to windows that show nowhere; only take them when asked for by name.
