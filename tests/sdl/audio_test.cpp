@@ -15,8 +15,8 @@
 
 namespace {
 
-/// Writes a short 16-bit mono WAV of silence.
-void writeWav(const std::string& path, int samples = 4410) {
+/// Writes a second of 16-bit mono silence as a WAV file.
+void writeWav(const std::string& path, int samples = 44100) {
     auto le32 = [](std::ofstream& out, std::uint32_t v) { for (int i = 0; i < 4; ++i) out.put(char(v >> (8 * i) & 0xFF)); };
     auto le16 = [](std::ofstream& out, std::uint16_t v) { out.put(char(v & 0xFF)); out.put(char(v >> 8)); };
     std::ofstream out(path, std::ios::binary);
