@@ -22,10 +22,15 @@ using support_testing::readFile;
 using support_testing::TempFolder;
 
 // Runs in the forked child until it is killed: ever larger values, as fast as it can.
-[[noreturn]] void writeForever(const std::string& path) {
+// After its first write it says so on `ready`, so every round kills a writer that
+// has made progress, however slow the disk is today.
+[[noreturn]] void writeForever(const std::string& path, int ready) {
     engine::setLogSink([](const std::string&) {});
     engine::Settings store(path);
     int value = store.getInt("Is_High_Score");
+    store.setInt("Is_High_Score", ++value);
+    const char byte = 1;
+    if (::write(ready, &byte, 1) != 1) ::_exit(3);
     for (;;) store.setInt("Is_High_Score", ++value);
 }
 
@@ -41,9 +46,15 @@ TEST(SettingsKill, AKilledWriterNeverLeavesAnUnreadableFileOrAnOlderValue) {
     int lastSeen = 0;
     constexpr int kRounds = 200;
     for (int round = 0; round < kRounds; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t writer = ::fork();
         ASSERT_GE(writer, 0) << "fork failed";
-        if (writer == 0) writeForever(path);
+        if (writer == 0) writeForever(path, ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the writer died before its first write";
+        ::close(ready[0]);
+        ::close(ready[1]);
 
         std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
         ASSERT_EQ(::kill(writer, SIGKILL), 0);
@@ -60,7 +71,7 @@ TEST(SettingsKill, AKilledWriterNeverLeavesAnUnreadableFileOrAnOlderValue) {
         ASSERT_GE(value, lastSeen) << "a written value was lost in round " << round;
         lastSeen = value;
     }
-    EXPECT_GE(lastSeen, kRounds) << "the writer hardly wrote anything; the kills did not test it";
+    EXPECT_GE(lastSeen, kRounds) << "each round's writer finished at least one write before its kill";
     EXPECT_FALSE(std::filesystem::exists(path + ".corrupt"));
 }
 
