@@ -15,11 +15,13 @@ namespace fs = std::filesystem;
 constexpr int kMaxSide = 16384;
 constexpr int kDefaultAutoplayMs = 250;
 constexpr int kMaxAutoplayMs = 60'000;
+constexpr double kDefaultBenchmarkSeconds = 10.0;
+constexpr double kMaxBenchmarkSeconds = 3600.0;
 
 // The arguments as CLI11 hands them over; every value is checked by hand below so
 // that each error names its option and what it expected.
 struct RawArguments {
-    std::string size, frames, seed, settings, assets, replay, record, autoplay, trace, renderer;
+    std::string size, frames, seed, settings, assets, replay, record, autoplay, trace, renderer, benchmark;
     std::vector<std::string> screenshots, dumps;
     bool fullscreen = false;
     bool headless = false;
@@ -50,6 +52,10 @@ void declareOptions(CLI::App& cli, RawArguments& raw) {
         ->allow_extra_args(false);
     cli.add_option("--renderer", raw.renderer, "drawing path: auto, gpu or software (default auto)")
         ->type_name("auto|gpu|software");
+    cli.add_option("--benchmark", raw.benchmark,
+                   "play a built-in game for SECONDS (default 10), print one line of figures and exit")
+        ->type_name("[SECONDS]")
+        ->expected(0, 1);
     cli.set_version_flag("--version", versionText(), "print the version and exit");
 }
 
@@ -124,6 +130,24 @@ std::optional<std::string> parseFrameOutputs(const std::string& option, const st
     return std::nullopt;
 }
 
+/// --benchmark [SECONDS]: a length in seconds (fractions allowed); the benchmark decides
+/// the run's end and its input itself.
+std::optional<std::string> parseBenchmark(const std::string& text, bool endOrInputGiven, Options& options) {
+    if (endOrInputGiven) return optionError("--benchmark", "runs its own game; leave out --frames and --replay");
+    if (text.empty()) {
+        options.benchmarkSeconds = kDefaultBenchmarkSeconds;
+        return std::nullopt;
+    }
+    double seconds = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    const bool digitFirst = text.front() >= '0' && text.front() <= '9';
+    if (!digitFirst || ec != std::errc{} || end != text.data() + text.size() || !(seconds > 0) ||
+        seconds > kMaxBenchmarkSeconds)
+        return expected("--benchmark", "seconds above 0 and up to " + std::to_string(int(kMaxBenchmarkSeconds)), text);
+    options.benchmarkSeconds = seconds;
+    return std::nullopt;
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code ecA, ecB;
     auto pathA = fs::weakly_canonical(a, ecA);
@@ -158,6 +182,10 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
         else if (raw.renderer == "gpu") options.renderer = RendererChoice::Gpu;
         else if (raw.renderer == "software") options.renderer = RendererChoice::Software;
         else return expected("--renderer", "auto, gpu or software", raw.renderer);
+    }
+
+    if (given("--benchmark")) {
+        if (auto error = parseBenchmark(raw.benchmark, given("--frames") || given("--replay"), options)) return error;
     }
 
     if (auto error = parseFrameOutputs("--screenshot", raw.screenshots, options, options.screenshots)) return error;

@@ -42,6 +42,7 @@ struct Options {
     std::vector<FrameOutput> screenshots;
     std::vector<FrameOutput> dumps;
     RendererChoice renderer = RendererChoice::Auto;
+    std::optional<double> benchmarkSeconds;  // set: --benchmark plays this long, then prints its line
 };
 
 /// What the command line asks for: a run, a text to print (--help, --version), or an error.

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/app_delegate.h"
+#include "app/benchmark.h"
 #include "app/cli.h"
 #include "app/runner.h"
 #include "platform/engine/log.h"
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
     }
     engine::systemLog("main", app::versionText() + " starting");
     AppDelegate application;
+    if (commandLine.options.benchmarkSeconds) return app::runBenchmark(commandLine.options, application);
     return app::run(commandLine.options, application);
 }

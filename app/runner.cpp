@@ -159,7 +159,7 @@ void Session::writeOutputs(long frame) {
     }
 }
 
-int run(const Options& options, engine::Application& app) {
+int run(const Options& options, engine::Application& app, RunObserver* observer) {
     std::unique_ptr<engine::Platform> platform;
     if (options.headless) {
         platform = engine::sdl::makeHeadlessPlatform(platformOptions(options));
@@ -184,14 +184,17 @@ int run(const Options& options, engine::Application& app) {
         return 1;
     }
 
+    if (observer) observer->launched(*session);
+
     using Clock = std::chrono::steady_clock;
     const auto frameLength = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
     auto last = Clock::now();
     auto deadline = last + frameLength;
-    while (!session->finished()) {
+    while (!session->finished() && !(observer && observer->done())) {
         const auto now = Clock::now();
         session->step(std::chrono::duration<double>(now - last).count());
         last = now;
+        if (observer) observer->stepped(*session);
         if (options.headless) continue;
         // Where presenting waits for the display this rarely sleeps; elsewhere it holds 60 a second.
         const auto after = Clock::now();

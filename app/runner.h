@@ -49,6 +49,8 @@ public:
     void addSource(std::unique_ptr<InputSource> source);
 
     long frame() const { return engine_->frameNumber(); }
+    /// True when the frame just run was drawn (and shown in a window).
+    bool drewLastFrame() const { return lastDrawFrame_ == frame(); }
     engine::Engine& engine() { return *engine_; }
     engine::Platform& platform() { return *platform_; }
     std::uint32_t seed() const { return seed_; }
@@ -74,9 +76,22 @@ private:
     std::vector<std::string> problems_;
 };
 
+/// Watches a run from outside (the benchmark does): told once frame 0 has run and
+/// after every later frame, and may end the run.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    /// Frame 0 has run; a source added now is asked from frame 1 on.
+    virtual void launched(Session& session) = 0;
+    /// A frame has run, and was shown when it was drawn.
+    virtual void stepped(Session& session) = 0;
+    /// True to end the run now.
+    virtual bool done() const = 0;
+};
+
 /// Runs the whole game for the options with `app` as the application object.
 /// Returns the process exit status: 0, 1 when an output could not be written or the
 /// launch failed, 2 when the platform cannot start.
-int run(const Options& options, engine::Application& app);
+int run(const Options& options, engine::Application& app, RunObserver* observer = nullptr);
 
 }  // namespace app

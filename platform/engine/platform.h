@@ -24,6 +24,8 @@ public:
     virtual Size visibleSize() const = 0;
     /// Shows the frame just drawn (a no-op headless).
     virtual void present() {}
+    /// The drawing path in one word: "gpu", "software", "headless" (memory) or "none".
+    virtual const char* drawingPath() const { return "none"; }
 };
 
 class Platform {

@@ -30,6 +30,7 @@ public:
 
     Renderer& renderer() override { return renderer_; }
     Size visibleSize() const override { return visible_; }
+    const char* drawingPath() const override { return "headless"; }
 
 private:
     struct FreeSurface {
@@ -110,7 +111,7 @@ class WindowSurface final : public Surface {
 public:
     WindowSurface(std::shared_ptr<VideoSession> video, std::shared_ptr<WindowLink> link, SDL_Window* window,
                   SDL_Renderer* renderer, DrawPath path, const PlatformOptions& options)
-        : video_(std::move(video)), link_(std::move(link)), window_(window), sizeGiven_(options.sizeGiven),
+        : video_(std::move(video)), link_(std::move(link)), window_(window), path_(path), sizeGiven_(options.sizeGiven),
           given_(options.size) {
         renderer_ = std::make_unique<SdlRenderer>(renderer, options.assetDir, visibleSize(), path == DrawPath::Gpu);
         link_->window = window_;
@@ -124,6 +125,7 @@ public:
     }
 
     Renderer& renderer() override { return *renderer_; }
+    const char* drawingPath() const override { return drawPathName(path_); }
     Size visibleSize() const override {
         if (sizeGiven_) return given_;
         int width = 0, height = 0;
@@ -136,6 +138,7 @@ private:
     std::shared_ptr<VideoSession> video_;
     std::shared_ptr<WindowLink> link_;
     SDL_Window* window_;
+    DrawPath path_;
     std::unique_ptr<SdlRenderer> renderer_;
     bool sizeGiven_;
     Size given_;

@@ -1,0 +1,218 @@
+#include "app/benchmark.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "app/autoplay.h"
+#include "app/process_figures.h"
+#include "app/runner.h"
+#include "scenes/play_area/play_area.h"
+
+namespace app {
+namespace {
+
+namespace figures = process_figures;
+
+constexpr std::uint32_t kSeed = 1;
+constexpr int kReactionMs = 250;
+constexpr double kFrameSeconds = 1.0 / 60.0;
+/// A pause that has not taken hold by then is measured as it is.
+constexpr double kMaxPausingSeconds = 5.0;
+
+/// The play area of the running scene when it runs on its own (no fade), else null.
+const Play_Area* playArea(engine::Engine& engine) {
+    const engine::Scene* scene = engine.runningScene();
+    if (!scene || scene->children().empty() || engine.inTransition()) return nullptr;
+    return dynamic_cast<const Play_Area*>(scene->children().front().get());
+}
+
+/// A point of a node in engine points.
+engine::Vec2 worldPosition(const engine::Node& node) {
+    const engine::Node* parent = node.parent();
+    return parent ? parent->nodeToWorld().apply(node.position()) : node.position();
+}
+
+/// The clock and the CPU at one moment of a run.
+struct Mark {
+    double wall = 0;
+    double cpu = 0;
+    long frame = 0;
+    static Mark take(long frame) { return {figures::now(), figures::cpuSeconds(), frame}; }
+};
+
+class BenchmarkRun;
+
+/// The benchmark's input: the built-in player until the measured play is over, then
+/// one tap on the pause area, then nothing.
+class Player final : public InputSource {
+public:
+    Player(const BenchmarkRun& run, int reactionMs) : run_(run), autoplay_(reactionMs, kSeed) {}
+    void collect(long frame, engine::Engine& engine, std::vector<engine::InputEvent>& out) override;
+    /// The run goes on until the benchmark says it is done.
+    bool pending(long) const override;
+    bool pauseTapped() const { return pauseTapped_; }
+
+private:
+    const BenchmarkRun& run_;
+    Autoplay autoplay_;
+    bool fingerDown_ = false;
+    bool pauseTapped_ = false;
+    long liftFrame_ = -1;
+    engine::Vec2 pauseAt_;
+};
+
+class BenchmarkRun final : public RunObserver {
+public:
+    explicit BenchmarkRun(const Options& options)
+        : headless_(options.headless),
+          reactionMs_(options.autoplayMs.value_or(kReactionMs)),
+          seconds_(*options.benchmarkSeconds),
+          idleSeconds_(std::min(kMaxIdleSeconds, seconds_ / 2)) {}
+
+    void launched(Session& session) override {
+        auto player = std::make_unique<Player>(*this, reactionMs_);
+        player_ = player.get();
+        session.addSource(std::move(player));
+    }
+
+    void stepped(Session& session) override {
+        engine::Engine& eng = session.engine();
+        switch (phase_) {
+            case Phase::Launch:
+                // Headless nothing is drawn: the first frame run counts.
+                if (!headless_ && !session.drewLastFrame()) return;
+                result_.startupMs = figures::secondsSinceStart() * 1000.0;
+                if (const engine::Surface* surface = eng.surface()) result_.renderer = surface->drawingPath();
+                phase_ = Phase::Menu;
+                return;
+            case Phase::Menu:
+                if (!playArea(eng)) return;
+                playStart_ = Mark::take(session.frame());
+                phase_ = Phase::Play;
+                return;
+            case Phase::Play: {
+                const Mark now = Mark::take(session.frame());
+                if (now.wall - playStart_.wall < seconds_) return;
+                result_.frames = now.frame - playStart_.frame;
+                result_.cpuMsPerFrame = (now.cpu - playStart_.cpu) * 1000.0 / double(std::max(1L, result_.frames));
+                result_.framesPerSecond = double(result_.frames) / (now.wall - playStart_.wall);
+                pausingStart_ = now;
+                phase_ = Phase::Pausing;
+                return;
+            }
+            case Phase::Pausing:
+                // Behind the pause menu, or on the score board: both freeze the game.
+                if (!eng.isPaused() && figures::now() - pausingStart_.wall < kMaxPausingSeconds) return;
+                idleStart_ = Mark::take(session.frame());
+                phase_ = Phase::Idle;
+                return;
+            case Phase::Idle: {
+                const Mark now = Mark::take(session.frame());
+                // Headless frames do not wait: a paused second there is 60 frames, however fast they run.
+                const double span = headless_ ? double(now.frame - idleStart_.frame) * kFrameSeconds
+                                              : now.wall - idleStart_.wall;
+                if (span < idleSeconds_) return;
+                result_.idleCpuPercent = (now.cpu - idleStart_.cpu) / span * 100.0;
+                phase_ = Phase::Done;
+                return;
+            }
+            case Phase::Done: return;
+        }
+    }
+
+    bool done() const override { return phase_ == Phase::Done; }
+    bool playing() const { return phase_ <= Phase::Play; }
+
+    /// The line, or empty when the run ended before its figures were complete.
+    std::string line() {
+        if (phase_ != Phase::Done) return "";
+        result_.headless = headless_;
+        result_.peakRssMb = figures::peakRssMb();
+        return figures::line(result_);
+    }
+
+private:
+    enum class Phase { Launch, Menu, Play, Pausing, Idle, Done };
+
+    bool headless_;
+    int reactionMs_;
+    double seconds_;
+    double idleSeconds_;
+    Phase phase_ = Phase::Launch;
+    Player* player_ = nullptr;
+    Mark playStart_, pausingStart_, idleStart_;
+    figures::Figures result_;
+};
+
+void Player::collect(long frame, engine::Engine& engine, std::vector<engine::InputEvent>& out) {
+    using Kind = engine::InputEvent::Kind;
+    if (run_.playing() || fingerDown_) {
+        // Once the play is measured the player only lifts a finger it has down.
+        const std::size_t before = out.size();
+        autoplay_.collect(frame, engine, out);
+        for (std::size_t i = before; i < out.size(); ++i) {
+            if (out[i].kind == Kind::Began) fingerDown_ = true;
+            if (out[i].kind == Kind::Ended || out[i].kind == Kind::Cancelled) fingerDown_ = false;
+        }
+        return;
+    }
+    if (liftFrame_ == frame) {
+        out.push_back({Kind::Ended, 0, pauseAt_});
+        return;
+    }
+    if (pauseTapped_ || engine.isPaused()) return;
+    const Play_Area* game = playArea(engine);
+    if (!game || !game->Is_In_Play()) return;
+    // Lifting a finger on the pause area pauses the game, as a player does it.
+    pauseAt_ = worldPosition(*game->Start_Img);
+    out.push_back({Kind::Began, 0, pauseAt_});
+    liftFrame_ = frame + 1;
+    pauseTapped_ = true;
+}
+
+bool Player::pending(long) const { return !run_.done(); }
+
+/// A settings file of the benchmark's own, so that its games leave the player's best score alone.
+class ScratchSettings {
+public:
+    ScratchSettings()
+        : path_((std::filesystem::temp_directory_path() / ("vantrell-benchmark-" + std::to_string(::getpid()) + ".json"))
+                    .string()) {}
+    ~ScratchSettings() {
+        std::error_code ec;
+        std::filesystem::remove(path_, ec);
+        std::filesystem::remove(path_ + ".tmp", ec);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+int runBenchmark(const Options& options, engine::Application& app) {
+    Options run = options;
+    if (!run.seed) run.seed = kSeed;
+    run.autoplayMs.reset();  // the benchmark's player plays
+    ScratchSettings scratch;
+    if (run.settingsPath.empty()) run.settingsPath = scratch.path();
+
+    BenchmarkRun benchmark(options);
+    const int status = app::run(run, app, &benchmark);
+    const std::string line = benchmark.line();
+    if (line.empty()) {
+        std::cerr << "vantrell: --benchmark: the run ended before its figures were complete\n";
+        return status != 0 ? status : 1;
+    }
+    std::cout << line << std::endl;
+    return status;
+}
+
+}  // namespace app

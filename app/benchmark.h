@@ -1,0 +1,25 @@
+#pragma once
+// --benchmark [SECONDS]: the built-in player plays a game with a fixed seed; once
+// the play area runs, SECONDS of it are measured; then the game is paused and left
+// alone for a while, and one line goes to standard output:
+//
+//   benchmark renderer=<path> startup_ms=<n> frames=<n> cpu_ms_per_frame=<n> fps=<n>
+//             peak_rss_mb=<n> idle_cpu_pct=<n>
+//
+// In a window the frame loop runs as in play, at the 60 fps cap. Headless, frames
+// run as fast as they can and the line says frames_per_second=<n> in place of fps;
+// the idle figure is then the CPU that a second of paused game time costs there.
+
+#include "app/cli.h"
+#include "platform/engine/application.h"
+
+namespace app {
+
+/// How long the benchmark leaves the paused game alone: half the measured play, at most this.
+inline constexpr double kMaxIdleSeconds = 5.0;
+
+/// Runs the benchmark the options ask for (options.benchmarkSeconds is set) and prints its
+/// line. Returns the process exit status, as run() does.
+int runBenchmark(const Options& options, engine::Application& app);
+
+}  // namespace app
