@@ -103,21 +103,59 @@ void Session::step(double dt) {
         source->collect(frame, *engine_, input_);
     }
     if (!options_.headless) platform_->pollInput(input_);
+    // Keys become touches before anything sees them: dispatched, traced and recorded alike.
+    platform_->pollKeys(keyEvents_);
+    keys_.map(keyEvents_, *engine_, input_);
+    keyEvents_.clear();
     record(frame, input_);
 
     const bool shot = screenshotDue(frame);
     if (options_.headless) {
         engine_->frame(kFrameSeconds, input_, shot);
     } else {
-        // A still picture is not drawn again every frame, only now and then.
         engine_->frame(dt, input_, false);
-        if (engine_->isAnimating() &&
-            (shot || engine_->needsRedraw() || frame - lastDrawFrame_ >= kStillRedrawFrames)) {
+        const double seconds = dt > 0 ? dt : 0.0;
+        idleSeconds_ = input_.empty() ? idleSeconds_ + seconds : 0.0;
+        sinceDrawSeconds_ += seconds;
+        const bool exposed = platform_->takeRedrawRequest();
+        bool draw;
+        if (resting())
+            // Nothing moves: draw what changed, and otherwise only a few times a second.
+            draw = (engine_->isPaused() && engine_->needsRedraw()) || sinceDrawSeconds_ >= kRestRedrawSeconds;
+        else
+            // A still picture is not drawn again every frame, only now and then.
+            draw = engine_->needsRedraw() || frame - lastDrawFrame_ >= kStillRedrawFrames;
+        if (engine_->isAnimating() && (shot || exposed || draw)) {
             engine_->draw();
             lastDrawFrame_ = frame;
+            sinceDrawSeconds_ = 0;
         }
     }
     writeOutputs(frame);
+}
+
+bool Session::resting() const {
+    // A run fed by a source keeps its pace: the source counts in frames.
+    if (options_.headless || !sources_.empty()) return false;
+    if (!engine_->isAnimating()) return true;
+    if (engine_->inTransition()) return false;
+    return engine_->isPaused() || idleSeconds_ >= kRestAfterSeconds;
+}
+
+double Session::secondsToWake() const {
+    if (!engine_->isAnimating()) return kBackgroundWaitSeconds;
+    double wake = kRestRedrawSeconds - sinceDrawSeconds_;
+    if (!engine_->isPaused()) {
+        engine::Scheduler& scheduler = engine_->scheduler();
+        if (scheduler.actionCount() > 0) wake = std::min(wake, kRestStepSeconds);
+        const engine::Scene* running = engine_->runningScene();
+        wake = std::min(wake, scheduler.secondsToNextTimer([running](const engine::Node& node) {
+            const engine::Node* root = &node;
+            while (root->parent()) root = root->parent();
+            return root == running;
+        }));
+    }
+    return std::max(0.0, wake);
 }
 
 bool Session::finished() const {
@@ -196,6 +234,12 @@ int run(const Options& options, engine::Application& app, RunObserver* observer)
         last = now;
         if (observer) observer->stepped(*session);
         if (options.headless) continue;
+        if (session->resting()) {
+            // Nothing moves: sleep until input arrives or the next frame is due.
+            session->platform().waitForInput(session->secondsToWake());
+            deadline = Clock::now() + frameLength;
+            continue;
+        }
         // Where presenting waits for the display this rarely sleeps; elsewhere it holds 60 a second.
         const auto after = Clock::now();
         if (after < deadline) std::this_thread::sleep_until(deadline);

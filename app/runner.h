@@ -11,6 +11,7 @@
 
 #include "app/cli.h"
 #include "app/input_source.h"
+#include "app/key_mapper.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/platform.h"
@@ -23,6 +24,18 @@ inline constexpr long kFramesAfterInput = 600;
 
 /// In a window, a picture that does not change is still drawn once every this many frames.
 inline constexpr long kStillRedrawFrames = 15;
+
+/// A window rests when nothing moves: the engine is paused (the pause menu, the score
+/// board), the app is in the background, or nobody touched anything for this long.
+/// A resting loop sleeps until input arrives or something is due.
+inline constexpr double kRestAfterSeconds = 10.0;
+/// While resting, the picture is drawn when it changed and at least this often...
+inline constexpr double kRestRedrawSeconds = 0.25;
+/// ...running actions advance at least this often, so they keep their pace (frames
+/// are clamped to 0.1 s)...
+inline constexpr double kRestStepSeconds = 0.08;
+/// ...and in the background the loop looks this often whether the app came back.
+inline constexpr double kBackgroundWaitSeconds = 1.0;
 
 /// One run of the game, stepped a frame at a time.
 class Session {
@@ -37,10 +50,17 @@ public:
 
     /// Frame 0: launches the application (kept by the caller), then writes frame 0's outputs.
     bool launch(engine::Application& app);
-    /// Runs the next frame. `dt` is the real time since the last frame; headless runs use 1/60 s
-    /// and draw only the frames a screenshot is due; a window draws when the picture may have
-    /// changed, and every kStillRedrawFrames frames when it has not.
+    /// Runs the next frame with the input of every source, the platform's and its keys.
+    /// `dt` is the real time since the last frame; headless runs use 1/60 s and draw only
+    /// the frames a screenshot is due; a window draws when the picture may have changed,
+    /// and every kStillRedrawFrames frames when it has not (resting: kRestRedrawSeconds).
     void step(double dt);
+    /// True when a window's loop may sleep: nothing moves (see kRestAfterSeconds) and no
+    /// replay, built-in player or other source feeds the run.
+    bool resting() const;
+    /// How long a resting loop may sleep before the next frame is due: the next redraw,
+    /// the next step of running actions, or the next timer.
+    double secondsToWake() const;
     /// True once the run's last frame has run: --frames, the end of the input plus
     /// kFramesAfterInput (headless), or the window asked to close.
     bool finished() const;
@@ -70,6 +90,10 @@ private:
     services::DesktopServices services_;
     std::vector<std::unique_ptr<InputSource>> sources_;
     std::vector<engine::InputEvent> input_;  // this frame's events, reused
+    std::vector<engine::KeyEvent> keyEvents_;  // this frame's raw keys, reused
+    KeyMapper keys_;
+    double idleSeconds_ = 0;                 // real time since the last input
+    double sinceDrawSeconds_ = 0;            // real time since the last draw
     std::FILE* recordFile_ = nullptr;
     long lastInputFrame_ = 0;
     long lastDrawFrame_ = 0;

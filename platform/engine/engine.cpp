@@ -293,7 +293,10 @@ void Engine::advanceTransition(double dt) {
     }
 }
 
-bool Engine::needsRedraw() const { return redraw_ || inTransition() || scheduler_.actionCount() > 0; }
+bool Engine::needsRedraw() const {
+    // Actions frozen behind a pause do not move anything.
+    return redraw_ || inTransition() || (!paused_ && scheduler_.actionCount() > 0);
+}
 
 void Engine::draw() {
     Renderer* r = renderer();

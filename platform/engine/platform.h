@@ -10,6 +10,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/geometry.h"
+#include "platform/engine/key.h"
 #include "platform/engine/renderer.h"
 #include "platform/engine/touch.h"
 
@@ -37,6 +38,13 @@ public:
     virtual void setClipboardText(const std::string& text) = 0;
     /// Appends the input that arrived since the last call (windowed: the OS's events).
     virtual void pollInput(std::vector<InputEvent>& /*out*/) {}
+    /// Appends the key presses and releases that arrived with the last pollInput.
+    virtual void pollKeys(std::vector<KeyEvent>& /*out*/) {}
+    /// Sleeps until input arrives or `seconds` pass; a platform without input returns at once.
+    virtual void waitForInput(double /*seconds*/) {}
+    /// True once after the window was resized, uncovered or switched to or from full
+    /// screen: its picture must be drawn again.
+    virtual bool takeRedrawRequest() { return false; }
     /// True when the user asked to quit (closing the window).
     virtual bool quitRequested() const { return false; }
     /// The visible size the engine reports while it has no surface.
@@ -81,8 +89,14 @@ public:
     void setVisibleSize(Size s) { visible_ = s; }
     Size visibleSize() const { return visible_; }
     Size defaultVisibleSize() const override { return visible_; }
+    /// Hands over the queued `keys`.
+    void pollKeys(std::vector<KeyEvent>& out) override {
+        out.insert(out.end(), keys.begin(), keys.end());
+        keys.clear();
+    }
 
     std::string surfaceName;
+    std::vector<KeyEvent> keys;  // key events for the next pollKeys
     SurfaceAttributes attributes;
     std::string clipboard;
 

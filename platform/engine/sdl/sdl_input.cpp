@@ -30,7 +30,8 @@ std::optional<InputEvent> InputTranslator::translate(const SDL_Event& event, con
             return finger(event.tfinger, event.type, geometry);
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            return key(event.key);
+            key(event.key);
+            return std::nullopt;
         case SDL_WINDOWEVENT:
             return windowEvent(event.window);
         case SDL_APP_WILLENTERBACKGROUND:
@@ -87,8 +88,56 @@ std::optional<InputEvent> InputTranslator::finger(const SDL_TouchFingerEvent& f,
     }
 }
 
+Key keyAt(SDL_Scancode scancode) {
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+        return Key(int(Key::A) + (scancode - SDL_SCANCODE_A));
+    // SDL numbers the digit rows 1..9 then 0.
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
+        return Key(int(Key::Digit1) + (scancode - SDL_SCANCODE_1));
+    if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9)
+        return Key(int(Key::Keypad1) + (scancode - SDL_SCANCODE_KP_1));
+    switch (scancode) {
+        case SDL_SCANCODE_0: return Key::Digit0;
+        case SDL_SCANCODE_KP_0: return Key::Keypad0;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_RETURN2:
+        case SDL_SCANCODE_KP_ENTER: return Key::Enter;
+        case SDL_SCANCODE_SPACE: return Key::Space;
+        case SDL_SCANCODE_ESCAPE: return Key::Escape;
+        case SDL_SCANCODE_TAB: return Key::Tab;
+        case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
+        case SDL_SCANCODE_UP: return Key::Up;
+        case SDL_SCANCODE_DOWN: return Key::Down;
+        case SDL_SCANCODE_LEFT: return Key::Left;
+        case SDL_SCANCODE_RIGHT: return Key::Right;
+        default: return Key::Unknown;
+    }
+}
+
+void InputTranslator::key(const SDL_KeyboardEvent& key) {
+    if (key.repeat != 0) return;
+    const bool pressed = key.type == SDL_KEYDOWN;
+    const SDL_Scancode code = key.keysym.scancode;
+    const bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
+    if (code == SDL_SCANCODE_F11 || (enter && (key.keysym.mod & KMOD_ALT))) {
+        if (pressed) fullscreenToggle_ = true;
+        return;
+    }
+    const Key named = keyAt(code);
+    if (named != Key::Unknown) keys_.push_back({named, pressed});
+}
+
+void InputTranslator::takeKeys(std::vector<KeyEvent>& out) {
+    out.insert(out.end(), keys_.begin(), keys_.end());
+    keys_.clear();
+}
+
 std::optional<InputEvent> InputTranslator::windowEvent(const SDL_WindowEvent& window) {
     switch (window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+            redraw_ = true;
+            return std::nullopt;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
             return lifecycle(true);

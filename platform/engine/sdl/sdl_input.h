@@ -3,6 +3,8 @@
 // mouse button is touch 0, each finger its own touch 1, 2, ..., and minimising or
 // restoring the window sends the app to the background or back. SDL's
 // synthesised duplicates (mouse from fingers, fingers from the mouse) are dropped.
+// Keys are kept aside as raw key events (repeats dropped); F11 and Alt+Enter are
+// the window's own: they ask for full screen on or off and reach nobody else.
 
 #include <SDL.h>
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/engine/geometry.h"
+#include "platform/engine/key.h"
 #include "platform/engine/touch.h"
 
 namespace engine::sdl {
@@ -25,6 +28,9 @@ struct InputGeometry {
 /// engine points (lower-left origin, y up).
 Vec2 toEnginePoint(float fractionX, float fractionY, Size view);
 
+/// The engine's name for a key at a place on the keyboard (Key::Unknown for the rest).
+Key keyAt(SDL_Scancode scancode);
+
 class InputTranslator {
 public:
     /// The engine's event for one SDL event; empty when it means nothing to the
@@ -34,14 +40,19 @@ public:
     /// True once the user asked to quit (closing the window).
     bool quitRequested() const { return quit_; }
     bool inBackground() const { return background_; }
+    /// Moves the key events kept since the last call to the end of `out`.
+    void takeKeys(std::vector<KeyEvent>& out);
+    /// True once after F11 or Alt+Enter was pressed.
+    bool takeFullscreenToggle() { return std::exchange(fullscreenToggle_, false); }
+    /// True once after the window was resized or uncovered.
+    bool takeRedrawRequest() { return std::exchange(redraw_, false); }
 
 private:
     std::optional<InputEvent> mouseButton(const SDL_MouseButtonEvent& button, const InputGeometry& geometry);
     std::optional<InputEvent> mouseMotion(const SDL_MouseMotionEvent& motion, const InputGeometry& geometry);
     std::optional<InputEvent> finger(const SDL_TouchFingerEvent& finger, Uint32 type, const InputGeometry& geometry);
     std::optional<InputEvent> windowEvent(const SDL_WindowEvent& window);
-    /// Keys have no meaning to the engine yet; the game's key bindings plug in here.
-    std::optional<InputEvent> key(const SDL_KeyboardEvent&) { return std::nullopt; }
+    void key(const SDL_KeyboardEvent& key);
     std::optional<InputEvent> lifecycle(bool background);
 
     struct Finger {
@@ -54,7 +65,10 @@ private:
     bool mouseDown_ = false;
     bool background_ = false;
     bool quit_ = false;
+    bool fullscreenToggle_ = false;
+    bool redraw_ = false;
     std::vector<Finger> fingers_;  // fingers down now, with their touch ids
+    std::vector<KeyEvent> keys_;   // key events not yet taken
 };
 
 }  // namespace engine::sdl

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -225,6 +226,13 @@ OpenedWindow openWindow(const std::string& name, const PlatformOptions& options,
     return opened;
 }
 
+/// Full screen at the desktop's size, or back to the window it was.
+void toggleFullscreen(SDL_Window* window) {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        log("window: cannot switch full screen %s (%s)", full ? "off" : "on", SDL_GetError());
+}
+
 class WindowedPlatform final : public Platform {
 public:
     WindowedPlatform(std::shared_ptr<VideoSession> video, PlatformOptions options)
@@ -268,7 +276,17 @@ public:
         SDL_Event event;
         while (SDL_PollEvent(&event))
             if (auto translated = input_.translate(event, geometry)) out.push_back(*translated);
+        if (input_.takeFullscreenToggle() && link_->window) toggleFullscreen(link_->window);
     }
+
+    void pollKeys(std::vector<KeyEvent>& out) override { input_.takeKeys(out); }
+
+    void waitForInput(double seconds) override {
+        const int ms = int(std::clamp(std::ceil(seconds * 1000.0), 0.0, 60'000.0));
+        SDL_WaitEventTimeout(nullptr, ms);  // leaves the event in the queue for pollInput
+    }
+
+    bool takeRedrawRequest() override { return input_.takeRedrawRequest(); }
 
     bool quitRequested() const override { return input_.quitRequested(); }
 

@@ -1,0 +1,106 @@
+#include "app/key_mapper.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "scenes/main_menu/main_screen.h"
+#include "scenes/play_area/play_area.h"
+
+namespace app {
+namespace {
+
+using engine::Key;
+using Kind = engine::InputEvent::Kind;
+
+struct DirectionKey {
+    Key key;
+    Play_Area::Direction direction;
+};
+
+// The keypad by its arrows, and the letters around S on the left hand.
+constexpr DirectionKey kDirectionKeys[] = {
+    {Key::Keypad8, Play_Area::Top},       {Key::Keypad2, Play_Area::Down},     {Key::Keypad4, Play_Area::Left},
+    {Key::Keypad7, Play_Area::Left_up},   {Key::Keypad1, Play_Area::Left_down}, {Key::Keypad6, Play_Area::Right},
+    {Key::Keypad9, Play_Area::Right_up},  {Key::Keypad3, Play_Area::Right_down},
+    {Key::W, Play_Area::Top},             {Key::X, Play_Area::Down},           {Key::A, Play_Area::Left},
+    {Key::Q, Play_Area::Left_up},         {Key::Z, Play_Area::Left_down},      {Key::D, Play_Area::Right},
+    {Key::E, Play_Area::Right_up},        {Key::C, Play_Area::Right_down},
+};
+
+/// The centre of each direction's touch zone, in design points.
+constexpr engine::Vec2 kZoneCentre[Play_Area::kDirections] = {
+    {545, 650}, {535, 125}, {136, 414}, {140, 650}, {140, 120}, {900, 425}, {880, 650}, {880, 135},
+};
+
+/// The centre of the pause area, in design points.
+constexpr engine::Vec2 kPauseAreaCentre{512, 350};
+
+bool isPauseKey(Key key) { return key == Key::Escape || key == Key::P; }
+bool isChooseKey(Key key) { return key == Key::Enter || key == Key::Space; }
+
+std::optional<Play_Area::Direction> directionOf(Key key) {
+    for (const DirectionKey& binding : kDirectionKeys)
+        if (binding.key == key) return binding.direction;
+    return std::nullopt;
+}
+
+/// Where a node's centre is on the screen.
+engine::Vec2 worldPosition(const engine::Node& node) {
+    const engine::Node* parent = node.parent();
+    return parent ? parent->nodeToWorld().apply(node.position()) : node.position();
+}
+
+/// A design point of a game's field, on the screen.
+engine::Vec2 onField(const Play_Area& game, engine::Vec2 designPoint) {
+    const engine::Node& field = game;
+    return field.nodeToWorld().apply(game.Design().at(designPoint));
+}
+
+/// Where a press of `key` touches the running screen, or nothing when it means nothing there.
+std::optional<engine::Vec2> aim(Key key, const engine::Engine& engine) {
+    const engine::Scene* scene = engine.runningScene();
+    const engine::Node* layer = scene && !scene->children().empty() ? scene->children().front().get() : nullptr;
+    if (const auto* menu = dynamic_cast<const MainScreen*>(layer)) {
+        if (isChooseKey(key) && menu->Play_Btn) return worldPosition(*menu->Play_Btn);
+        return std::nullopt;
+    }
+    const auto* game = dynamic_cast<const Play_Area*>(layer);
+    if (!game) return std::nullopt;
+    if (game->Score_Menu) {
+        if (isChooseKey(key) && game->Try_Again_Btn) return worldPosition(*game->Try_Again_Btn);
+        return std::nullopt;
+    }
+    if (engine.isPaused()) {
+        if (isPauseKey(key) && game->Pause_Menu && game->Resume_Btn) return worldPosition(*game->Resume_Btn);
+        return std::nullopt;
+    }
+    if (!game->Is_In_Play()) return std::nullopt;
+    if (isPauseKey(key)) return onField(*game, kPauseAreaCentre);
+    if (auto direction = directionOf(key)) return onField(*game, kZoneCentre[*direction]);
+    return std::nullopt;
+}
+
+}  // namespace
+
+void KeyMapper::map(std::span<const engine::KeyEvent> keys, const engine::Engine& engine,
+                    std::vector<engine::InputEvent>& out) {
+    for (const engine::KeyEvent& event : keys) {
+        auto held = std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.key == event.key; });
+        if (!event.pressed) {
+            if (held == held_.end()) continue;
+            out.push_back({Kind::Ended, touchId(event.key), held->at});
+            held_.erase(held);
+            continue;
+        }
+        if (held != held_.end()) continue;  // pressed again without a release: a repeat
+        // The engine drops touches during a fade and in the background; a touch it
+        // never saw begin must not end later either.
+        if (engine.inTransition() || !engine.isAnimating()) continue;
+        if (auto at = aim(event.key, engine)) {
+            out.push_back({Kind::Began, touchId(event.key), *at});
+            held_.push_back({event.key, *at});
+        }
+    }
+}
+
+}  // namespace app
