@@ -1,0 +1,187 @@
+#include "platform/engine/sdl/sdl_web.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <cstring>
+
+#include "platform/engine/log.h"
+#include "platform/engine/settings.h"
+#include "platform/engine/sdl/sdl_audio.h"
+#include "platform/engine/sdl/sdl_input.h"
+#include "platform/engine/sdl/sdl_renderer.h"
+#include "platform/engine/sdl/sdl_view.h"
+
+namespace engine::sdl {
+
+namespace {
+
+// Copies the in-memory file system to IndexedDB. A write while a copy is under way
+// asks for one more copy when it ends, so the last write always gets there.
+EM_JS(void, syncBrowserStorage, (), {
+    if (Module.settingsSync) { Module.settingsSync.again = true; return; }
+    Module.settingsSync = { again: false };
+    var done = function(error) {
+        if (error) console.warn("settings: cannot keep them in the browser's storage: " + error);
+        if (Module.settingsSync.again) { Module.settingsSync.again = false; FS.syncfs(false, done); }
+        else Module.settingsSync = null;
+    };
+    FS.syncfs(false, done);
+});
+
+class WebSurface final : public Surface {
+public:
+    /// `link` points at the surface while it lives (the platform reads the window through it).
+    WebSurface(SDL_Window* window, SDL_Renderer* renderer, bool gpu, const PlatformOptions& options, WebSurface** link)
+        : window_(window), link_(link), sizeGiven_(options.sizeGiven), given_(options.size) {
+        renderer_ = std::make_unique<SdlRenderer>(renderer, options.assetDir, visibleSize(), gpu);
+        *link_ = this;
+    }
+    ~WebSurface() override {
+        *link_ = nullptr;
+        renderer_.reset();
+        SDL_DestroyWindow(window_);
+    }
+
+    Renderer& renderer() override { return *renderer_; }
+    SdlRenderer& sdlRenderer() { return *renderer_; }
+    SDL_Window* window() const { return window_; }
+
+    /// The canvas's size on the page (CSS pixels) at 768 units high.
+    Size visibleSize() const override {
+        if (sizeGiven_) return given_;
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window_, &width, &height);
+        if (width > 0 && height > 0) last_ = shapeAt768(width, height);
+        return last_;
+    }
+
+private:
+    SDL_Window* window_;
+    WebSurface** link_;
+    std::unique_ptr<SdlRenderer> renderer_;
+    bool sizeGiven_;
+    Size given_;
+    mutable Size last_{1024, 768};
+};
+
+int softwareDriverIndex() {
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0) return i;
+    }
+    return -1;
+}
+
+class WebPlatform final : public Platform {
+public:
+    explicit WebPlatform(PlatformOptions options) : options_(std::move(options)) {
+        if (options_.audio) {
+            audio_ = std::make_unique<SdlAudio>(options_.assetDir);
+            if (!audio_->isOpen()) audio_.reset();
+        }
+    }
+    ~WebPlatform() override {
+        audio_.reset();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    std::unique_ptr<Surface> createSurface(const std::string& name, const SurfaceAttributes&) override {
+        if (surface_) {
+            log("window: there is already a window");
+            return nullptr;
+        }
+        // The page sizes the canvas; SDL follows it and draws at the device's pixel density.
+        const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        const int width = int(options_.size.width), height = int(options_.size.height);
+        bool gpu = options_.renderer != PlatformOptions::Renderer::Software;
+        SDL_Window* window = nullptr;
+        SDL_Renderer* renderer = nullptr;
+        if (gpu) {
+            window = SDL_CreateWindow(name.c_str(), 0, 0, width, height, flags | SDL_WINDOW_OPENGL);
+            if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+            if (!renderer) {
+                log("renderer: no WebGL (%s); drawing on the CPU", SDL_GetError());
+                if (window) SDL_DestroyWindow(window);
+                gpu = false;
+            }
+        }
+        if (!gpu) {
+            window = SDL_CreateWindow(name.c_str(), 0, 0, width, height, flags);
+            if (window) renderer = SDL_CreateRenderer(window, softwareDriverIndex(), SDL_RENDERER_SOFTWARE);
+        }
+        if (!renderer) {
+            log("window: cannot draw on the page (%s)", SDL_GetError());
+            if (window) SDL_DestroyWindow(window);
+            return nullptr;
+        }
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer, &info);
+        log("renderer: %s (%s in the browser)", gpu ? "gpu" : "software", info.name ? info.name : "unknown");
+        return std::make_unique<WebSurface>(window, renderer, gpu, options_, &surface_);
+    }
+
+    AudioBackend& audio() override {
+        if (audio_) return *audio_;
+        return silent_;
+    }
+
+    // The page has no clipboard access without a permission prompt; a share text is only logged.
+    void setClipboardText(const std::string& text) override { log("clipboard: %s", text.c_str()); }
+
+    void pollInput(std::vector<InputEvent>& out) override {
+        InputGeometry geometry;
+        if (surface_) {
+            int width = 0, height = 0;
+            SDL_GetWindowSize(surface_->window(), &width, &height);
+            geometry.window = {float(width), float(height)};
+            geometry.view = surface_->sdlRenderer().viewSize();
+        }
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            if (auto translated = input_.translate(event, geometry)) out.push_back(*translated);
+    }
+
+    bool quitRequested() const override { return input_.quitRequested(); }
+
+private:
+    PlatformOptions options_;
+    std::unique_ptr<SdlAudio> audio_;
+    SilentAudio silent_;
+    WebSurface* surface_ = nullptr;  // owned by the engine; cleared when it goes
+    InputTranslator input_;
+};
+
+struct AnimationLoop {
+    std::function<bool(double)> frame;
+    double lastMs = -1;
+};
+
+void animationFrame(void* arg) {
+    auto* loop = static_cast<AnimationLoop*>(arg);
+    const double now = emscripten_get_now();
+    const double dt = loop->lastMs < 0 ? 1.0 / 60.0 : (now - loop->lastMs) / 1000.0;
+    loop->lastMs = now;
+    if (loop->frame(dt)) return;
+    emscripten_cancel_main_loop();
+    delete loop;
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> makeWebPlatform(const PlatformOptions& options, std::string* error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (error) *error = std::string("cannot use the page's canvas (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    // The browser drops whatever is only in memory when the page goes: every settings write is copied out.
+    Settings::setAfterWrite([](const std::string&) { syncBrowserStorage(); });
+    return std::make_unique<WebPlatform>(options);
+}
+
+void runOnAnimationFrames(std::function<bool(double dt)> frame) {
+    // 0 frames a second: the browser's animation frames set the pace (the display's rate).
+    emscripten_set_main_loop_arg(animationFrame, new AnimationLoop{std::move(frame)}, 0, false);
+}
+
+}  // namespace engine::sdl

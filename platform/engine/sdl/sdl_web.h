@@ -1,0 +1,26 @@
+#pragma once
+// What is different in a browser, in one place: the page's canvas is the window
+// (drawn with WebGL at the device's pixel density, or with SDL's software path
+// where the browser has no WebGL), frames run on the browser's animation frames,
+// and the saved settings live in the browser's storage. Built for the browser only.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/engine/platform.h"
+#include "platform/engine/sdl/sdl_platform.h"
+
+namespace engine::sdl {
+
+/// The page's canvas as the window: its shape at 768 units high (or the given size),
+/// drawn at the device's pixel density, with fingers, mouse and sound. Hiding the tab
+/// sends the app to the background and showing it brings it back. Also keeps every
+/// settings file that is written in the browser's storage.
+std::unique_ptr<Platform> makeWebPlatform(const PlatformOptions& options, std::string* error);
+
+/// Calls `frame` with the seconds since its last call on every animation frame of the
+/// browser, until it returns false. Returns at once: the page goes on running.
+void runOnAnimationFrames(std::function<bool(double dt)> frame);
+
+}  // namespace engine::sdl
