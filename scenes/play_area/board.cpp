@@ -1,7 +1,6 @@
 // The end of a game: the third wrong shot's Game_Over, what both endings share,
 // the score board and its three buttons.
 
-#include <cstdio>
 #include <string>
 
 #include "platform/engine/engine.h"
@@ -16,13 +15,6 @@ namespace {
 constexpr const char* kButtonSound = "other button.mp3";
 constexpr const char* kGameTitle = "Vantrell";
 constexpr engine::Vec2 kOffField{10000, 10000};
-
-/// "%02d": two digits at least, never cut.
-std::string Two_Digits(int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d", value);
-    return text;
-}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 // says screen units.
 
 #include <memory>
+#include <string>
 
 #include "platform/engine/label.h"
 #include "platform/engine/layer.h"
@@ -173,6 +174,8 @@ protected:
     Play_Area() = default;
 
 private:
+    /// A count as the labels show it ("%02d"): at least two digits, never cut.
+    static std::string Two_Digits(int value);
     /// Reads the saved best score into Is_High_Score and the board's best line.
     void Load_Best_Score();
     /// Shows the fallen cop, parks the zones, markers, single robbers and the cop

@@ -26,13 +26,6 @@ constexpr int kMilestoneHits[Play_Area::kMilestones] = {
     10, 25, 50, 75, 100, 125, 150, 175, 200, 225, 250, 275, 300, 325, 350, 375, 400, 425, 450, 475, 500,
 };
 
-/// A count as the labels show it: at least two digits, never cut.
-std::string Two_Digits(int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d", value);
-    return text;
-}
-
 /// A new popup at the touch that rises 50 screen units plus Scale_Y, then vanishes.
 /// It stays in the layer, faded out, until the scene is replaced.
 engine::Sprite* Raise_Popup(Play_Area& area, const char* image, const char* name, const engine::Touch& touch) {
@@ -47,6 +40,12 @@ engine::Sprite* Raise_Popup(Play_Area& area, const char* image, const char* name
 }
 
 }  // namespace
+
+std::string Play_Area::Two_Digits(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", value);
+    return text;
+}
 
 void Play_Area::Show_isScore(engine::Touch& touch) {
     engine::Settings& store = engine::Engine::get().settings();
