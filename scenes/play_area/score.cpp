@@ -86,7 +86,11 @@ void Play_Area::Check_Milestones() {
     for (int i = 0; i < kMilestones; ++i) {
         if (Positive_Count != kMilestoneHits[i]) continue;
         engine::log("Kild %d Rober", kMilestoneHits[i]);
-        Milestone_Img[i]->runAction(engine::MoveTo::create(kBannerFlight, Design().at(kBannerEnd)));
+        // Asked again on its way, the banner keeps its pace: a second move would start
+        // the whole flight time over from where the banner is and slow it down.
+        engine::Sprite* banner = Milestone_Img[i];
+        if (banner->runningActions() == 0)
+            banner->runAction(engine::MoveTo::create(kBannerFlight, Design().at(kBannerEnd)));
         return;
     }
 }

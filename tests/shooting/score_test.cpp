@@ -105,7 +105,11 @@ TEST_F(ScoreTest, TheTenthGoodHitFliesTheFirstBannerAcrossTheScreenInOneAndAHalf
     shootAt(a, Play_Area::Left);
     EXPECT_NE(recordedAt(mark, "log", "Kild 10 Rober"), -1);
 
-    frames(87);  // the 89th update since the shot
+    frames(40);
+    const std::size_t again = trace.size();
+    tapAt({300, 45});  // still 10 good hits: the banner is asked to fly again, on its way
+    EXPECT_NE(recordedAt(again, "log", "Kild 10 Rober"), -1);
+    frames(45);  // the 89th update since the shot
     EXPECT_EQ(a.Milestone_Img[0]->runningActions(), 1);
     EXPECT_LT(a.Milestone_Img[0]->position().y, at(a, 530, 900).y);
     frames(1);
