@@ -103,5 +103,8 @@ void Play_Area::clickedHomePopup(engine::MenuItem&) {
     Pause_Bg->setVisible(false);
     engine::log("clickedHomePopup");
     engine::Engine::get().resume();
+    // From the pause menu the game's end may still be due; firing in this frame's
+    // update it would pause the engine again, and the menu would start frozen.
+    unscheduleAll();
     engine::Engine::get().replaceScene(MainScreen::createScene());
 }

@@ -86,6 +86,10 @@ void Play_Area::restartgame(engine::MenuItem& /*item*/) {
     Pause_Bg->setVisible(false);
     engine::log("restartgame");
     engine::Engine::get().resume();
+    // The game's end may still be due (a pause in the last 0.2 s before it); firing in
+    // this frame's update it would pause the engine again, and the new game would
+    // start frozen for good.
+    unscheduleAll();
     engine::Engine::get().replaceScene(Play_Area::createScene());
 }
 
