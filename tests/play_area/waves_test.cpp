@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,20 +18,29 @@ using play_area_test::kDirectionNames;
 using play_area_test::PlayAreaFixture;
 using Dir = Play_Area::Direction;
 
-constexpr double kNone = -1;  // the scheduler's interval of a pair that is not scheduled
+constexpr const char* kSingle = "Kill_of_Robber(...)";
+constexpr const char* kPair = "Kill_of_Robber_2(...)";
+constexpr const char* kGroup = "Kill_of_Robber_3(...)";
+
+/// A wave one-shot: the line its wave logs when it fires, and its delay.
+struct Request {
+    const char* wave;
+    double delay;
+};
 
 struct Tier_Case {
     int good_hits;
     const char* line;  // null: the tick logs nothing more
-    double single, pair, group;
+    std::vector<Request> requests;  // in the order the tick asks for them
 };
 void PrintTo(const Tier_Case& c, std::ostream* os) { *os << c.good_hits << " good hits"; }
 
 class WaveTier : public PlayAreaFixture, public ::testing::WithParamInterface<Tier_Case> {};
 
-TEST_P(WaveTier, TickLogsItsTierAndArmsItsWaves) {
+TEST_P(WaveTier, TickLogsItsTierAndArmsItsWavesInOrder) {
     const Tier_Case c = GetParam();
     Play_Area& area = play();
+    area.unschedule(&Play_Area::Call_Kild_Rober);  // only this one tick's requests fire
     area.Positive_Count = c.good_hits;
     const std::size_t from = trace.size();
     area.Call_Kild_Rober(0);
@@ -38,32 +48,46 @@ TEST_P(WaveTier, TickLogsItsTierAndArmsItsWaves) {
     std::vector<std::string> lines{"Call_Kild_Rober(...)"};
     if (c.line) lines.push_back(c.line);
     EXPECT_EQ(since(from, "log"), lines);
-    EXPECT_EQ(intervalOf(area, &Play_Area::Kill_of_Robber), c.single);
-    EXPECT_EQ(intervalOf(area, &Play_Area::Kill_of_Robber_2), c.pair);
-    EXPECT_EQ(intervalOf(area, &Play_Area::Kill_of_Robber_3), c.group);
+
+    // Each wave fires when its delay is up; waves due in the same update fire in
+    // the order they were asked for, which also decides who draws the first pattern.
+    std::vector<Request> due = c.requests;
+    std::stable_sort(due.begin(), due.end(), [](const Request& a, const Request& b) { return a.delay < b.delay; });
+    std::vector<std::string> expected;
+    for (const Request& r : due)
+        expected.push_back(std::to_string(updateFrame(int(std::lround(r.delay * 60)))) + " " + r.wave);
+    frames(150);
+    std::vector<std::string> fired;
+    for (std::size_t i = from; i < trace.size(); ++i) {
+        const std::string& line = trace[i];
+        const std::size_t tab = line.find('\t');
+        const std::string record = line.substr(tab + 1);
+        if (record.rfind("log\tKill_of_Robber", 0) == 0) fired.push_back(line.substr(0, tab) + " " + record.substr(4));
+    }
+    EXPECT_EQ(fired, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Boundaries, WaveTier,
-    ::testing::Values(Tier_Case{0, "Positive_Count >= 0", 2.0, kNone, kNone},
-                      Tier_Case{9, "Positive_Count >= 0", 2.0, kNone, kNone},
-                      Tier_Case{10, "Positive_Count >= 10", 1.5, kNone, kNone},
-                      Tier_Case{19, "Positive_Count >= 10", 1.5, kNone, kNone},
-                      Tier_Case{20, "Positive_Count >= 20", 1.0, 0.7, kNone},
-                      Tier_Case{29, "Positive_Count >= 20", 1.0, 0.7, kNone},
-                      Tier_Case{30, "Positive_Count >= 30", 0.7, 0.7, kNone},
-                      Tier_Case{69, "Positive_Count >= 30", 0.7, 0.7, kNone},
-                      Tier_Case{70, "Positive_Count >= 70", 0.5, 0.7, 1.5},
-                      Tier_Case{99, "Positive_Count >= 70", 0.5, 0.7, 1.5},
-                      Tier_Case{100, "Positive_Count >= 100", 0.5, 0.7, 0.7},
-                      Tier_Case{149, "Positive_Count >= 100", 0.5, 0.7, 0.7},
-                      Tier_Case{150, "Positive_Count >= 125", 0.5, 0.5, 0.5},
-                      Tier_Case{299, "Positive_Count >= 125", 0.5, 0.5, 0.5},
-                      Tier_Case{300, "Positive_Count >= 125", 0.5, 0.5, 1.0},
-                      Tier_Case{399, "Positive_Count >= 125", 0.5, 0.5, 1.0},
-                      Tier_Case{400, "Positive_Count >= 125", 0.5, 0.7, 0.7},
-                      Tier_Case{100000, "Positive_Count >= 125", 0.5, 0.7, 0.7},
-                      Tier_Case{100001, nullptr, kNone, kNone, kNone}),
+    ::testing::Values(Tier_Case{0, "Positive_Count >= 0", {{kSingle, 2.0}}},
+                      Tier_Case{9, "Positive_Count >= 0", {{kSingle, 2.0}}},
+                      Tier_Case{10, "Positive_Count >= 10", {{kSingle, 1.5}}},
+                      Tier_Case{19, "Positive_Count >= 10", {{kSingle, 1.5}}},
+                      Tier_Case{20, "Positive_Count >= 20", {{kSingle, 1.0}, {kPair, 0.7}}},
+                      Tier_Case{29, "Positive_Count >= 20", {{kSingle, 1.0}, {kPair, 0.7}}},
+                      Tier_Case{30, "Positive_Count >= 30", {{kSingle, 0.7}, {kPair, 0.7}}},
+                      Tier_Case{69, "Positive_Count >= 30", {{kSingle, 0.7}, {kPair, 0.7}}},
+                      Tier_Case{70, "Positive_Count >= 70", {{kPair, 0.7}, {kSingle, 0.5}, {kGroup, 1.5}}},
+                      Tier_Case{99, "Positive_Count >= 70", {{kPair, 0.7}, {kSingle, 0.5}, {kGroup, 1.5}}},
+                      Tier_Case{100, "Positive_Count >= 100", {{kPair, 0.7}, {kSingle, 0.5}, {kGroup, 0.7}}},
+                      Tier_Case{149, "Positive_Count >= 100", {{kPair, 0.7}, {kSingle, 0.5}, {kGroup, 0.7}}},
+                      Tier_Case{150, "Positive_Count >= 125", {{kPair, 0.5}, {kSingle, 0.5}, {kGroup, 0.5}}},
+                      Tier_Case{299, "Positive_Count >= 125", {{kPair, 0.5}, {kSingle, 0.5}, {kGroup, 0.5}}},
+                      Tier_Case{300, "Positive_Count >= 125", {{kPair, 0.5}, {kSingle, 0.5}, {kGroup, 1.0}}},
+                      Tier_Case{399, "Positive_Count >= 125", {{kPair, 0.5}, {kSingle, 0.5}, {kGroup, 1.0}}},
+                      Tier_Case{400, "Positive_Count >= 125", {{kPair, 0.7}, {kSingle, 0.5}, {kGroup, 0.7}}},
+                      Tier_Case{100000, "Positive_Count >= 125", {{kPair, 0.7}, {kSingle, 0.5}, {kGroup, 0.7}}},
+                      Tier_Case{100001, nullptr, {}}),
     [](const auto& test_case) { return "hits_" + std::to_string(test_case.param.good_hits); });
 
 struct Stop {
