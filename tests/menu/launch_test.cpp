@@ -78,7 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.label); });
 
 TEST_F(LaunchTest, MakesTheSurfaceAndRunsTheMenuBeforeReadingTheStore) {
-    launch();
+    start();
+    // Set otherwise beforehand, so that only the launch can make them right.
+    eng->setDisplayStats(true);
+    eng->setAnimationInterval(0.5);
+    app = std::make_unique<AppDelegate>();
+    ASSERT_TRUE(eng->launch(*app));
+
     EXPECT_EQ(platform->surfaceName, "My Game");
     const engine::SurfaceAttributes& a = platform->attributes;
     EXPECT_EQ((std::vector<int>{a.red, a.green, a.blue, a.alpha, a.depth, a.stencil}),
