@@ -19,11 +19,11 @@ using menu_test::MenuFixture;
 class MainScreenTest : public MenuFixture {};
 
 TEST_F(MainScreenTest, MakesTheTenNodesInDrawingOrderScaledToTheScreen) {
-    launch({2048, 1536});
+    launch({2048, 768});  // unequal scales, so that x and y cannot be mixed up
     MainScreen& m = menu();
     EXPECT_EQ(m.name(), "MainScreen");
     EXPECT_FLOAT_EQ(m.Scale_X, 2.0f);
-    EXPECT_FLOAT_EQ(m.Scale_Y, 2.0f);
+    EXPECT_FLOAT_EQ(m.Scale_Y, 1.0f);
 
     struct Expected {
         engine::Sprite* sprite;
@@ -53,10 +53,10 @@ TEST_F(MainScreenTest, MakesTheTenNodesInDrawingOrderScaledToTheScreen) {
         EXPECT_EQ(drawn[i], e.sprite);
         EXPECT_EQ(e.sprite->name(), e.name);
         EXPECT_EQ(e.sprite->imageFile(), e.image);
-        EXPECT_EQ(e.sprite->position(), (engine::Vec2{e.x * 2, e.y * 2}));
+        EXPECT_EQ(e.sprite->position(), (engine::Vec2{e.x * 2, e.y}));
         EXPECT_EQ(e.sprite->zOrder(), 0);
         EXPECT_EQ(e.sprite->scaleX(), 2.0f);
-        EXPECT_EQ(e.sprite->scaleY(), 2.0f);
+        EXPECT_EQ(e.sprite->scaleY(), 1.0f);
         EXPECT_EQ(e.sprite->isVisible(), e.visible);
     }
     EXPECT_EQ(m.Title_Img->runningActions(), 1);
@@ -110,7 +110,7 @@ TEST_P(MainScreenSizeTest, ButtonPressDipsAndSettlesOnTheUniformMeanScale) {
                       std::abs(p.button->scaleY() - p.dip * mean) < 1e-4f;
             EXPECT_EQ(p.button->runningActions(), 1) << "the press ended early, after " << i + 1 << " frames";
         }
-        frames(2);
+        frames();  // the last update of the second step
         EXPECT_TRUE(dipped) << "never reached " << p.dip << " x m";
         EXPECT_EQ(p.button->runningActions(), 0);
         EXPECT_FLOAT_EQ(p.button->scaleX(), mean);
@@ -282,9 +282,9 @@ TEST_F(MainScreenTest, PlayFadesOverOneSecondIntoANewPlayArea) {
     EXPECT_EQ(game->Share_Btn, nullptr);
     EXPECT_EQ(game->Score_Board, nullptr);
 
-    frames(58);
+    frames(58);  // to frame 70
     EXPECT_TRUE(eng->inTransition()) << "the fade lasts 1.0 s";
-    frames(3);
+    frames();  // frame 71, the fade's 60th
     EXPECT_FALSE(eng->inTransition());
     EXPECT_EQ(layer<Play_Area>(), game);
 }
