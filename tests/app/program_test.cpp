@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,29 @@ TEST(Program, HeadlessRunWritesTraceAndScreenshotsOfTheVisibleSize) {
     ASSERT_EQ(sized.status, 0) << sized.errors;
     EXPECT_EQ(pngSize(dir / "first.png"), (std::pair<std::uint32_t, std::uint32_t>{640, 480}));
     EXPECT_EQ(pngSize(dir / "second.png"), (std::pair<std::uint32_t, std::uint32_t>{640, 480}));
+}
+
+TEST(Program, EveryRunWritesOneStartLineAndStartsWithTheSoundOn) {
+    TempFolder dir("program-restart");
+    // The first run switches the sound off: the switch stands at (800, 94) on a 1024x768 screen.
+    writeText(dir / "mute.txt", "5 began 0 800 94\n5 ended 0 800 94\n");
+    const std::string common = " --headless --size 1024x768 --frames 10 --settings settings.json ";
+    const Outcome first = runProgram(dir, common + "--replay mute.txt --trace t1.txt");
+    ASSERT_EQ(first.status, 0) << first.errors;
+    ASSERT_NE(readText(dir / "t1.txt").find("5\taudio\tmusic_volume\t0.0\n"), std::string::npos)
+        << "the replay missed the sound switch: has it moved?";
+    const Outcome second = runProgram(dir, common + "--trace t2.txt");
+    ASSERT_EQ(second.status, 0) << second.errors;
+    const std::string trace = readText(dir / "t2.txt");
+    EXPECT_NE(trace.find("0\taudio\teffects_volume\t1.0\n0\taudio\tmusic_volume\t1.0\n"), std::string::npos)
+        << "the sound switch is not saved: a new run starts with the sound on\n" << trace;
+
+    for (const Outcome* run : {&first, &second}) {
+        std::istringstream lines(run->errors);
+        int startLines = 0;
+        for (std::string line; std::getline(lines, line);) startLines += line.rfind("main: ", 0) == 0;
+        EXPECT_EQ(startLines, 1) << "one system-log line under the tag \"main\" per run:\n" << run->errors;
+    }
 }
 
 TEST(Program, BadInputExitsWithStatusTwoBeforeAnythingStarts) {
