@@ -84,12 +84,7 @@ bool MainScreen::init() {
     Scale_X = visible.width / design::kWidth;
     Scale_Y = visible.height / design::kHeight;
 
-    auto listener = std::make_unique<engine::TouchListener>();
-    listener->swallowTouches = true;
-    listener->onBegan = [this](engine::Touch& touch) { return onTouchBegan(touch); };
-    listener->onMoved = [this](engine::Touch& touch) { onTouchMoved(touch); };
-    listener->onEnded = [this](engine::Touch& touch) { onTouchEnded(touch); };
-    eng.touches().addListener(*this, std::move(listener));
+    listenToTouches();
 
     // The music starts whatever the sound switch says; its volume follows below.
     eng.audio().stopAllEffects();

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/engine/engine.h"
-#include "platform/engine/touch.h"
 #include "scenes/play_area/play_area.h"
 
 namespace {
@@ -106,12 +105,7 @@ bool Play_Area::init() {
     Scale_X = visible.width / design::kWidth;
     Scale_Y = visible.height / design::kHeight;
 
-    auto listener = std::make_unique<engine::TouchListener>();
-    listener->swallowTouches = true;
-    listener->onBegan = [this](engine::Touch& touch) { return onTouchBegan(touch); };
-    listener->onMoved = [this](engine::Touch& touch) { onTouchMoved(touch); };
-    listener->onEnded = [this](engine::Touch& touch) { onTouchEnded(touch); };
-    eng.touches().addListener(*this, std::move(listener));
+    listenToTouches();
 
     Single_Pattern_Count = 8;
     Pair_Pattern_Count = 4;
