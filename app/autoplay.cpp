@@ -30,9 +30,6 @@ constexpr unsigned kHesitationDivisor = 2;
 constexpr unsigned kSlipPerMille = 12;
 constexpr unsigned kSlipPerWaitingRobber = 6;
 
-/// Points of the design screen beside every zone and the pause area, tried in turn.
-constexpr engine::Vec2 kEmptyGround[] = {{300, 300}, {724, 300}, {300, 480}, {724, 480}, {512, 560}};
-
 /// Where a node's centre is on the screen.
 engine::Vec2 worldPosition(const engine::Node& node) {
     const engine::Node* parent = node.parent();
@@ -60,7 +57,6 @@ void Autoplay::collect(long frame, engine::Engine& engine, std::vector<engine::I
         screen_ = screen;
         screenSince_ = frame;
         std::fill(std::begin(standingSince_), std::end(standingSince_), -1);
-        strikeSeen_ = -1;
     }
 
     if (fingerDown_) {
@@ -114,23 +110,11 @@ void Autoplay::play(long frame, const Play_Area& game, std::vector<engine::Input
         ++waiting;
         if (target < 0 || standingSince_[d] < standingSince_[target]) target = d;
     }
-    // Struck: the strike timer has fired and the cop's death countdown runs.
-    const bool struck = game.isScheduled(&Play_Area::Call_Kild_Cops) && game.isScheduled(&Play_Area::Final_Call_Kild_Cops);
-    if (!struck) {
-        strikeSeen_ = -1;
-    } else if (strikeSeen_ < 0) {
-        strikeSeen_ = frame;
-        strikeReaction_ = reactionFrames_ + long(random_() % unsigned(hesitation));
-    }
-    if (frame < nextTapFrame_) return;
+    if (frame < nextTapFrame_ || target < 0) return;
 
-    if (target >= 0) {
-        const unsigned slip = kSlipPerMille + kSlipPerWaitingRobber * unsigned(waiting - 1);
-        if (random_() % 1000 < slip) target = (target + 1 + int(random_() % (Play_Area::kDirections - 1))) % Play_Area::kDirections;
-        tap(frame, worldPosition(*game.Killer_4[target]), out);
-    } else if (struck && frame - strikeSeen_ >= strikeReaction_) {
-        tap(frame, emptyGround(game), out);
-    }
+    const unsigned slip = kSlipPerMille + kSlipPerWaitingRobber * unsigned(waiting - 1);
+    if (random_() % 1000 < slip) target = (target + 1 + int(random_() % (Play_Area::kDirections - 1))) % Play_Area::kDirections;
+    tap(frame, worldPosition(*game.Killer_4[target]), out);
 }
 
 void Autoplay::tap(long frame, engine::Vec2 at, std::vector<engine::InputEvent>& out) {
@@ -138,21 +122,6 @@ void Autoplay::tap(long frame, engine::Vec2 at, std::vector<engine::InputEvent>&
     fingerDown_ = true;
     fingerAt_ = at;
     liftFrame_ = frame + kHoldFrames + random_() % kHoldSpread;
-}
-
-engine::Vec2 Autoplay::emptyGround(const Play_Area& game) {
-    const design::Scaler design = game.Design();
-    const engine::Node& field = game;
-    auto clear = [&](engine::Vec2 p) {
-        if (game.Start_Img->boundingBox().containsPoint(p)) return false;
-        return std::none_of(std::begin(game.Killer_4), std::end(game.Killer_4),
-                            [&](const engine::Sprite* zone) { return zone->boundingBox().containsPoint(p); });
-    };
-    for (engine::Vec2 point : kEmptyGround) {
-        const engine::Vec2 p = design.at(point);
-        if (clear(p)) return field.nodeToWorld().apply(p);
-    }
-    return field.nodeToWorld().apply(design.at(kEmptyGround[0]));
 }
 
 }  // namespace app

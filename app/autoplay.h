@@ -1,9 +1,8 @@
 #pragma once
 // The built-in player: in the main menu it taps play; in a game it taps the zone
 // of a direction whose robber has stood there for a while; on the score board it
-// taps try again. It reads only what a player could see (the presence markers,
-// the robber's strike and the menus) and touches through the same dispatch a
-// finger uses.
+// taps try again. It reads only the game's public fields (the presence markers,
+// the zones and the menus) and touches through the same dispatch a finger uses.
 //
 // It plays like a person with one finger: it needs its reaction time (and a little
 // more now and then) before it shoots, it cannot tap faster than a hand can, and
@@ -35,8 +34,6 @@ private:
 
     void play(long frame, const Play_Area& game, std::vector<engine::InputEvent>& out);
     void tap(long frame, engine::Vec2 at, std::vector<engine::InputEvent>& out);
-    /// A point on the field that is neither a touch zone nor the pause area.
-    static engine::Vec2 emptyGround(const Play_Area& game);
 
     int reactionFrames_;
     std::mt19937 random_;
@@ -45,8 +42,6 @@ private:
     long screenSince_ = 0;                  // frame the current screen was first seen
     long standingSince_[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     long reactionFor_[8] = {};              // frames this robber needs before it is shot
-    long strikeSeen_ = -1;                  // frame the robber's strike was first seen
-    long strikeReaction_ = 0;
     long nextTapFrame_ = 0;
     bool fingerDown_ = false;
     long liftFrame_ = 0;

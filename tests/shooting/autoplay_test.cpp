@@ -80,6 +80,16 @@ INSTANTIATE_TEST_SUITE_P(Milliseconds, ReactionTest,
                          ::testing::Values(Reaction_Case{0, 0}, Reaction_Case{250, 15}, Reaction_Case{500, 30}),
                          [](const auto& p) { return std::to_string(p.param.ms) + "ms"; });
 
+TEST_F(AutoplayTest, TouchesOnlyStandingRobbersNotEvenWhenTheStrikeComes) {
+    Play_Area& a = quietGame();
+    tapAt({300, 45});  // arms the strike: 2.5 s, then the 0.3 s countdown
+    const std::size_t mark = trace.size();
+    app::Autoplay player(0);  // the quickest player: it would tap at once
+    playFor(player, 180);
+    EXPECT_TRUE(since(mark, "touch").empty()) << "the strike is no robber standing in a zone";
+    EXPECT_NE(a.Score_Board, nullptr) << "and the cop dies of it";
+}
+
 TEST_F(AutoplayTest, ALongRunPlaysGameAfterGameWithRisingTiersAndMilestones) {
     launchAndPlay(7, 90000);  // 25 minutes of play
     EXPECT_GE(count("scene", "Play_Area"), 3) << "from the menu, then try again after each game";
