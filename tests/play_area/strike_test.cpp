@@ -127,6 +127,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Flag_Case{"NoFlag", {}, -1, {0, 0, 0, 0, 0, 0, 0, 0}}),
     [](const auto& test_case) { return std::string(test_case.param.label); });
 
+TEST_F(Strike, AtTheFastestIntervalTheNextStrikeLeavesTheCountdownRunning) {
+    Play_Area& area = quietPlay();
+    area.Positive_Count = 200;  // strikes every 0.3 s, as long as the countdown
+    area.Attack_Flag[Play_Area::Left] = 1;
+    touchAndLift(area);
+    const long lifted = eng->frameNumber();
+
+    frames(kDeathFrames);
+    ASSERT_EQ(pulsing(area), (std::vector<int>{Play_Area::Left}));
+    // The second strike comes in the very update the countdown runs out: asking for
+    // the countdown again must not start it afresh, or the cop would never die.
+    frames(kDeathFrames - 1);
+    EXPECT_EQ(frameOf("log", "Call_Kild_Cops(...)"), -1);
+    frames(1);
+    EXPECT_EQ(frameOf("log", "Call_Kild_Cops(...)"), lifted + 2 * kDeathFrames);
+}
+
 TEST_F(Strike, OnceTopHasStruckItStrikesEveryTime) {
     Play_Area& area = quietPlay();
     area.Attack_Flag[Play_Area::Top] = 1;
