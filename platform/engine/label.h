@@ -18,6 +18,8 @@ public:
 
     void setString(const std::string& text);
     const std::string& string() const { return text_; }
+    const std::string& fontFile() const { return font_; }
+    int pointSize() const { return pointSize_; }
     void setColor(Color3 color) { color_ = color; }
     Color3 color() const { return color_; }
     Size contentSize() const override;

@@ -27,6 +27,7 @@ struct Expected_Node {
     float scale;  // design scale, or kUnscaled
     int z;
     bool visible;
+    int font_size = 0;  // labels only
 };
 
 struct Direction_Row {
@@ -58,12 +59,12 @@ std::vector<Expected_Node> fieldTable() {
     std::vector<Expected_Node> t = {
         {"Bg_Sprite", "Play_Area_Bg.png", 512, 384, 1, 0, true},
         {"Pause_Bg", "Pause_BG.png", 512, 384, 1, 5, false},
-        {"Score_Label", "00", 944, 37, 1, 20, true},
+        {"Score_Label", "00", 944, 37, 1, 20, true, 30},
         {"Points_Img", "Points_img.png", 929, 35, 1, 10, true},
         {"Failed_Text", "Failed_text.png", 512, 384, 1, -10, true},
-        {"Board_Score_Label", "00", 564, 392, kUnscaled, 50, false},
-        {"Board_Best_Label", "00", 559, 471, kUnscaled, 50, false},
-        {"Board_Kills_Label", "00", 570, 313, kUnscaled, 50, false},
+        {"Board_Score_Label", "00", 564, 392, kUnscaled, 50, false, 35},
+        {"Board_Best_Label", "00", 559, 471, kUnscaled, 50, false, 35},
+        {"Board_Kills_Label", "00", 570, 313, kUnscaled, 50, false, 35},
         {"Start_Img", "Start.png", 512, 350, 0.5f, -1, true},
         {"Cop_Idle", "Start.png", 512, 281, 1, 0, true},
     };
@@ -142,7 +143,11 @@ TEST_P(SetUpOnScreen, MakesTheNinetyNineNodesInOrderAtTheirDesignPlaces) {
         EXPECT_EQ(n.zOrder(), e.z);
         EXPECT_EQ(n.isVisible(), e.visible);
         if (auto* label = dynamic_cast<const engine::Label*>(&n)) {
+            EXPECT_EQ(label->fontFile(), "COASBL_.TTF");
+            EXPECT_EQ(label->pointSize(), e.font_size);
             EXPECT_EQ(label->color(), (engine::Color3{0, 0, 0}));
+        } else {
+            EXPECT_EQ(e.font_size, 0) << "expected a label";
         }
     }
 }
