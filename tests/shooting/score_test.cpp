@@ -61,6 +61,45 @@ TEST_F(ScoreTest, TheThirdWrongShotEndsTheGameOnItsTwelfthUpdateAndAFourthAddsNo
     EXPECT_FALSE(a.isScheduled(&Play_Area::Game_Over));
 }
 
+struct Popup_Case {
+    const char* what;
+    bool robber;  // a robber stands in the zone: a good hit, else a wrong shot
+    engine::Sprite* Play_Area::*popup;
+    const char* image;
+};
+
+class PopupTest : public ScoreTest, public ::testing::WithParamInterface<Popup_Case> {};
+
+// On a screen twice the design size the rise is 50 + 2 screen units, not 50 x 2.
+TEST_P(PopupTest, APopupRisesFiftyPlusScaleYFromTheTouchThenVanishesAndStays) {
+    const Popup_Case& c = GetParam();
+    Play_Area& a = quietGame({2048, 1536});
+    const Vec2 touch = zoneCentre(a, Play_Area::Left);
+    if (c.robber) sendRobber(a, Play_Area::Left);
+    press(touch);
+    frames(1);
+    engine::Sprite* first = a.*c.popup;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->imageFile(), c.image);
+    EXPECT_EQ(first->parent(), &a);
+    EXPECT_EQ(first->zOrder(), 10);
+    EXPECT_EQ(first->opacity(), 255);
+    release(touch);
+    frames(29);  // the 30th update since the touch ends the rise
+    EXPECT_EQ(first->position(), (Vec2{touch.x, touch.y + 52}));
+    EXPECT_EQ(first->opacity(), 0);
+
+    if (c.robber) sendRobber(a, Play_Area::Left);
+    shootAt(a, Play_Area::Left);
+    EXPECT_NE(a.*c.popup, first) << "each shot makes a new popup";
+    EXPECT_EQ(first->parent(), &a) << "the finished one stays in the layer";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shots, PopupTest,
+                         ::testing::Values(Popup_Case{"GoodHit", true, &Play_Area::Points_Popup, "5_points.png"},
+                                           Popup_Case{"WrongShot", false, &Play_Area::Wrong_Popup, "Worng_img.png"}),
+                         [](const auto& p) { return std::string(p.param.what); });
+
 struct Best_Case {
     const char* what;
     int best_in_memory;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,55 @@ TEST_F(ShootingTest, ATouchOnEmptyGroundFiresNothingButHoldsOffAndReArmsTheStrik
               (std::vector<std::string>{"Toched Ended...:Point(POSX*300,POSY* 45)", "call_kild_cops()"}));
     EXPECT_DOUBLE_EQ(intervalOf(a, &Play_Area::Final_Call_Kild_Cops), 2.5);
 }
+
+struct Direction_Case {
+    Dir d;
+    const char* pose;        // the pose operation, as it logs itself
+    const char* pose_image;
+    float wait_x, wait_y;    // where the direction's robbers wait after a shot
+    int flash_updates;       // the flash time in updates
+};
+
+class DirectionTest : public ShootingTest, public ::testing::WithParamInterface<Direction_Case> {};
+
+// A good hit at each direction, with a robber of every set standing there.
+TEST_P(DirectionTest, AShotTurnsTheCopSendsTheRobbersToWaitAndFlashesForItsTime) {
+    const Direction_Case& c = GetParam();
+    Play_Area& a = quietGame({2048, 1536});
+    for (auto set : {Play_Area::Single_Set, Play_Area::Pair_Set, Play_Area::Group_Set}) sendRobber(a, c.d, set);
+    const std::size_t mark = trace.size();
+    const long shot = eng->frameNumber() + 1;
+    shootAt(a, c.d);
+
+    EXPECT_EQ(logSince(mark).front(), c.pose);
+    for (int p = 0; p < Play_Area::kDirections; ++p) EXPECT_EQ(a.Cop_Pose[p]->isVisible(), p == c.d) << p;
+    EXPECT_EQ(a.Cop_Pose[c.d]->imageFile(), c.pose_image);
+    for (engine::Sprite* robber : {a.Killer_1[c.d], a.Killer_2[c.d], a.Killer_3[c.d]}) {
+        EXPECT_FALSE(robber->isVisible()) << robber->name();
+        EXPECT_EQ(robber->position(), at(a, c.wait_x, c.wait_y)) << robber->name();
+    }
+    EXPECT_EQ(a.Positive_Count, 1);
+
+    frames(int(shot + 17 - eng->frameNumber()));
+    // Remove_Bolets after the flash time, Remove_Blood after 0.3 s: the same frame when both are 0.3 s.
+    EXPECT_EQ(loggedAt(mark, "Die_of_Cops(...)"), shot + c.flash_updates - 1);
+    const auto lines = logSince(mark);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Die_of_Cops(...)"), 2);
+    EXPECT_FALSE(a.Fire[c.d]->isVisible());
+    EXPECT_FALSE(a.Blood[c.d]->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directions, DirectionTest,
+    ::testing::Values(Direction_Case{Dir::Top, "call_Top_Cops", "Top.png", 551, 850, 12},
+                      Direction_Case{Dir::Down, "call_Down_Cops", "Front.png", 543, -210, 18},
+                      Direction_Case{Dir::Left, "call_Left_Cops", "Left.png", -310, 423, 18},
+                      Direction_Case{Dir::Left_up, "call_Left_up_Cops", "Left_Up.png", -310, 590, 18},
+                      Direction_Case{Dir::Left_down, "call_Left_down_Cops", "Left_Down.png", -310, 192, 18},
+                      Direction_Case{Dir::Right, "call_Right_Cops", "Right.png", 1230, 445, 18},
+                      Direction_Case{Dir::Right_up, "call_Right_up_Cops", "Right_Up.png", 1230, 610, 18},
+                      Direction_Case{Dir::Right_down, "call_Right_down_Cops", "Right_down.png", 1230, 172, 18}),
+    [](const auto& p) { return std::string(p.param.pose); });
 
 TEST_F(ShootingTest, OneGoodHitTakesEveryRobberOfTheDirectionAndCountsOnce) {
     Play_Area& a = quietGame();
