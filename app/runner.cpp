@@ -121,7 +121,7 @@ void Session::step(double dt) {
         bool draw;
         if (resting())
             // Nothing moves: draw what changed, and otherwise only a few times a second.
-            draw = (engine_->isPaused() && engine_->needsRedraw()) || sinceDrawSeconds_ >= kRestRedrawSeconds;
+            draw = (engine_->isPaused() && engine_->needsRedraw()) || sinceDrawSeconds_ >= redrawSeconds();
         else
             // A still picture is not drawn again every frame, only now and then.
             draw = engine_->needsRedraw() || frame - lastDrawFrame_ >= kStillRedrawFrames;
@@ -134,6 +134,10 @@ void Session::step(double dt) {
     writeOutputs(frame);
 }
 
+double Session::redrawSeconds() const {
+    return engine_->isPaused() ? kPausedRedrawSeconds : kRestRedrawSeconds;
+}
+
 bool Session::resting() const {
     // A run fed by a source keeps its pace: the source counts in frames.
     if (options_.headless || !sources_.empty()) return false;
@@ -144,7 +148,7 @@ bool Session::resting() const {
 
 double Session::secondsToWake() const {
     if (!engine_->isAnimating()) return kBackgroundWaitSeconds;
-    double wake = kRestRedrawSeconds - sinceDrawSeconds_;
+    double wake = redrawSeconds() - sinceDrawSeconds_;
     if (!engine_->isPaused()) {
         engine::Scheduler& scheduler = engine_->scheduler();
         if (scheduler.actionCount() > 0) wake = std::min(wake, kRestStepSeconds);

@@ -29,8 +29,11 @@ inline constexpr long kStillRedrawFrames = 15;
 /// board), the app is in the background, or nobody touched anything for this long.
 /// A resting loop sleeps until input arrives or something is due.
 inline constexpr double kRestAfterSeconds = 10.0;
-/// While resting, the picture is drawn when it changed and at least this often...
+/// While resting, the picture is drawn when it changed, and at least this often while
+/// actions run (a few times a second)...
 inline constexpr double kRestRedrawSeconds = 0.25;
+/// ...or this often when the engine is paused and nothing moves at all...
+inline constexpr double kPausedRedrawSeconds = 1.0;
 /// ...running actions advance at least this often, so they keep their pace (frames
 /// are clamped to 0.1 s)...
 inline constexpr double kRestStepSeconds = 0.08;
@@ -53,7 +56,8 @@ public:
     /// Runs the next frame with the input of every source, the platform's and its keys.
     /// `dt` is the real time since the last frame; headless runs use 1/60 s and draw only
     /// the frames a screenshot is due; a window draws when the picture may have changed,
-    /// and every kStillRedrawFrames frames when it has not (resting: kRestRedrawSeconds).
+    /// and every kStillRedrawFrames frames when it has not (resting: every kRestRedrawSeconds,
+    /// or kPausedRedrawSeconds when paused).
     void step(double dt);
     /// True when a window's loop may sleep: nothing moves (see kRestAfterSeconds) and no
     /// replay, built-in player or other source feeds the run.
@@ -81,6 +85,8 @@ private:
     Session(const Options& options, std::unique_ptr<engine::Platform> platform);
     void record(long frame, const std::vector<engine::InputEvent>& events);
     bool screenshotDue(long frame) const;
+    /// How often a resting window draws a picture that did not change.
+    double redrawSeconds() const;
     void writeOutputs(long frame);
 
     Options options_;

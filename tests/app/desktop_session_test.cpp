@@ -1,0 +1,148 @@
+// The whole game in a session on the null platform, as a window runs it: keys
+// from the platform become touches in the trace and the --record file, and a
+// window rests (sleeps, draws seldom) only while nothing moves.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_delegate.h"
+#include "app/key_mapper.h"
+#include "app/runner.h"
+#include "platform/engine/replay.h"
+#include "scenes/play_area/play_area.h"
+#include "temp_folder.h"
+
+namespace {
+
+using engine::Key;
+using app_testing::TempFolder;
+
+constexpr double kFrame = 1.0 / 60.0;
+
+/// A source that never has anything to give.
+class QuietSource : public app::InputSource {
+public:
+    void collect(long, engine::Engine&, std::vector<engine::InputEvent>&) override {}
+};
+
+class DesktopSession : public ::testing::Test {
+protected:
+    /// A session of the real game; `window` false runs it headless.
+    void start(bool window, const std::string& recordPath = "") {
+        app::Options options;
+        options.headless = !window;
+        options.seed = 1;
+        options.assetDir = VANTRELL_TEST_ASSETS;
+        options.recordPath = recordPath;
+        options.settingsPath = settings / "settings.json";  // never the player's own
+        auto platform = std::make_unique<engine::NullPlatform>();
+        null = platform.get();
+        std::string error;
+        session = app::Session::create(options, std::move(platform), &error);
+        ASSERT_TRUE(session) << error;
+        session->engine().trace().captureTo(&trace);
+        ASSERT_TRUE(session->launch(application));
+    }
+    void steps(int n, double dt = kFrame) {
+        for (int i = 0; i < n; ++i) session->step(dt);
+    }
+    /// A key pressed in one frame and released in the next.
+    void keyTap(Key key) {
+        null->keys.push_back({key, true});
+        steps(1);
+        null->keys.push_back({key, false});
+        steps(1);
+    }
+    /// Enter on the menu, then the frames until the fade into the game is over.
+    void playFromTheMenu() {
+        steps(10);
+        keyTap(Key::Enter);
+        steps(70);
+        ASSERT_FALSE(session->engine().inTransition());
+    }
+    int draws() const { return null->renderer().frames(); }
+    bool traced(const std::string& record) const {
+        for (const auto& line : trace)
+            if (line.substr(line.find('\t') + 1) == record) return true;
+        return false;
+    }
+
+    TempFolder settings{"desktop-settings"};
+    AppDelegate application;
+    engine::NullPlatform* null = nullptr;
+    std::unique_ptr<app::Session> session;
+    std::vector<std::string> trace;
+};
+
+TEST_F(DesktopSession, KeysFromThePlatformAreTouchesInTheTraceAndTheRecordFile) {
+    TempFolder dir("desktop-keys");
+    start(false, dir / "r.txt");
+    playFromTheMenu();
+    keyTap(Key::Escape);
+    EXPECT_TRUE(session->engine().isPaused());
+    session.reset();
+
+    const auto recorded = engine::loadReplay(dir / "r.txt");
+    ASSERT_EQ(recorded.error, "");
+    std::vector<std::string> lines;
+    for (const auto& event : recorded.events) lines.push_back(engine::formatReplayLine(event));
+    const std::string enter = std::to_string(app::KeyMapper::touchId(Key::Enter));
+    const std::string escape = std::to_string(app::KeyMapper::touchId(Key::Escape));
+    // Enter touches the play button; Escape lifts on the pause area; the fade drops Enter's end.
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "11 began " + enter + " 489 210");
+    EXPECT_EQ(lines[1], "12 ended " + enter + " 489 210");
+    EXPECT_EQ(lines[2], "83 began " + escape + " 512 350");
+    EXPECT_EQ(lines[3], "84 ended " + escape + " 512 350");
+    EXPECT_TRUE(traced("touch\tbegan\t" + enter + "\t489\t210"));
+    EXPECT_TRUE(traced("touch\tended\t" + escape + "\t512\t350"));
+    EXPECT_FALSE(traced("touch\tended\t" + enter + "\t489\t210")) << "dropped during the fade, as a finger's would be";
+}
+
+TEST_F(DesktopSession, AnUntouchedMenuRestsAfterAWhileAndStillDrawsAFewTimesASecond) {
+    start(true);
+    const int restAfter = int(app::kRestAfterSeconds * 60);
+    steps(restAfter - 5);
+    EXPECT_FALSE(session->resting());
+    EXPECT_EQ(draws(), restAfter - 5) << "the title art moves: every frame is drawn";
+    steps(10);
+    ASSERT_TRUE(session->resting());
+    EXPECT_LE(session->secondsToWake(), app::kRestStepSeconds) << "running actions keep their pace";
+
+    // Woken every kRestStepSeconds (0.08 s), it draws once 0.25 s have passed: every fourth wake.
+    const int before = draws();
+    steps(40, app::kRestStepSeconds);
+    EXPECT_EQ(draws() - before, 10);
+
+    null->keys.push_back({Key::Space, true});
+    steps(1);
+    EXPECT_FALSE(session->resting()) << "a touch wakes it";
+}
+
+TEST_F(DesktopSession, APausedGameRestsAtOnceAndDrawsOnlyWhatChangesAndOnceASecond) {
+    start(true);
+    playFromTheMenu();
+    EXPECT_FALSE(session->resting()) << "a game in play never rests";
+    keyTap(Key::P);
+    ASSERT_TRUE(session->engine().isPaused());
+    EXPECT_TRUE(session->resting());
+    EXPECT_GT(session->secondsToWake(), app::kRestRedrawSeconds) << "nothing moves: no reason to wake soon";
+
+    const int before = draws();
+    steps(20, 0.25);  // five seconds of wakes
+    EXPECT_EQ(draws() - before, 5);
+    keyTap(Key::P);
+    EXPECT_FALSE(session->engine().isPaused());
+    EXPECT_FALSE(session->resting());
+}
+
+TEST_F(DesktopSession, ARunFedByASourceNeverRests) {
+    start(true);
+    session->addSource(std::make_unique<QuietSource>());
+    steps(int(app::kRestAfterSeconds * 60) + 10);
+    EXPECT_FALSE(session->resting());
+}
+
+}  // namespace
