@@ -59,17 +59,9 @@ void Play_Area::Show_Score_Board() {
     board.scale(*panel, 1);
     Score_Board = add(std::move(panel), 15);
 
-    auto button = [&](const char* name, const char* image, void (Play_Area::*chosen)(engine::MenuItem&), float x,
-                      float y, float scale) {
-        auto item = engine::MenuItem::create(image, image, this, chosen);
-        item->setName(name);
-        board.place(*item, x, y);
-        board.scale(*item, scale);
-        return item;
-    };
-    auto try_again = button("Try_Again_Btn", "Btn_Try_Again.png", &Play_Area::call_tryagain, 300, 140, 1);
-    auto share = button("Share_Btn", "Share_btn.png", &Play_Area::Share_whith_fb, 480, 150, 0.8f);
-    auto main_menu = button("Main_Menu_Btn", "Btn_Main_Menu.png", &Play_Area::clickedHomePopup, 630, 160, 1);
+    auto try_again = Make_Item("Try_Again_Btn", "Btn_Try_Again.png", {300, 140}, 1, &Play_Area::call_tryagain);
+    auto share = Make_Item("Share_Btn", "Share_btn.png", {480, 150}, 0.8f, &Play_Area::Share_whith_fb);
+    auto main_menu = Make_Item("Main_Menu_Btn", "Btn_Main_Menu.png", {630, 160}, 1, &Play_Area::clickedHomePopup);
     Try_Again_Btn = try_again.get();
     Share_Btn = share.get();
     Main_Menu_Btn = main_menu.get();

@@ -30,21 +30,16 @@ constexpr engine::Vec2 kItemsParked{100000, 10000};
 constexpr int kPauseMenuZ = 20;
 constexpr engine::Vec2 kPauseMenuAt{2, 5};
 
-using Menu_Operation = void (Play_Area::*)(engine::MenuItem&);
+}  // namespace
 
-/// A menu item with one image for both looks, at a design point with design scale 1,
-/// calling a member operation when chosen (none for the title).
-std::unique_ptr<engine::MenuItem> Make_Item(Play_Area& area, const char* image, const char* name, engine::Vec2 at,
-                                            Menu_Operation operation) {
-    auto item = operation ? engine::MenuItem::create(image, image, &area, operation)
-                          : engine::MenuItem::create(image, image);
+std::unique_ptr<engine::MenuItem> Play_Area::Make_Item(const char* name, const char* image, engine::Vec2 at,
+                                                       float scale, void (Play_Area::*chosen)(engine::MenuItem&)) {
+    auto item = chosen ? engine::MenuItem::create(image, image, this, chosen) : engine::MenuItem::create(image, image);
     item->setName(name);
-    area.Design().place(*item, at.x, at.y);
-    area.Design().scale(*item, 1.0f);
+    Design().place(*item, at.x, at.y);
+    Design().scale(*item, scale);
     return item;
 }
-
-}  // namespace
 
 void Play_Area::Pause_Game() {
     const design::Scaler design = Design();
@@ -54,10 +49,10 @@ void Play_Area::Pause_Game() {
     for (engine::Sprite* zone : Killer_4) zone->setPosition(design.at(kZonesParked));
     for (engine::Sprite* marker : Killer_5) marker->setPosition(design.at(kZonesParked));
 
-    auto title = Make_Item(*this, "Paused.png", "Paused_Img", {512, 384}, nullptr);
-    auto resume = Make_Item(*this, "Btn_Resume.png", "Resume_Btn", {500, 430}, &Play_Area::Resume_game);
-    auto restart = Make_Item(*this, "Btn_Restart.png", "Restart_Btn", {500, 330}, &Play_Area::restartgame);
-    auto home = Make_Item(*this, "Btn_Home.png", "Home_Btn", {500, 230}, &Play_Area::clickedHomePopup);
+    auto title = Make_Item("Paused_Img", "Paused.png", {512, 384}, 1, nullptr);
+    auto resume = Make_Item("Resume_Btn", "Btn_Resume.png", {500, 430}, 1, &Play_Area::Resume_game);
+    auto restart = Make_Item("Restart_Btn", "Btn_Restart.png", {500, 330}, 1, &Play_Area::restartgame);
+    auto home = Make_Item("Home_Btn", "Btn_Home.png", {500, 230}, 1, &Play_Area::clickedHomePopup);
     Paused_Img = title.get();
     Resume_Btn = resume.get();
     Restart_Btn = restart.get();

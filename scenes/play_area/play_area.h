@@ -176,6 +176,10 @@ protected:
 private:
     /// A count as the labels show it ("%02d"): at least two digits, never cut.
     static std::string Two_Digits(int value);
+    /// A menu item with one image for both its looks, named after its field, at a
+    /// design point with a design scale; it calls `chosen` when chosen (none: nothing).
+    std::unique_ptr<engine::MenuItem> Make_Item(const char* name, const char* image, engine::Vec2 at, float scale,
+                                                void (Play_Area::*chosen)(engine::MenuItem&));
     /// Reads the saved best score into Is_High_Score and the board's best line.
     void Load_Best_Score();
     /// Shows the fallen cop, parks the zones, markers, single robbers and the cop
