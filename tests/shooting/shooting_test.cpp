@@ -219,6 +219,28 @@ TEST_F(ShootingTest, ATouchInTwoZonesFiresAtBothInDirectionOrderAndOnlyTheLastFl
     EXPECT_EQ(a.Positive_Count, 2) << "the robber the flag moved away from is still there to be hit";
 }
 
+TEST_F(ShootingTest, ACancelledTouchNeverEndsSoItsFlagAndTheHeldStrikeWaitForTheNextTouchToEnd) {
+    Play_Area& a = quietGame();
+    sendRobber(a, Play_Area::Left);
+    const Vec2 zone = zoneCentre(a, Play_Area::Left);
+    press(zone);
+    frames(1);
+    const std::size_t mark = trace.size();
+    touch(InputEvent::Kind::Cancelled, zone.x, zone.y);
+    frames(400);  // longer than the opening countdown
+    EXPECT_EQ(logSince(mark), (std::vector<std::string>{"Die_of_Cops(...)", "Die_of_Cops(...)"}))
+        << "the flash and the blood go; no touch-ended line, no strike, no death";
+    EXPECT_EQ(a.Touch_Flag[Dir::Left], 1);
+    EXPECT_EQ(a.Killer_5[Dir::Left]->scale(), 0.0f);
+    EXPECT_FALSE(a.isScheduled(&Play_Area::Final_Call_Kild_Cops));
+    EXPECT_EQ(a.Score_Board, nullptr);
+
+    tapAt({300, 45});  // on empty ground: its end clears what the cancelled touch left
+    EXPECT_EQ(a.Touch_Flag[Dir::Left], 0);
+    EXPECT_EQ(a.Killer_5[Dir::Left]->scale(), 0.6f);
+    EXPECT_TRUE(a.isScheduled(&Play_Area::Final_Call_Kild_Cops));
+}
+
 TEST_F(ShootingTest, ASingleShotLeavesNoFlashBehind) {
     Play_Area& a = quietGame();
     const std::size_t mark = trace.size();
