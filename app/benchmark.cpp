@@ -76,9 +76,7 @@ public:
           idleSeconds_(std::min(kMaxIdleSeconds, seconds_ / 2)) {}
 
     void launched(Session& session) override {
-        auto player = std::make_unique<Player>(*this, reactionMs_);
-        player_ = player.get();
-        session.addSource(std::move(player));
+        session.addSource(std::make_unique<Player>(*this, reactionMs_));
     }
 
     void stepped(Session& session) override {
@@ -109,6 +107,8 @@ public:
             case Phase::Pausing:
                 // Behind the pause menu, or on the score board: both freeze the game.
                 if (!eng.isPaused() && figures::now() - pausingStart_.wall < kMaxPausingSeconds) return;
+                // Nobody feeds the run any more: the window may rest as it does for a player who left.
+                session.removeSources();
                 idleStart_ = Mark::take(session.frame());
                 phase_ = Phase::Idle;
                 return;
@@ -145,7 +145,6 @@ private:
     double seconds_;
     double idleSeconds_;
     Phase phase_ = Phase::Launch;
-    Player* player_ = nullptr;
     Mark playStart_, pausingStart_, idleStart_;
     figures::Figures result_;
 };

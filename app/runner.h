@@ -71,6 +71,9 @@ public:
 
     /// Adds an input source; sources are asked in the order added.
     void addSource(std::unique_ptr<InputSource> source);
+    /// Drops every input source: from the next frame on only the window's input comes,
+    /// and a window left alone may rest.
+    void removeSources() { sources_.clear(); }
 
     long frame() const { return engine_->frameNumber(); }
     /// True when the frame just run was drawn (and shown in a window).
