@@ -33,7 +33,8 @@ void declareOptions(CLI::App& cli, RawArguments& raw) {
     cli.add_flag("--headless", raw.headless, "no window and no audio: software drawing, exactly 1/60 s a frame");
     cli.add_option("--frames", raw.frames, "stop after frame N")->type_name("N");
     cli.add_option("--seed", raw.seed, "seed of the random source (default: from the system)")->type_name("N");
-    cli.add_option("--settings", raw.settings, "the saved-settings file")->type_name("PATH");
+    cli.add_option("--settings", raw.settings,
+                   "the saved-settings file (default: settings.json in ~/.local/share/vantrell/Vantrell)")->type_name("PATH");
     cli.add_option("--assets", raw.assets, "the asset folder (default: the installed one, else the source tree's)")
         ->type_name("DIR");
     cli.add_option("--replay", raw.replay, "play the touches and life-cycle events of a replay file")
@@ -249,6 +250,12 @@ std::string defaultAssetDir() {
 CommandLine parseCommandLine(int argc, const char* const* argv) {
     CommandLine result;
     CLI::App cli("A touch-first arcade shooter.", "vantrell");
+    // Wide enough that every option and its description share one line.
+    cli.get_formatter()->column_width(34);
+    cli.footer(
+        "Keys: numeric keypad 8 2 4 7 1 6 9 3 or W X A Q Z D E C shoot (Top, Down, Left, Left_up, Left_down,\n"
+        "Right, Right_up, Right_down); Escape or P pauses and resumes; Enter or Space plays and tries again;\n"
+        "F11 or Alt+Enter switches full screen.");
     RawArguments raw;
     declareOptions(cli, raw);
     try {

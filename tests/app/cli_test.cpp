@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,14 @@ TEST(CommandLine, HelpListsEveryOptionAndVersionPrintsTheProjectVersion) {
         auto lineEnd = help.message.find('\n', at);
         auto line = help.message.substr(at, lineEnd - at);
         EXPECT_GT(line.size(), std::string(option).size() + 8) << "no description on the line: " << line;
+    }
+    // No option, now or added later, pushes its description onto a line of its own.
+    std::istringstream lines(help.message);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("  -")) continue;
+        const auto gap = line.find("  ", 2);
+        EXPECT_TRUE(gap != std::string::npos && line.find_first_not_of(' ', gap) != std::string::npos)
+            << "no description on the line: " << line;
     }
 
     CommandLine version = parse({"--version"});
