@@ -155,4 +155,63 @@ TEST(InputTranslation, QuitIsAFlagNotAnEvent) {
     EXPECT_TRUE(t.quitRequested());
 }
 
+SDL_Event keyEvent(Uint32 type, SDL_Scancode code, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+    SDL_Event e{};
+    e.key.type = type;
+    e.key.repeat = repeat;
+    e.key.keysym.scancode = code;
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+TEST(InputTranslation, KeysAreKeptAsRawKeysByTheirPlaceWithoutRepeats) {
+    InputTranslator t;
+    const auto out = translateAll(t, {
+        keyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_8),
+        keyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_8, KMOD_NONE, 1),  // held: auto-repeat
+        keyEvent(SDL_KEYUP, SDL_SCANCODE_KP_8),
+        keyEvent(SDL_KEYDOWN, SDL_SCANCODE_Q),
+        keyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER),
+        keyEvent(SDL_KEYDOWN, SDL_SCANCODE_0),
+        keyEvent(SDL_KEYDOWN, SDL_SCANCODE_9),
+        keyEvent(SDL_KEYDOWN, SDL_SCANCODE_F5),  // no name in the engine: not kept
+    });
+    EXPECT_TRUE(out.empty()) << "keys are no touches here";
+    std::vector<engine::KeyEvent> keys;
+    t.takeKeys(keys);
+    using engine::Key;
+    EXPECT_EQ(keys, (std::vector<engine::KeyEvent>{{Key::Keypad8, true}, {Key::Keypad8, false}, {Key::Q, true},
+                                                   {Key::Enter, true}, {Key::Digit0, true}, {Key::Digit9, true}}));
+    keys.clear();
+    t.takeKeys(keys);
+    EXPECT_TRUE(keys.empty()) << "taken once";
+    EXPECT_EQ(engine::sdl::keyAt(SDL_SCANCODE_Z), Key::Z);
+    EXPECT_EQ(engine::sdl::keyAt(SDL_SCANCODE_KP_1), Key::Keypad1);
+}
+
+TEST(InputTranslation, F11AndAltEnterAskForFullScreenAndReachNobodyElse) {
+    InputTranslator t;
+    EXPECT_FALSE(t.takeFullscreenToggle());
+    translateAll(t, {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_F11), keyEvent(SDL_KEYUP, SDL_SCANCODE_F11)});
+    EXPECT_TRUE(t.takeFullscreenToggle());
+    EXPECT_FALSE(t.takeFullscreenToggle());
+    translateAll(t, {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT),
+                     keyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_LALT)});
+    EXPECT_TRUE(t.takeFullscreenToggle());
+    std::vector<engine::KeyEvent> keys;
+    t.takeKeys(keys);
+    EXPECT_TRUE(keys.empty());
+}
+
+TEST(InputTranslation, AResizedOrUncoveredWindowAsksForADrawingOnce) {
+    InputTranslator t;
+    translateAll(t, {windowEvent(SDL_WINDOWEVENT_MOVED)});
+    EXPECT_FALSE(t.takeRedrawRequest());
+    for (Uint8 what : {SDL_WINDOWEVENT_SIZE_CHANGED, SDL_WINDOWEVENT_EXPOSED}) {
+        EXPECT_TRUE(translateAll(t, {windowEvent(what)}).empty());
+        EXPECT_TRUE(t.takeRedrawRequest());
+        EXPECT_FALSE(t.takeRedrawRequest());
+    }
+}
+
 }  // namespace
