@@ -278,7 +278,6 @@ void Engine::dispatch(const InputEvent& event) {
 void Engine::update(double dt) {
     if (paused_) return;
     scheduler_.update(dt, [this](const Node& node) { return isActive(node); });
-    if (scheduler_.firedInLastUpdate() > 0) redraw_ = true;
 }
 
 void Engine::advanceTransition(double dt) {
@@ -294,8 +293,9 @@ void Engine::advanceTransition(double dt) {
 }
 
 bool Engine::needsRedraw() const {
-    // Actions frozen behind a pause do not move anything.
-    return redraw_ || inTransition() || (!paused_ && scheduler_.actionCount() > 0);
+    // Timers and actions that change nothing drawn (a hidden node's, or one that
+    // only logs) leave the picture as it is.
+    return redraw_ || inTransition() || Node::pictureChanges() != drawnChanges_;
 }
 
 void Engine::draw() {
@@ -320,6 +320,7 @@ void Engine::draw() {
     r->endFrame();
     surface_->present();
     redraw_ = false;
+    drawnChanges_ = Node::pictureChanges();
 }
 
 }  // namespace engine

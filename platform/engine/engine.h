@@ -108,7 +108,8 @@ public:
     void frame(double dt, std::span<const InputEvent> input, bool draw = true);
     /// The number of the frame running now or last run (0 at launch).
     long frameNumber() const { return frame_; }
-    /// True when something may have changed the picture since the last draw.
+    /// True when the picture may have changed since the last draw: a node changed
+    /// (see Node::pictureChanges), a fade runs, input arrived or a scene entered.
     bool needsRedraw() const;
 
     /// Draws the current picture (the running scene and any fade).
@@ -153,6 +154,7 @@ private:
     bool animating_ = true;
     bool resumedLoop_ = false;
     bool redraw_ = true;
+    std::uint64_t drawnChanges_ = 0;  // Node::pictureChanges() at the last draw
     bool displayStats_ = true;
     double animationInterval_ = 1.0 / 60.0;
 };

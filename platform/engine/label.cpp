@@ -23,6 +23,7 @@ Label::~Label() {
 void Label::setString(const std::string& text) {
     if (text == text_) return;  // rendering text is costly; only a change re-renders
     text_ = text;
+    changedIfShown();
     rebuild();
 }
 

@@ -20,7 +20,11 @@ public:
     const std::string& string() const { return text_; }
     const std::string& fontFile() const { return font_; }
     int pointSize() const { return pointSize_; }
-    void setColor(Color3 color) { color_ = color; }
+    void setColor(Color3 color) {
+        if (color == color_) return;
+        color_ = color;
+        changedIfShown();
+    }
     Color3 color() const { return color_; }
     Size contentSize() const override;
 

@@ -23,7 +23,11 @@ Size MenuItem::contentSize() const {
     return {static_cast<float>(normalTexture_.width), static_cast<float>(normalTexture_.height)};
 }
 
-void MenuItem::setSelected(bool selected) { selected_ = selected; }
+void MenuItem::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    changedIfShown();
+}
 
 void MenuItem::activate() {
     if (!callback_) return;

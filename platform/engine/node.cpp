@@ -12,6 +12,7 @@ namespace engine {
 Node::Node() = default;
 
 Node::~Node() {
+    if (visible_ && parent_) pictureChanged();
     // The scheduler and the dispatcher hold plain pointers to us; drop them
     // before the children (which do the same for themselves) go.
     if (Engine* eng = Engine::current()) {
@@ -30,6 +31,7 @@ Node* Node::addChild(std::unique_ptr<Node> child, int zOrder) {
     raw->zOrder_ = zOrder;
     children_.push_back(std::move(child));
     drawOrderDirty_ = true;
+    if (raw->visible_) pictureChanged();
     return raw;
 }
 

@@ -59,26 +59,52 @@ public:
     Scene* scene() const;
 
     // --- placement ----------------------------------------------------------
-    void setPosition(Vec2 p) { position_ = p; }
-    void setPosition(float x, float y) { position_ = {x, y}; }
+    void setPosition(Vec2 p) {
+        if (p == position_) return;
+        position_ = p;
+        changedIfShown();
+    }
+    void setPosition(float x, float y) { setPosition(Vec2{x, y}); }
     Vec2 position() const { return position_; }
     /// Sets the X and Y scale to one value.
-    void setScale(float s) { scaleX_ = s; scaleY_ = s; }
-    void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; }
-    void setScaleX(float s) { scaleX_ = s; }
-    void setScaleY(float s) { scaleY_ = s; }
+    void setScale(float s) { setScale(s, s); }
+    void setScale(float sx, float sy) {
+        if (sx == scaleX_ && sy == scaleY_) return;
+        scaleX_ = sx;
+        scaleY_ = sy;
+        changedIfShown();
+    }
+    void setScaleX(float s) { setScale(s, scaleY_); }
+    void setScaleY(float s) { setScale(scaleX_, s); }
     /// The scale; when X and Y differ this is the X scale.
     float scale() const { return scaleX_; }
     float scaleX() const { return scaleX_; }
     float scaleY() const { return scaleY_; }
-    void setVisible(bool v) { visible_ = v; }
+    void setVisible(bool v) {
+        if (v == visible_) return;
+        visible_ = v;
+        pictureChanged();
+    }
     bool isVisible() const { return visible_; }
-    void setOpacity(std::uint8_t o) { opacity_ = o; }
+    void setOpacity(std::uint8_t o) {
+        if (o == opacity_) return;
+        opacity_ = o;
+        changedIfShown();
+    }
     std::uint8_t opacity() const { return opacity_; }
 
     /// Size of the node's own content (an image's size for a sprite), unscaled.
     virtual Size contentSize() const { return contentSize_; }
-    void setContentSize(Size s) { contentSize_ = s; }
+    void setContentSize(Size s) {
+        if (s == contentSize_) return;
+        contentSize_ = s;
+        changedIfShown();
+    }
+
+    /// Counts the changes of anything any node draws (placement, visibility, opacity,
+    /// image, text, children). The engine draws again only when it moved since its
+    /// last draw, so a frame in which nothing visible changed costs no drawing.
+    static std::uint64_t pictureChanges() { return pictureChanges_; }
     /// True for nodes whose position is their lower-left origin rather than their
     /// centre (layers, scenes, menus).
     virtual bool positionIsOrigin() const { return false; }
@@ -128,6 +154,12 @@ public:
     void visit(Renderer& renderer, const Transform& parentToWorld) const;
 
 protected:
+    /// Says that something this node draws changed.
+    static void pictureChanged() { ++pictureChanges_; }
+    /// The same, unless the node itself is hidden (then nothing of it is drawn).
+    void changedIfShown() const {
+        if (visible_) ++pictureChanges_;
+    }
     /// Draws the node's own content in world space. Nodes without content draw nothing.
     virtual void drawSelf(Renderer&, const Transform& /*nodeToWorld*/) const {}
     /// Draws a texture over the node's content box at the node's opacity.
@@ -151,6 +183,7 @@ private:
     bool visible_ = true;
     std::uint8_t opacity_ = 255;
     Size contentSize_;
+    inline static std::uint64_t pictureChanges_ = 0;
 };
 
 }  // namespace engine

@@ -11,6 +11,7 @@ std::unique_ptr<Sprite> Sprite::create(const std::string& file) {
 }
 
 void Sprite::setTexture(const std::string& file) {
+    if (file != file_) changedIfShown();
     file_ = file;
     Engine* eng = Engine::current();
     texture_ = eng ? eng->image(file) : Texture{};
