@@ -40,6 +40,8 @@ engine::sdl::PlatformOptions platformOptions(const Options& options) {
         case RendererChoice::Gpu: out.renderer = Renderer::Gpu; break;
         case RendererChoice::Software: out.renderer = Renderer::Software; break;
     }
+    // Only a screenshot reads a shown frame back; without one the GPU path skips the copy that allows it.
+    out.readableFrames = !options.screenshots.empty();
     return out;
 }
 

@@ -115,6 +115,7 @@ public:
         : video_(std::move(video)), link_(std::move(link)), window_(window), path_(path), sizeGiven_(options.sizeGiven),
           given_(options.size) {
         renderer_ = std::make_unique<SdlRenderer>(renderer, options.assetDir, visibleSize(), path == DrawPath::Gpu);
+        renderer_->setFramesReadable(options.readableFrames);
         link_->window = window_;
         link_->renderer = renderer_.get();
     }

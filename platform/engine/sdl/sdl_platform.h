@@ -18,6 +18,8 @@ struct PlatformOptions {
     bool fullscreen = false;          // windowed only: full screen at the desktop's size
     enum class Renderer { Auto, Gpu, Software } renderer = Renderer::Auto;
     bool audio = true;                // windowed only: false keeps the audio device closed
+    bool readableFrames = true;       // windowed GPU path: frames can be saved after they were shown,
+                                      // at the cost of a whole-frame copy each (screenshots need it)
 };
 
 /// A real window (created by createSurface with the given name), SDL_mixer audio

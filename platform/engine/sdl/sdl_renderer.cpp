@@ -295,6 +295,7 @@ void SdlRenderer::endFrame() {
 
 bool SdlRenderer::saveFrame(const std::string& pngPath) {
     int width = 0, height = 0;
+    if (!onCpu_ && !offscreenFrame_) return false;  // presenting lost the frame
     if (offscreenFrame_) {
         if (!offscreen_) return false;
         SDL_SetRenderTarget(renderer_, offscreen_);

@@ -26,6 +26,10 @@ public:
     /// renderers, and without it the renderer is taken to draw on the CPU.
     SdlRenderer(SDL_Renderer* renderer, std::string assetDir, Size view, bool offscreenFrame);
     ~SdlRenderer() override;
+    /// An accelerated renderer only: false draws straight into the window, saving a
+    /// whole-frame copy a frame, and saveFrame then fails. True (the default) keeps
+    /// the offscreen frame.
+    void setFramesReadable(bool readable) { offscreenFrame_ = readable && !onCpu_; }
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
