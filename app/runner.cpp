@@ -25,6 +25,9 @@ engine::EngineConfig engineConfig(const Options& options, std::uint32_t seed) {
     config.tracePath = options.tracePath;
     config.seed = seed;
     config.echoLog = !options.headless;
+    // A headless run is a test, a replay or a benchmark: its writes stay atomic, but
+    // waiting for the disk on every good hit would cost it most of its time.
+    config.syncSettings = !options.headless;
     return config;
 }
 

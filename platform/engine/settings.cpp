@@ -94,8 +94,8 @@ void syncFolder(const fs::path& folder) {
 }
 
 /// Replaces the file with `bytes` so that, at any moment, it holds either the old or the
-/// new content. On failure `error` says why.
-bool replaceFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
+/// new content; `sync` also waits until both have reached the disk. On failure `error` says why.
+bool replaceFileAtomically(const std::string& path, const std::string& bytes, bool sync, std::string& error) {
     const fs::path parent = fs::path(path).parent_path();
     std::error_code ec;
     if (!parent.empty() && !fs::is_directory(parent, ec)) {
@@ -111,7 +111,7 @@ bool replaceFileAtomically(const std::string& path, const std::string& bytes, st
         error = "cannot write " + temporary + " (" + std::strerror(errno) + ")";
         return false;
     }
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = writeAll(fd, bytes) && (!sync || ::fsync(fd) == 0);
     const int writeError = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
@@ -124,7 +124,7 @@ bool replaceFileAtomically(const std::string& path, const std::string& bytes, st
         ::unlink(temporary.c_str());
         return false;
     }
-    syncFolder(parent);
+    if (sync) syncFolder(parent);
     return true;
 }
 
@@ -136,7 +136,10 @@ std::string homeFolder() {
 
 }  // namespace
 
-Settings::Settings(std::string path) : data_(std::make_unique<Data>()), path_(std::move(path)) { load(); }
+Settings::Settings(std::string path, bool syncToDisk)
+    : data_(std::make_unique<Data>()), path_(std::move(path)), syncToDisk_(syncToDisk) {
+    load();
+}
 
 Settings::~Settings() = default;
 
@@ -188,7 +191,7 @@ void Settings::save() {
     if (path_.empty() || !writable_) return;
     std::string error;
     const std::string bytes = data_->values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    if (replaceFileAtomically(path_, bytes, error)) return;
+    if (replaceFileAtomically(path_, bytes, syncToDisk_, error)) return;
     writable_ = false;
     if (!loggedWriteFailure_) {
         loggedWriteFailure_ = true;

@@ -13,8 +13,10 @@ namespace engine {
 
 class Settings {
 public:
-    /// An empty path keeps everything in memory.
-    explicit Settings(std::string path);
+    /// An empty path keeps everything in memory. `syncToDisk` false skips flushing each
+    /// write to the disk: the file is still replaced atomically (a killed process leaves
+    /// the old or the new content), but a power cut may bring back an older one.
+    explicit Settings(std::string path, bool syncToDisk = true);
     ~Settings();
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
@@ -46,6 +48,7 @@ private:
     struct Data;
     std::unique_ptr<Data> data_;
     std::string path_;
+    bool syncToDisk_ = true;
     bool writable_ = true;
     bool loggedWriteFailure_ = false;
 };

@@ -1,0 +1,33 @@
+// Headless runs write their settings without waiting for the disk; what they write
+// is still complete, and the file is still replaced in one step.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/engine/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SettingsWithoutSync, EveryWriteReadsBackAndLeavesNoTemporaryFile) {
+    const fs::path folder = fs::temp_directory_path() / ("vantrell-nosync-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    const std::string path = (folder / "settings.json").string();  // the folder is made on the first write
+    {
+        engine::Settings store(path, /*syncToDisk=*/false);
+        for (int score = 5; score <= 50; score += 5) store.setInt("Is_Score", score);
+        store.setBool("isRunMoreThanOnce", true);
+        EXPECT_TRUE(store.writable());
+    }
+    engine::Settings reread(path);
+    EXPECT_EQ(reread.getInt("Is_Score"), 50);
+    EXPECT_TRUE(reread.getBool("isRunMoreThanOnce"));
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    fs::remove_all(folder);
+}
+
+}  // namespace
