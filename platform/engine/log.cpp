@@ -13,17 +13,23 @@ LogSink& sink() {
     return installed;
 }
 
-std::string formatLine(const char* format, std::va_list args) {
+/// Formats into `line`, reusing the room it already has.
+void formatLine(std::string& line, const char* format, std::va_list args) {
     std::va_list measure;
     va_copy(measure, args);
-    char small[256];
-    const int needed = std::vsnprintf(small, sizeof small, format, measure);
+    line.resize(line.capacity());
+    const int needed = std::vsnprintf(line.data(), line.size() + 1, format, measure);
     va_end(measure);
-    if (needed < 0) return format;  // an encoding error: keep the raw format rather than nothing
-    if (static_cast<std::size_t>(needed) < sizeof small) return std::string(small, static_cast<std::size_t>(needed));
-    std::string line(static_cast<std::size_t>(needed), '\0');
-    std::vsnprintf(line.data(), line.size() + 1, format, args);
-    return line;
+    if (needed < 0) {
+        line = format;  // an encoding error: keep the raw format rather than nothing
+        return;
+    }
+    const auto length = static_cast<std::size_t>(needed);
+    if (length > line.size()) {
+        line.resize(length);
+        std::vsnprintf(line.data(), line.size() + 1, format, args);
+    }
+    line.resize(length);
 }
 
 // Sinks are line-based: a trailing newline in the format would make an empty record.
@@ -34,9 +40,18 @@ void trimTrailingNewlines(std::string& line) {
 }  // namespace
 
 void log(const char* format, ...) {
+    // One line kept from call to call: a game that logs from its timers allocates
+    // nothing for it once the line has grown to its longest. A sink that logs gets a
+    // fresh line.
+    static std::string reused;
+    static bool inUse = false;
+    std::string fresh;
+    std::string& line = inUse ? fresh : reused;
+    const bool outermost = !inUse;
+    inUse = true;
     std::va_list args;
     va_start(args, format);
-    std::string line = formatLine(format, args);
+    formatLine(line, format, args);
     va_end(args);
     trimTrailingNewlines(line);
     if (sink()) {
@@ -44,6 +59,7 @@ void log(const char* format, ...) {
     } else {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
+    if (outermost) inUse = false;
 }
 
 void setLogSink(LogSink newSink) { sink() = std::move(newSink); }

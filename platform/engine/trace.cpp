@@ -25,8 +25,9 @@ bool Trace::open(const std::string& path) {
 
 void Trace::record(std::string_view kind, std::string_view fields) {
     if (!file_ && !capture_) return;
-    std::string line = std::to_string(frame_);
-    line.reserve(line.size() + kind.size() + fields.size() + 3);
+    std::string& line = line_;
+    char number[24];
+    line.assign(number, static_cast<std::size_t>(std::snprintf(number, sizeof number, "%ld", frame_)));
     line += '\t';
     line += kind;
     line += '\t';

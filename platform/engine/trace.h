@@ -32,6 +32,7 @@ public:
 private:
     std::FILE* file_ = nullptr;
     std::vector<std::string>* capture_ = nullptr;
+    std::string line_;  // the record being written, reused
     long frame_ = 0;
 };
 
