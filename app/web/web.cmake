@@ -15,8 +15,10 @@ target_link_options(vantrell PRIVATE
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web
   -sMINIFY_HTML=0
-  # SDL's audio and main loop call these from JavaScript; without them the page does not start.
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]")
+  # SDL's audio and main loop call these from JavaScript; without them the page does not
+  # start. Read from a file: a "$" would not survive CMake, Ninja and the shell.
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_BINARY_DIR}/library-functions.json")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/library-functions.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 set_property(TARGET vantrell APPEND PROPERTY LINK_DEPENDS
   ${VANTRELL_WEB_DIR}/shell.html ${VANTRELL_WEB_DIR}/storage.js)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/vantrell-256.png ${VANTRELL_SITE_DIR}/icon.png COPYONLY)

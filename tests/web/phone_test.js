@@ -118,7 +118,7 @@ async function main() {
   const errors = [];
   try {
     const page = context.pages()[0] || await context.newPage();
-    page.on('pageerror', (error) => errors.push(error.message));
+    page.on('pageerror', (error) => errors.push(error.stack || error.message));
     let log = new Console(page);
     const url = `${pageUrl}${pageUrl.includes('?') ? '&' : '?'}trace&seed=7`;
 
@@ -157,8 +157,8 @@ async function main() {
     });
 
     await check('a shot where no robber stands is a wrong shot', async () => {
-      // The first robber comes 2.5 s into the game; the fade took 1 s of it.
-      await page.waitForTimeout(300);
+      // The game takes no touch during its 1 s fade in; the first robber comes at 2.5 s.
+      await page.waitForTimeout(1400);
       const from = log.mark();
       await tap(page, ZONES[LEFT]);
       await log.waitFor(/\taudio\teffect_play\tShout_bulets\.mp3$/, 'the shot sound', from);

@@ -140,7 +140,14 @@ public:
         SDL_Event event;
         while (SDL_PollEvent(&event))
             if (auto translated = input_.translate(event, geometry)) out.push_back(*translated);
+        // Full screen is the browser's to give, and only inside a key's own handler (F11 does it).
+        input_.takeFullscreenToggle();
     }
+
+    void pollKeys(std::vector<KeyEvent>& out) override { input_.takeKeys(out); }
+
+    // A canvas that changes size loses its picture: it is drawn again at once.
+    bool takeRedrawRequest() override { return input_.takeRedrawRequest(); }
 
     bool quitRequested() const override { return input_.quitRequested(); }
 
@@ -181,7 +188,9 @@ std::unique_ptr<Platform> makeWebPlatform(const PlatformOptions& options, std::s
 
 void runOnAnimationFrames(std::function<bool(double dt)> frame) {
     // 0 frames a second: the browser's animation frames set the pace (the display's rate).
-    emscripten_set_main_loop_arg(animationFrame, new AnimationLoop{std::move(frame)}, 0, false);
+    // Simulating an endless loop leaves the caller's stack as it is, so what main() made
+    // on it (the application object) lives on while the page runs.
+    emscripten_set_main_loop_arg(animationFrame, new AnimationLoop{std::move(frame)}, 0, true);
 }
 
 }  // namespace engine::sdl

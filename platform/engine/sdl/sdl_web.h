@@ -20,7 +20,8 @@ namespace engine::sdl {
 std::unique_ptr<Platform> makeWebPlatform(const PlatformOptions& options, std::string* error);
 
 /// Calls `frame` with the seconds since its last call on every animation frame of the
-/// browser, until it returns false. Returns at once: the page goes on running.
+/// browser, until it returns false. Never returns, like a desktop frame loop: the
+/// caller's stack stays as it is while the page runs.
 void runOnAnimationFrames(std::function<bool(double dt)> frame);
 
 }  // namespace engine::sdl
