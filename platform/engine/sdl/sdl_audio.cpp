@@ -21,14 +21,28 @@ int mixerVolume(float volume) {
     return int(std::lround(std::clamp(volume, 0.0f, 1.0f) * float(MIX_MAX_VOLUME)));
 }
 
-SdlAudio::SdlAudio(std::string assetDir) : assetDir_(std::move(assetDir)) {
+SdlAudio::SdlAudio(std::string assetDir, Opening opening) : assetDir_(std::move(assetDir)) {
+#if defined(__EMSCRIPTEN__)
+    opening = Opening::Now;  // no threads there
+#endif
+    if (opening == Opening::Now) {
+        openDevice();
+        return;
+    }
+    inBackground_ = true;
+    settled_ = false;
+    opened_ = false;
+    opener_ = std::thread([this] { openInBackground(); });
+}
+
+void SdlAudio::openDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        log("audio: no audio device (%s); playing silent", SDL_GetError());
+        report(std::string("audio: no audio device (") + SDL_GetError() + "); playing silent");
         return;
     }
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
     if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, kChannels, kChunkSamples) != 0) {
-        log("audio: no audio device (%s); playing silent", Mix_GetError());
+        report(std::string("audio: no audio device (") + Mix_GetError() + "); playing silent");
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
@@ -37,7 +51,49 @@ SdlAudio::SdlAudio(std::string assetDir) : assetDir_(std::move(assetDir)) {
     open_ = true;
 }
 
+void SdlAudio::openInBackground() {
+    openDevice();
+    // Effects preloaded while the device opened are decoded here too, off the frame loop.
+    for (;;) {
+        std::vector<std::string> batch;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (pending_.preloads.empty()) {
+                opened_ = true;
+                return;
+            }
+            batch.swap(pending_.preloads);
+        }
+        if (open_)
+            for (const auto& file : batch) effect(file);
+    }
+}
+
+bool SdlAudio::settle() {
+    if (settled_) return true;
+    if (!opened_.load()) return false;
+    opener_.join();
+    settled_ = true;
+    inBackground_ = false;
+    for (const auto& line : heldLines_) log("%s", line.c_str());
+    heldLines_.clear();
+    // What was asked for meanwhile: the volumes first, so the music starts at its own.
+    Pending pending = std::move(pending_);
+    if (pending.effectsVolume) setEffectsVolume(*pending.effectsVolume);
+    if (pending.musicVolume) setMusicVolume(*pending.musicVolume);
+    if (pending.music) playMusic(pending.music->first, pending.music->second);
+    return true;
+}
+
+void SdlAudio::report(std::string line) {
+    if (inBackground_)
+        heldLines_.push_back(std::move(line));  // the log is not the background thread's to write
+    else
+        log("%s", line.c_str());
+}
+
 SdlAudio::~SdlAudio() {
+    if (opener_.joinable()) opener_.join();
     if (!open_) return;
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
@@ -58,7 +114,7 @@ std::string SdlAudio::resolve(const std::string& file) const {
 Mix_Chunk* SdlAudio::effect(const std::string& file) {
     if (auto found = effects_.find(file); found != effects_.end()) return found->second;
     Mix_Chunk* chunk = Mix_LoadWAV(resolve(file).c_str());
-    if (!chunk) log("audio: cannot load sound \"%s\" (%s); skipped", file.c_str(), Mix_GetError());
+    if (!chunk) report("audio: cannot load sound \"" + file + "\" (" + Mix_GetError() + "); skipped");
     effects_.emplace(file, chunk);
     return chunk;
 }
@@ -72,25 +128,45 @@ Mix_Music* SdlAudio::music(const std::string& file) {
 }
 
 void SdlAudio::playMusic(const std::string& file, bool loop) {
+    if (!settle()) {
+        pending_.music = std::make_pair(file, loop);
+        return;
+    }
     if (!open_) return;
     if (Mix_Music* stream = music(file)) Mix_PlayMusic(stream, loop ? -1 : 1);
 }
 
 void SdlAudio::setMusicVolume(float volume) {
+    if (!settle()) {
+        pending_.musicVolume = volume;
+        return;
+    }
     if (open_) Mix_VolumeMusic(mixerVolume(volume));
 }
 
 void SdlAudio::setEffectsVolume(float volume) {
+    if (!settle()) {
+        pending_.effectsVolume = volume;
+        return;
+    }
     effectsVolume_ = mixerVolume(volume);
     if (open_) Mix_Volume(-1, effectsVolume_);
 }
 
 void SdlAudio::preloadEffect(const std::string& file) {
+    if (!settled_) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!opened_.load()) {
+            pending_.preloads.push_back(file);
+            return;
+        }
+    }
+    settle();
     if (open_) effect(file);
 }
 
 void SdlAudio::playEffect(const std::string& file) {
-    if (!open_) return;
+    if (!settle() || !open_) return;
     Mix_Chunk* chunk = effect(file);
     if (!chunk) return;
     const int channel = Mix_PlayChannel(-1, chunk, 0);
@@ -98,7 +174,7 @@ void SdlAudio::playEffect(const std::string& file) {
 }
 
 void SdlAudio::stopAllEffects() {
-    if (open_) Mix_HaltChannel(-1);
+    if (settle() && open_) Mix_HaltChannel(-1);
 }
 
 }  // namespace engine::sdl

@@ -2,11 +2,20 @@
 // AudioBackend on SDL_mixer: one looping music stream and effects on 16
 // channels. Effects are decoded once per file, so a preloaded shot sounds in the
 // frame it is fired. When no device opens, everything plays silent.
+//
+// Opening a device can take a good part of a second (a sound server that does not
+// answer); opened in the background, it does not hold up the window's first frame.
 
 #include <SDL_mixer.h>
 
+#include <atomic>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/engine/audio.h"
 
@@ -14,14 +23,23 @@ namespace engine::sdl {
 
 class SdlAudio final : public AudioBackend {
 public:
+    enum class Opening {
+        Now,           // the constructor opens the device
+        InBackground,  // a thread of its own opens it and decodes the effects preloaded meanwhile
+    };
     /// Opens the default output device; one log line says so when it cannot.
-    explicit SdlAudio(std::string assetDir);
+    /// In the background, the music and volumes asked for meanwhile are applied once
+    /// it is open (see poll), and an effect played before then is not heard.
+    explicit SdlAudio(std::string assetDir, Opening opening = Opening::Now);
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
 
-    /// False when no device opened (every call then does nothing).
-    bool isOpen() const { return open_; }
+    /// False when no device opened (every call then does nothing), or not yet.
+    bool isOpen() const { return settled_ && open_; }
+    /// Takes over from the background once it is done; the frame loop calls this
+    /// every frame, so that the music starts without waiting for another call.
+    void poll() { settle(); }
 
     void playMusic(const std::string& file, bool loop) override;
     void setMusicVolume(float volume) override;
@@ -31,11 +49,31 @@ public:
     void stopAllEffects() override;
 
 private:
+    void openDevice();
+    void openInBackground();
+    /// True once the device work is done and this thread owns everything again.
+    bool settle();
+    /// A log line now, or kept until settle() while the background thread runs.
+    void report(std::string line);
     std::string resolve(const std::string& file) const;
     Mix_Chunk* effect(const std::string& file);
     Mix_Music* music(const std::string& file);
 
+    /// What was asked for while the device was being opened.
+    struct Pending {
+        std::vector<std::string> preloads;  // decoded by the background thread
+        std::optional<std::pair<std::string, bool>> music;
+        std::optional<float> musicVolume, effectsVolume;
+    };
+
     std::string assetDir_;
+    std::thread opener_;
+    std::mutex mutex_;  // guards pending_.preloads and opened_ while opener_ runs
+    std::atomic<bool> opened_{true};
+    bool settled_ = true;
+    bool inBackground_ = false;  // report() keeps lines for later
+    Pending pending_;
+    std::vector<std::string> heldLines_;
     bool open_ = false;
     int effectsVolume_ = MIX_MAX_VOLUME;
     std::unordered_map<std::string, Mix_Chunk*> effects_;  // null: missing, logged once

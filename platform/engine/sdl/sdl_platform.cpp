@@ -238,10 +238,8 @@ class WindowedPlatform final : public Platform {
 public:
     WindowedPlatform(std::shared_ptr<VideoSession> video, PlatformOptions options)
         : video_(std::move(video)), options_(std::move(options)), link_(std::make_shared<WindowLink>()) {
-        if (options_.audio) {
-            sdlAudio_ = std::make_unique<SdlAudio>(options_.assetDir);
-            if (!sdlAudio_->isOpen()) sdlAudio_.reset();
-        }
+        // The device opens beside the window's first frame; without one it plays silent.
+        if (options_.audio) sdlAudio_ = std::make_unique<SdlAudio>(options_.assetDir, SdlAudio::Opening::InBackground);
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     }
 
@@ -267,6 +265,7 @@ public:
     void setClipboardText(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
 
     void pollInput(std::vector<InputEvent>& out) override {
+        if (sdlAudio_) sdlAudio_->poll();
         InputGeometry geometry;
         if (link_->window) {
             int width = 0, height = 0;

@@ -1,0 +1,100 @@
+// The audio device opens in the background, beside the window's first frame:
+// what the game asked for meanwhile takes effect once it is open.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/engine/log.h"
+#include "platform/engine/sdl/sdl_audio.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::sdl::SdlAudio;
+
+/// A second of 16-bit mono silence as a WAV file.
+void writeWav(const std::string& path) {
+    auto le = [](std::ofstream& out, unsigned v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.put(char(v >> (8 * i) & 0xFF));
+    };
+    std::ofstream out(path, std::ios::binary);
+    out << "RIFF";
+    le(out, 36 + 88200, 4);
+    out << "WAVEfmt ";
+    le(out, 16, 4);     // the format chunk's size
+    le(out, 1, 2);      // PCM
+    le(out, 1, 2);      // mono
+    le(out, 44100, 4);  // samples a second
+    le(out, 88200, 4);  // bytes a second
+    le(out, 2, 2);      // bytes a sample
+    le(out, 16, 2);     // bits a sample
+    out << "data";
+    le(out, 88200, 4);
+    for (int i = 0; i < 88200; ++i) out.put(0);
+}
+
+class BackgroundAudio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(folder);
+        writeWav((folder / "shot.wav").string());
+        writeWav((folder / "tune.wav").string());
+        engine::setLogSink([this](const std::string& line) { logged.push_back(line); });
+    }
+    void TearDown() override {
+        engine::setLogSink({});
+        fs::remove_all(folder);
+    }
+    /// Polls as the frame loop does, until the device work is done (or two seconds pass).
+    static void pollUntilSettled(SdlAudio& audio, bool expectOpen) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (audio.isOpen() != expectOpen && std::chrono::steady_clock::now() < end) {
+            audio.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        audio.poll();
+    }
+    const fs::path folder = fs::temp_directory_path() / ("vantrell-audio-bg-" + std::to_string(::getpid()));
+    std::vector<std::string> logged;
+};
+
+TEST_F(BackgroundAudio, WhatWasAskedForMeanwhileTakesEffectOnceOpen) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SdlAudio audio(folder.string(), SdlAudio::Opening::InBackground);
+    audio.preloadEffect("shot.wav");
+    audio.setMusicVolume(0.5f);
+    audio.setEffectsVolume(0.0f);
+    audio.playMusic("tune.wav", true);
+    pollUntilSettled(audio, true);
+    ASSERT_TRUE(audio.isOpen());
+    EXPECT_EQ(Mix_PlayingMusic(), 1) << "the music asked for before the device opened plays";
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
+    audio.playEffect("shot.wav");
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    EXPECT_EQ(Mix_Volume(-1, -1), 0);
+    EXPECT_TRUE(logged.empty()) << logged.front();
+}
+
+TEST_F(BackgroundAudio, NoDeviceIsReportedOnceFromTheFrameLoopAndPlaysSilent) {
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    SdlAudio audio(folder.string(), SdlAudio::Opening::InBackground);
+    audio.playMusic("tune.wav", true);
+    audio.preloadEffect("shot.wav");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pollUntilSettled(audio, false);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    audio.playEffect("shot.wav");
+    audio.stopAllEffects();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged.front().find("no audio device"), std::string::npos) << logged.front();
+}
+
+}  // namespace
