@@ -31,7 +31,7 @@ inline constexpr long kStillRedrawFrames = 15;
 inline constexpr double kRestAfterSeconds = 10.0;
 /// While resting, the picture is drawn when it changed, and at least this often while
 /// actions run (a few times a second)...
-inline constexpr double kRestRedrawSeconds = 0.25;
+inline constexpr double kRestRedrawSeconds = 1.0 / 3;
 /// ...or this often when the engine is paused and nothing moves at all...
 inline constexpr double kPausedRedrawSeconds = 1.0;
 /// ...running actions advance at least this often, so they keep their pace (frames

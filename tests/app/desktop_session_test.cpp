@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -111,9 +112,11 @@ TEST_F(DesktopSession, AnUntouchedMenuRestsAfterAWhileAndStillDrawsAFewTimesASec
     ASSERT_TRUE(session->resting());
     EXPECT_LE(session->secondsToWake(), app::kRestStepSeconds) << "running actions keep their pace";
 
-    // Woken every kRestStepSeconds (0.08 s), it draws once 0.25 s have passed: every fourth wake.
+    // Woken every kRestStepSeconds, it draws on the first wake once kRestRedrawSeconds have passed.
+    const int wakesPerDraw = int(std::ceil(app::kRestRedrawSeconds / app::kRestStepSeconds));
+    ASSERT_GT(wakesPerDraw, 1);
     const int before = draws();
-    steps(40, app::kRestStepSeconds);
+    steps(10 * wakesPerDraw, app::kRestStepSeconds);
     EXPECT_EQ(draws() - before, 10);
 
     null->keys.push_back({Key::Space, true});
