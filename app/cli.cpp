@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -139,11 +140,10 @@ std::optional<std::string> parseBenchmark(const std::string& text, bool endOrInp
         options.benchmarkSeconds = kDefaultBenchmarkSeconds;
         return std::nullopt;
     }
-    double seconds = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
     const bool digitFirst = text.front() >= '0' && text.front() <= '9';
-    if (!digitFirst || ec != std::errc{} || end != text.data() + text.size() || !(seconds > 0) ||
-        seconds > kMaxBenchmarkSeconds)
+    if (!digitFirst || end != text.c_str() + text.size() || !(seconds > 0) || seconds > kMaxBenchmarkSeconds)
         return expected("--benchmark", "seconds above 0 and up to " + std::to_string(int(kMaxBenchmarkSeconds)), text);
     options.benchmarkSeconds = seconds;
     return std::nullopt;

@@ -134,7 +134,25 @@ Texture SdlRenderer::placeholder() {
 TTF_Font* SdlRenderer::font(const std::string& file, int pointSize) {
     auto key = std::make_pair(file, pointSize);
     if (auto found = fonts_.find(key); found != fonts_.end()) return found->second;
-    TTF_Font* opened = pointSize > 0 ? TTF_OpenFont(resolve(file).c_str(), pointSize) : nullptr;
+    TTF_Font* opened = nullptr;
+    if (pointSize > 0) {
+        // The file is read once; every size opens on the same bytes.
+        auto bytes = fontFiles_.find(file);
+        if (bytes == fontFiles_.end()) {
+            std::string content;
+            if (SDL_RWops* in = SDL_RWFromFile(resolve(file).c_str(), "rb")) {
+                const Sint64 size = SDL_RWsize(in);
+                if (size > 0) {
+                    content.resize(std::size_t(size));
+                    if (SDL_RWread(in, content.data(), 1, content.size()) != content.size()) content.clear();
+                }
+                SDL_RWclose(in);
+            }
+            bytes = fontFiles_.emplace(file, std::move(content)).first;
+        }
+        if (!bytes->second.empty())
+            opened = TTF_OpenFontRW(SDL_RWFromConstMem(bytes->second.data(), int(bytes->second.size())), 1, pointSize);
+    }
     fonts_.emplace(std::move(key), opened);
     return opened;
 }

@@ -107,6 +107,7 @@ private:
     std::unordered_map<std::string, Texture> images_;  // failures are kept as id 0
     int placeholderId_ = 0;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;  // null: cannot be opened
+    std::map<std::string, std::string> fontFiles_;             // the bytes the fonts of a file are opened on
 };
 
 }  // namespace engine::sdl
