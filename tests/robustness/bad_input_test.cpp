@@ -182,49 +182,49 @@ TEST(BadRunTime, ADamagedOrUnusableSettingsFileIsSaidOnceAndTheGamePlaysAndSaves
     }
 }
 
-/// Whether windowed runs can have a private X server here.
-bool privateDisplay() {
-    static const bool available =
-        std::system("command -v xvfb-run >/dev/null 2>&1 && xvfb-run -a true >/dev/null 2>&1") == 0;
-    return available;
+struct AssetRow {
+    const char* name;
+    const char* file;  // the asset taken away or spoilt, if any
+    bool corrupt;      // spoilt rather than taken away
+    std::string env;   // the environment of the run
+    std::string logged;
+};
+
+/// Runs the game with a copy of the assets, one of them taken away or spoilt.
+void expectPlaysOn(const AssetRow& row, const std::string& args, const std::string& runner = "") {
+    SCOPED_TRACE(row.name);
+    TempFolder dir("bad-assets");
+    fs::copy(VANTRELL_TEST_ASSETS, dir.path() / "assets", fs::copy_options::recursive);
+    if (row.file && row.corrupt) writeText(dir / ("assets/" + std::string(row.file)), "not an image at all");
+    else if (row.file) fs::remove(dir.path() / "assets" / row.file);
+
+    const Outcome run = runProgram(dir, args + " --autoplay=100 --seed 1 --assets assets --settings settings.json",
+                                   "env " + row.env + runner);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.played) << "no game was played and scored";
+    EXPECT_EQ(linesWith(run, row.logged), 1) << "one log line says what is wrong";
+    EXPECT_GE(savedBest(dir / "settings.json"), 5);
 }
 
-TEST(BadRunTime, AMissingOrBrokenAssetIsSaidOnceAndTheGamePlaysOn) {
-    struct Row {
-        const char* name;
-        const char* file;     // the asset taken away or spoilt
-        bool corrupt;         // spoilt rather than taken away
-        bool windowed;        // sounds are only loaded with an audio device
-        std::string env;      // the environment of the run
-        std::string logged;
+TEST(BadRunTime, AMissingOrBrokenImageOrFontIsSaidOnceAndTheGamePlaysOn) {
+    const AssetRow rows[] = {
+        {"a missing image", "Cop.png", false, "", "missing image: Cop.png"},
+        {"a corrupt image", "Blood.png", true, "", "missing image: Blood.png"},
+        {"a missing font", "COASBL_.TTF", false, "", "missing font: COASBL_.TTF"},
     };
-    const std::vector<Row> rows = {
-        {"a missing image", "Cop.png", false, false, "", "missing image: Cop.png"},
-        {"a corrupt image", "Blood.png", true, false, "", "missing image: Blood.png"},
-        {"a missing font", "COASBL_.TTF", false, false, "", "missing font: COASBL_.TTF"},
-        {"a missing sound", "Shout_bulets.mp3", false, true, "SDL_AUDIODRIVER=dummy ",
-         "audio: cannot load sound \"Shout_bulets.mp3\""},
-        {"no audio device", nullptr, false, true, "SDL_AUDIODRIVER=no-such-device ", "audio: no audio device"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        if (row.windowed && !privateDisplay()) {
-            std::printf("skipped \"%s\": no private X server (xvfb-run) here\n", row.name);
-            continue;
-        }
-        TempFolder dir("bad-assets");
-        fs::copy(VANTRELL_TEST_ASSETS, dir.path() / "assets", fs::copy_options::recursive);
-        if (row.file && row.corrupt) writeText(dir / ("assets/" + std::string(row.file)), "not an image at all");
-        else if (row.file) fs::remove(dir.path() / "assets" / row.file);
+    for (const auto& row : rows) expectPlaysOn(row, "--headless --frames 1500");
+}
 
-        const std::string common = " --autoplay=100 --seed 1 --assets assets --settings settings.json";
-        const Outcome run = row.windowed ? runProgram(dir, "--frames 420" + common, "env " + row.env + "xvfb-run -a ")
-                                     : runProgram(dir, "--headless --frames 1500" + common, "env " + row.env);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_TRUE(run.played) << "no game was played and scored";
-        EXPECT_EQ(linesWith(run, row.logged), 1) << "one log line says what is wrong";
-        EXPECT_GE(savedBest(dir / "settings.json"), 5);
-    }
+// Sounds are loaded only where there is an audio device: in a window.
+TEST(BadRunTime, AWindowWithAMissingSoundOrNoAudioDevicePlaysOnSilently) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1 && xvfb-run -a true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no private X server (xvfb-run) here";
+    const AssetRow rows[] = {
+        {"a missing sound", "Shout_bulets.mp3", false, "SDL_AUDIODRIVER=dummy ",
+         "audio: cannot load sound \"Shout_bulets.mp3\""},
+        {"no audio device", nullptr, false, "SDL_AUDIODRIVER=no-such-device ", "audio: no audio device"},
+    };
+    for (const auto& row : rows) expectPlaysOn(row, "--frames 420", "xvfb-run -a ");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "tests/app/temp_folder.h"
@@ -30,6 +31,10 @@ const SoakCase kCases[] = {
     {1, {1024, 768}},  {2, {1024, 768}},   {3, {2048, 1536}}, {4, {2048, 768}},
     {5, {1365, 768}},  {6, {1024, 768}},   {7, {800, 480}},   {8, {1024, 768}},
 };
+
+void PrintTo(const SoakCase& c, std::ostream* out) {
+    *out << "seed " << c.seed << " on " << c.visible.width << "x" << c.visible.height;
+}
 
 class Soak : public ::testing::TestWithParam<SoakCase> {};
 
