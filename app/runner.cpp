@@ -123,13 +123,9 @@ void Session::step(double dt) {
         idleSeconds_ = input_.empty() ? idleSeconds_ + seconds : 0.0;
         sinceDrawSeconds_ += seconds;
         const bool exposed = platform_->takeRedrawRequest();
-        bool draw;
-        if (resting())
-            // Nothing moves: draw what changed, and otherwise only a few times a second.
-            draw = (engine_->isPaused() && engine_->needsRedraw()) || sinceDrawSeconds_ >= redrawSeconds();
-        else
-            // A still picture is not drawn again every frame, only now and then.
-            draw = engine_->needsRedraw() || frame - lastDrawFrame_ >= kStillRedrawFrames;
+        // Only a picture that changed is drawn; resting, its moves only a few times a second.
+        const bool draw = engine_->needsRedraw() &&
+                          (!resting() || engine_->isPaused() || sinceDrawSeconds_ >= kRestRedrawSeconds);
         if (engine_->isAnimating() && (shot || exposed || draw)) {
             engine_->draw();
             lastDrawFrame_ = frame;
@@ -137,10 +133,6 @@ void Session::step(double dt) {
         }
     }
     writeOutputs(frame);
-}
-
-double Session::redrawSeconds() const {
-    return engine_->isPaused() ? kPausedRedrawSeconds : kRestRedrawSeconds;
 }
 
 bool Session::resting() const {
@@ -153,7 +145,8 @@ bool Session::resting() const {
 
 double Session::secondsToWake() const {
     if (!engine_->isAnimating()) return kBackgroundWaitSeconds;
-    double wake = redrawSeconds() - sinceDrawSeconds_;
+    // A picture waiting to be drawn is due soon; with nothing to draw the loop only looks around.
+    double wake = engine_->needsRedraw() ? kRestRedrawSeconds - sinceDrawSeconds_ : kLookAroundSeconds;
     if (!engine_->isPaused()) {
         engine::Scheduler& scheduler = engine_->scheduler();
         if (scheduler.actionCount() > 0) wake = std::min(wake, kRestStepSeconds);

@@ -22,18 +22,17 @@ namespace app {
 /// Frames a headless run goes on after its input has ended (and the length of a run with no input).
 inline constexpr long kFramesAfterInput = 600;
 
-/// In a window, a picture that does not change is still drawn once every this many frames.
-inline constexpr long kStillRedrawFrames = 15;
-
 /// A window rests when nothing moves: the engine is paused (the pause menu, the score
 /// board), the app is in the background, or nobody touched anything for this long.
 /// A resting loop sleeps until input arrives or something is due.
 inline constexpr double kRestAfterSeconds = 10.0;
-/// While resting, the picture is drawn when it changed, and at least this often while
-/// actions run (a few times a second)...
+/// While resting, a picture that changed is drawn at once when the engine is paused,
+/// and at most this often while actions run (a few times a second); one that did not
+/// change is not drawn again...
 inline constexpr double kRestRedrawSeconds = 1.0 / 3;
-/// ...or this often when the engine is paused and nothing moves at all...
-inline constexpr double kPausedRedrawSeconds = 1.0;
+/// ...with nothing to draw and nothing due, the loop looks this often whether the
+/// window is still there...
+inline constexpr double kLookAroundSeconds = 1.0;
 /// ...running actions advance at least this often, so they keep their pace (frames
 /// are clamped to 0.1 s)...
 inline constexpr double kRestStepSeconds = 0.08;
@@ -55,9 +54,8 @@ public:
     bool launch(engine::Application& app);
     /// Runs the next frame with the input of every source, the platform's and its keys.
     /// `dt` is the real time since the last frame; headless runs use 1/60 s and draw only
-    /// the frames a screenshot is due; a window draws when the picture may have changed,
-    /// and every kStillRedrawFrames frames when it has not (resting: every kRestRedrawSeconds,
-    /// or kPausedRedrawSeconds when paused).
+    /// the frames a screenshot is due; a window draws when the picture changed, or was
+    /// uncovered (resting: see kRestRedrawSeconds).
     void step(double dt);
     /// True when a window's loop may sleep: nothing moves (see kRestAfterSeconds) and no
     /// replay, built-in player or other source feeds the run.
@@ -88,8 +86,6 @@ private:
     Session(const Options& options, std::unique_ptr<engine::Platform> platform);
     void record(long frame, const std::vector<engine::InputEvent>& events);
     bool screenshotDue(long frame) const;
-    /// How often a resting window draws a picture that did not change.
-    double redrawSeconds() const;
     void writeOutputs(long frame);
 
     Options options_;

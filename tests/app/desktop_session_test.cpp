@@ -124,7 +124,7 @@ TEST_F(DesktopSession, AnUntouchedMenuRestsAfterAWhileAndStillDrawsAFewTimesASec
     EXPECT_FALSE(session->resting()) << "a touch wakes it";
 }
 
-TEST_F(DesktopSession, APausedGameRestsAtOnceAndDrawsOnlyWhatChangesAndOnceASecond) {
+TEST_F(DesktopSession, APausedGameRestsAtOnceAndDrawsOnlyWhatChanges) {
     start(true);
     playFromTheMenu();
     EXPECT_FALSE(session->resting()) << "a game in play never rests";
@@ -135,7 +135,7 @@ TEST_F(DesktopSession, APausedGameRestsAtOnceAndDrawsOnlyWhatChangesAndOnceASeco
 
     const int before = draws();
     steps(20, 0.25);  // five seconds of wakes
-    EXPECT_EQ(draws() - before, 5);
+    EXPECT_EQ(draws() - before, 0) << "the pause menu stands still";
     keyTap(Key::P);
     EXPECT_FALSE(session->engine().isPaused());
     EXPECT_FALSE(session->resting());

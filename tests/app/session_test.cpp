@@ -175,7 +175,7 @@ TEST_F(SessionTest, WritesDumpsAndReportsScreenshotsItCannotSave) {
     EXPECT_NE(session->problems()[0].find("frame 5"), std::string::npos) << session->problems()[0];
 }
 
-TEST_F(SessionTest, WindowDrawsAChangeAtOnceAndAStillPictureNowAndThen) {
+TEST_F(SessionTest, WindowDrawsAChangeAtOnceAndAStillPictureNotAgain) {
     auto options = headless();
     options.headless = false;
     options.replay = {at(20, Kind::Began, 0, 5, 5), at(40, Kind::Background), at(60, Kind::Foreground)};
@@ -186,9 +186,9 @@ TEST_F(SessionTest, WindowDrawsAChangeAtOnceAndAStillPictureNowAndThen) {
         session->step(1.0 / 60.0);
         if (null->renderer().frames() > before) drawn.push_back(frame);
     }
-    // The first picture, the still one every 15 frames, the touch at once, nothing in the background,
-    // and the picture again in the frame the app comes back.
-    EXPECT_EQ(drawn, (std::vector<long>{1, 16, 20, 35, 60, 75}));
+    // The first picture, the touch at once, nothing in the background, and the picture
+    // again in the frame the app comes back; a still picture is not drawn again.
+    EXPECT_EQ(drawn, (std::vector<long>{1, 20, 60}));
 }
 
 }  // namespace
