@@ -93,6 +93,20 @@ async function tap(page, point) {
   await page.touchscreen.tap(at.x, at.y);
 }
 
+/// Taps until the game takes the touch: it drops touches while a scene fades in, and a
+/// slow machine's first frames of a scene can stretch its fade well past a second.
+async function tapUntilTaken(page, log, point, what) {
+  for (let attempt = 0; attempt < 40; ++attempt) {
+    const from = log.mark();
+    await tap(page, point);
+    try {
+      await log.waitFor(/\ttouch\tbegan\t/, 'a touch', from, 0.5);
+      return from;
+    } catch (_) { /* still fading in: tap again */ }
+  }
+  throw new Error(`the game never took a tap for ${what}`);
+}
+
 // Chromium pretends the tab is hidden or shown again, through the page's real event.
 async function setTabHidden(page, hidden) {
   await page.evaluate((isHidden) => {
@@ -144,9 +158,7 @@ async function main() {
     });
 
     await check('a tap on play starts a game', async () => {
-      const from = log.mark();
-      await page.waitForTimeout(500);  // past the menu's first frames
-      await tap(page, PLAY_BUTTON);
+      const from = await tapUntilTaken(page, log, PLAY_BUTTON, 'play');
       await log.waitFor(/\taudio\teffect_play\tplay_btn\.mp3$/, 'the play button sound', from);
       await log.waitFor(/^\d+\tscene\tPlay_Area$/, 'the play area', from);
     });
@@ -158,9 +170,7 @@ async function main() {
 
     await check('a shot where no robber stands is a wrong shot', async () => {
       // The game takes no touch during its 1 s fade in; the first robber comes at 2.5 s.
-      await page.waitForTimeout(1400);
-      const from = log.mark();
-      await tap(page, ZONES[LEFT]);
+      const from = await tapUntilTaken(page, log, ZONES[LEFT], 'the wrong shot');
       await log.waitFor(/\taudio\teffect_play\tShout_bulets\.mp3$/, 'the shot sound', from);
       const count = await log.waitFor(/\tlog\tPositive_Count===\d+$/, 'the hit count', from);
       expect(count.endsWith('===0'), `the shot counted as a good hit: ${count}`);
@@ -173,8 +183,7 @@ async function main() {
       const direction = Number(wave.split('====')[1]);
       expect(direction >= 0 && direction < ZONES.length, `robber direction ${direction}`);
       await page.waitForTimeout(400);  // it slides in for 0.1 s
-      const shot = log.mark();
-      await tap(page, ZONES[direction]);
+      const shot = await tapUntilTaken(page, log, ZONES[direction], 'the good hit');
       const count = await log.waitFor(/\tlog\tPositive_Count===\d+$/, 'the hit count', shot);
       expect(count.endsWith('===1'), `expected the first good hit, the trace says ${count}`);
       await log.waitFor(/\tlog\tIs_Score===5$/, 'the score of a good hit', shot);

@@ -86,7 +86,8 @@ public:
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
 
-    std::unique_ptr<Surface> createSurface(const std::string& name, const SurfaceAttributes&) override {
+    // The page keeps its own title: the surface's name is not shown in the browser.
+    std::unique_ptr<Surface> createSurface(const std::string&, const SurfaceAttributes&) override {
         if (surface_) {
             log("window: there is already a window");
             return nullptr;
@@ -98,7 +99,7 @@ public:
         SDL_Window* window = nullptr;
         SDL_Renderer* renderer = nullptr;
         if (gpu) {
-            window = SDL_CreateWindow(name.c_str(), 0, 0, width, height, flags | SDL_WINDOW_OPENGL);
+            window = SDL_CreateWindow(nullptr, 0, 0, width, height, flags | SDL_WINDOW_OPENGL);
             if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
             if (!renderer) {
                 log("renderer: no WebGL (%s); drawing on the CPU", SDL_GetError());
@@ -107,7 +108,7 @@ public:
             }
         }
         if (!gpu) {
-            window = SDL_CreateWindow(name.c_str(), 0, 0, width, height, flags);
+            window = SDL_CreateWindow(nullptr, 0, 0, width, height, flags);
             if (window) renderer = SDL_CreateRenderer(window, softwareDriverIndex(), SDL_RENDERER_SOFTWARE);
         }
         if (!renderer) {
