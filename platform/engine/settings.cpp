@@ -29,6 +29,11 @@ struct Settings::Data {
 
 namespace {
 
+Settings::AfterWrite& afterWrite() {
+    static Settings::AfterWrite hook;
+    return hook;
+}
+
 /// The store's content in raw file bytes, or nothing when they are not one JSON object.
 std::optional<Json> parseObject(std::string_view bytes) {
     // The parser stops quietly at a NUL byte; a file holding one is not a settings file.
@@ -191,7 +196,10 @@ void Settings::save() {
     if (path_.empty() || !writable_) return;
     std::string error;
     const std::string bytes = data_->values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    if (replaceFileAtomically(path_, bytes, syncToDisk_, error)) return;
+    if (replaceFileAtomically(path_, bytes, syncToDisk_, error)) {
+        if (afterWrite()) afterWrite()(path_);
+        return;
+    }
     writable_ = false;
     if (!loggedWriteFailure_) {
         loggedWriteFailure_ = true;
@@ -248,6 +256,8 @@ void Settings::setInt(const std::string& key, int value) {
     slot = value;
     save();
 }
+
+void Settings::setAfterWrite(AfterWrite hook) { afterWrite() = std::move(hook); }
 
 std::string Settings::defaultPath(const std::string& organisation, const std::string& game) {
     fs::path folder;

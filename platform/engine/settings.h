@@ -6,6 +6,7 @@
 // starts empty; a store that cannot be written keeps its values in memory and
 // logs the failure once. A key read with the wrong type reads as absent.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,11 @@ public:
 
     /// The default file: settings.json in the per-user preference folder of the game.
     static std::string defaultPath(const std::string& organisation, const std::string& game);
+
+    /// Called with the file's path after every write that reached it, for any store; the
+    /// browser build copies its file system to the browser's storage here. Empty: nothing.
+    using AfterWrite = std::function<void(const std::string& path)>;
+    static void setAfterWrite(AfterWrite hook);
 
 private:
     void load();
