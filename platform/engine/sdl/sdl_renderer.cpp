@@ -202,10 +202,10 @@ void SdlRenderer::beginFrame() {
     }
     transform_.set(view_, width, height);
     outputPixels_ = width * height;
+    outputWidth_ = width;
+    outputHeight_ = height;
     ++frame_;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    commands_.clear();
 }
 
 void SdlRenderer::modulate(Modulated& m, bool translucent, std::uint8_t opacity, Color3 color) {
@@ -278,31 +278,60 @@ bool SdlRenderer::stretch(const Entry& e, SizedCopy& sized) {
 }
 
 void SdlRenderer::draw(const Texture& texture, const Quad& quad) {
-    if (quad.opacity == 0) return;
-    Entry* e = entry(texture.id);
-    if (!e) return;
+    if (quad.opacity == 0 || !entry(texture.id)) return;
     const PixelQuad pixels = transform_.toPixels(quad);
     if (transform_.outside(pixels.rect)) return;
-    if (Modulated* copy = sizedCopy(*e, pixels)) {
-        modulate(*copy, e->translucent, quad.opacity, quad.color);
-        SDL_RenderCopyF(renderer_, copy->texture, nullptr, &pixels.rect);
-        return;
-    }
-    modulate(e->own, e->translucent, quad.opacity, quad.color);
-    if (pixels.flip == SDL_FLIP_NONE)
-        SDL_RenderCopyF(renderer_, e->own.texture, nullptr, &pixels.rect);
-    else
-        SDL_RenderCopyExF(renderer_, e->own.texture, nullptr, &pixels.rect, 0.0, nullptr, pixels.flip);
+    commands_.push_back({texture.id, pixels, quad.opacity, quad.color});
 }
 
 void SdlRenderer::fill(Color3 color, std::uint8_t opacity) {
     if (opacity == 0) return;
-    SDL_SetRenderDrawBlendMode(renderer_, opacity < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, opacity);
-    SDL_RenderFillRect(renderer_, nullptr);
+    commands_.push_back({0, {}, opacity, color});
+}
+
+bool SdlRenderer::coversOutput(const Command& c) {
+    if (c.opacity < 255) return false;
+    if (c.texture == 0) return true;
+    const Entry* e = entry(c.texture);
+    const SDL_FRect& r = c.pixels.rect;
+    return e && !e->translucent && r.x <= 0 && r.y <= 0 && r.x + r.w >= float(outputWidth_) &&
+           r.y + r.h >= float(outputHeight_);
+}
+
+void SdlRenderer::issue(const Command& c) {
+    if (c.texture == 0) {
+        SDL_SetRenderDrawBlendMode(renderer_, c.opacity < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, c.color.r, c.color.g, c.color.b, c.opacity);
+        SDL_RenderFillRect(renderer_, nullptr);
+        return;
+    }
+    Entry* e = entry(c.texture);
+    if (!e) return;
+    if (Modulated* copy = sizedCopy(*e, c.pixels)) {
+        modulate(*copy, e->translucent, c.opacity, c.color);
+        SDL_RenderCopyF(renderer_, copy->texture, nullptr, &c.pixels.rect);
+        return;
+    }
+    modulate(e->own, e->translucent, c.opacity, c.color);
+    if (c.pixels.flip == SDL_FLIP_NONE)
+        SDL_RenderCopyF(renderer_, e->own.texture, nullptr, &c.pixels.rect);
+    else
+        SDL_RenderCopyExF(renderer_, e->own.texture, nullptr, &c.pixels.rect, 0.0, nullptr, c.pixels.flip);
 }
 
 void SdlRenderer::endFrame() {
+    // Everything under the last opaque picture over the whole output is hidden: it is
+    // not drawn, and neither is the black the frame starts from.
+    std::size_t first = commands_.size();
+    while (first > 0 && !coversOutput(commands_[first - 1])) --first;
+    if (first == 0) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    } else {
+        --first;
+    }
+    for (std::size_t i = first; i < commands_.size(); ++i) issue(commands_[i]);
     if (offscreenFrame_ && offscreen_) {
         SDL_SetRenderTarget(renderer_, nullptr);
         SDL_RenderCopy(renderer_, offscreen_, nullptr, nullptr);

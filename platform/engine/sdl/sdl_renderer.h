@@ -1,7 +1,9 @@
 #pragma once
 // The engine's Renderer on an SDL_Renderer: textures made once per image file,
 // fonts opened once per file and size, opacity and colour as texture modulation,
-// and the view stretched to the output's pixels. The same code draws into a
+// and the view stretched to the output's pixels. A frame's draws are kept until it
+// ends, so that whatever an opaque picture over the whole output hides is not
+// drawn at all (a background hides what lies under it). The same code draws into a
 // window and into memory, so both give the same pixels on the software path.
 
 #include <SDL.h>
@@ -80,6 +82,17 @@ private:
         std::vector<SizedCopy> sized;
     };
 
+    /// One draw or fill of the frame, kept until endFrame.
+    struct Command {
+        int texture = 0;  // 0: a fill of the whole output
+        PixelQuad pixels;
+        std::uint8_t opacity = 255;
+        Color3 color;
+    };
+    /// True when a command paints every pixel of the output opaquely.
+    bool coversOutput(const Command& command);
+    void issue(const Command& command);
+
     std::string resolve(const std::string& file) const;
     Texture addTexture(SDL_Surface* surface, bool image);
     Entry* entry(int id);
@@ -100,7 +113,9 @@ private:
     long frame_ = 0;                // frames begun
     SDL_Texture* offscreen_ = nullptr;  // the offscreen frame, when offscreenFrame_
     int frameWidth_ = 0, frameHeight_ = 0;
+    int outputWidth_ = 0, outputHeight_ = 0;
     ViewTransform transform_;
+    std::vector<Command> commands_;  // this frame's, reused
 
     std::vector<Entry> entries_;  // index = texture id; 0 is "none"
     std::vector<int> freeIds_;    // released text textures
