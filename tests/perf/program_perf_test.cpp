@@ -1,5 +1,6 @@
-// The built program: --benchmark prints its one line headless and in a window, and
-// no asset file is read twice in a run (counted with strace when it is installed).
+// The built program: --benchmark prints its one line headless and in a window; the
+// software path in a window draws exactly the headless pixels; no asset file is read
+// twice in a run (counted with strace when it is installed).
 
 #include <sys/wait.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "tests/app/temp_folder.h"
+#include "tests/sdl/frame_probe.h"
 
 namespace {
 
@@ -60,6 +62,24 @@ TEST(BenchmarkMode, RefusesWhatWouldFightItsOwnGame) {
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_NE(run.errors.find("--benchmark"), std::string::npos) << args << ": " << run.errors;
     }
+}
+
+TEST(DrawingPaths, TheGameDrawsTheSamePixelsHeadlessAndInASoftwareWindow) {
+    TempFolder dir("same-pixels");
+    const Outcome headless = runProgram(dir, "--headless --frames 0 --screenshot 0:headless.png --settings s.json");
+    ASSERT_EQ(headless.status, 0) << headless.errors;
+    const Outcome window =
+        runProgram(dir, "--renderer software --frames 0 --screenshot 0:window.png --settings s.json", "SDL_AUDIODRIVER=dummy");
+    if (window.status == 2) GTEST_SKIP() << "no window here, so no software-path frame to compare: " << window.errors;
+    ASSERT_EQ(window.status, 0) << window.errors;
+    const sdl_test::SavedFrame a(dir / "headless.png"), b(dir / "window.png");
+    ASSERT_TRUE(a.ok() && b.ok());
+    ASSERT_EQ(a.width(), b.width());
+    ASSERT_EQ(a.height(), b.height());
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) differing += a.at(x, y) != b.at(x, y);
+    EXPECT_EQ(differing, 0) << "pixels of the menu's first frame differ between the paths";
 }
 
 /// How often each file under `folder` was opened, from an strace log of openat calls.
