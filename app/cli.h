@@ -3,7 +3,9 @@
 // starts. A bad argument, an unreadable or malformed replay, a path that cannot
 // be written or a missing asset folder gives one message and exit status 2.
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,8 +15,10 @@
 
 namespace app {
 
-/// The last frame a run, a screenshot or a dump may name.
-inline constexpr long kMaxFrame = 1'000'000'000'000L;
+/// The last frame a run, a screenshot or a dump may name (where long has 32 bits, as in
+/// the browser build, the largest long: over a year at 60 frames a second).
+inline constexpr long kMaxFrame =
+    static_cast<long>(std::min<long long>(1'000'000'000'000LL, std::numeric_limits<long>::max()));
 
 /// Something to write after a given frame: a screenshot or a node dump.
 struct FrameOutput {

@@ -1,10 +1,12 @@
 #include "platform/engine/replay.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -12,8 +14,10 @@
 namespace engine {
 namespace {
 
-// Far beyond any real run (about 500 years at 60 frames a second), and safely inside long.
-constexpr long kMaxFrame = 1'000'000'000'000L;
+// Far beyond any real run (about 500 years at 60 frames a second), and safely inside long;
+// where long has 32 bits (the browser build), the largest long: over a year.
+constexpr long kMaxFrame =
+    static_cast<long>(std::min<long long>(1'000'000'000'000LL, std::numeric_limits<long>::max()));
 
 constexpr InputEvent::Kind kKinds[] = {
     InputEvent::Kind::Began, InputEvent::Kind::Moved,      InputEvent::Kind::Ended,
