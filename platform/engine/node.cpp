@@ -155,7 +155,8 @@ void Node::unscheduleAll() {
 // --- drawing -----------------------------------------------------------------
 
 void Node::visit(Renderer& renderer, const Transform& parentToWorld) const {
-    if (!visible_) return;
+    // A hidden subtree, or a node faded out with nothing under it, costs nothing.
+    if (!visible_ || (opacity_ == 0 && children_.empty())) return;
     const Transform toWorld = compose(parentToWorld, localTransform());
     const auto& ordered = childrenInDrawOrder();
     std::size_t i = 0;
