@@ -3,23 +3,25 @@
 // for integers only. The engine writes floats as the shortest text that reads back as
 // the same value and reads them back with these, so the browser build gets the
 // floating-point forms here. scripts/web force-includes this file into every source of
-// that build; elsewhere it adds nothing.
+// that build; elsewhere it only defines charconv_compat, which a test holds against the
+// standard library's own.
 
-#include <charconv>
-
-#if defined(__EMSCRIPTEN__) && defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
-
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <system_error>
 
-namespace std {
-
 namespace charconv_compat {
+
+using std::errc;
+using std::from_chars_result;
+using std::to_chars_result;
 
 /// The shortest text that reads back as `value`: the fewest significant digits that
 /// round-trip, written fixed or scientific, whichever is shorter (fixed on a tie).
@@ -92,23 +94,32 @@ from_chars_result read(const char* first, const char* last, T& value, T (*parse)
     return {stop, errc()};
 }
 
+inline to_chars_result toChars(char* first, char* last, float value) { return shortest(first, last, value, 9, readFloat); }
+inline to_chars_result toChars(char* first, char* last, double value) {
+    return shortest(first, last, value, 17, readDouble);
+}
+inline from_chars_result fromChars(const char* first, const char* last, float& value) {
+    return read(first, last, value, readFloat);
+}
+inline from_chars_result fromChars(const char* first, const char* last, double& value) {
+    return read(first, last, value, readDouble);
+}
+
 }  // namespace charconv_compat
 
-inline to_chars_result to_chars(char* first, char* last, float value) {
-    return charconv_compat::shortest(first, last, value, 9, charconv_compat::readFloat);
-}
-inline to_chars_result to_chars(char* first, char* last, double value) {
-    return charconv_compat::shortest(first, last, value, 17, charconv_compat::readDouble);
-}
+#if defined(__EMSCRIPTEN__) && defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+namespace std {
+
+inline to_chars_result to_chars(char* first, char* last, float value) { return charconv_compat::toChars(first, last, value); }
+inline to_chars_result to_chars(char* first, char* last, double value) { return charconv_compat::toChars(first, last, value); }
 inline from_chars_result from_chars(const char* first, const char* last, float& value,
                                     chars_format = chars_format::general) {
-    return charconv_compat::read(first, last, value, charconv_compat::readFloat);
+    return charconv_compat::fromChars(first, last, value);
 }
 inline from_chars_result from_chars(const char* first, const char* last, double& value,
                                     chars_format = chars_format::general) {
-    return charconv_compat::read(first, last, value, charconv_compat::readDouble);
+    return charconv_compat::fromChars(first, last, value);
 }
 
 }  // namespace std
-
 #endif
