@@ -13,6 +13,9 @@
 #include "platform/engine/sdl/sdl_input.h"
 #include "platform/engine/sdl/sdl_renderer.h"
 #include "platform/engine/sdl/sdl_view.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/engine/sdl/sdl_web.h"
+#endif
 
 namespace engine::sdl {
 
@@ -302,6 +305,9 @@ private:
 }  // namespace
 
 std::unique_ptr<Platform> makeWindowedPlatform(const PlatformOptions& options, std::string* error) {
+#ifdef __EMSCRIPTEN__
+    return makeWebPlatform(options, error);  // in a browser the window is the page's canvas
+#endif
     auto video = VideoSession::open(error);
     if (!video) return nullptr;
     return std::make_unique<WindowedPlatform>(std::move(video), options);
