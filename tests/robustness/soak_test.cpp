@@ -12,7 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <map>
+#include <set>
+#include <vector>
 #include <string>
+
+#include "platform/engine/replay.h"
 
 #include "tests/app/temp_folder.h"
 #include "tests/robustness/soak.h"
@@ -60,6 +65,47 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Soak, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SoakCase>& param) {
                              return "seed" + std::to_string(param.param.seed);
                          });
+
+TEST(Monkey, TheSameSeedPlaysTheSameInputWithUpToThreeFingersAtOnce) {
+    app_testing::TempFolder folder("monkey-same");
+    constexpr long kFrames = 30'000;
+    soak::run(21, kFrames, {1024, 768}, folder / "a.json", folder / "a.txt");
+    soak::run(21, kFrames, {1024, 768}, folder / "b.json", folder / "b.txt");
+    soak::run(22, kFrames, {1024, 768}, folder / "c.json", folder / "c.txt");
+    const std::string first = app_testing::readText(folder / "a.txt");
+    EXPECT_EQ(first, app_testing::readText(folder / "b.txt"));
+    EXPECT_NE(first, app_testing::readText(folder / "c.txt"));
+
+    // Fingers down at once, counting the touches that end or are cancelled (one the
+    // monkey never finishes stays down for the engine, but not under its fingers).
+    const auto parsed = engine::parseReplay(first);
+    ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+    using Kind = engine::InputEvent::Kind;
+    const auto& events = parsed.events;
+    std::vector<bool> finished(events.size(), false);
+    std::map<int, std::size_t> open;  // touch id -> index of its began
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const engine::InputEvent& e = events[i].event;
+        if (e.kind == Kind::Began) open[e.id] = i;
+        if ((e.kind == Kind::Ended || e.kind == Kind::Cancelled) && open.count(e.id)) {
+            finished[open[e.id]] = true;
+            open.erase(e.id);
+        }
+    }
+    std::set<int> down;
+    std::size_t most = 0;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const engine::InputEvent& e = events[i].event;
+        if (e.kind == Kind::Began) {
+            down.erase(e.id);
+            if (finished[i]) down.insert(e.id);
+        } else if (e.kind == Kind::Ended || e.kind == Kind::Cancelled) {
+            down.erase(e.id);
+        }
+        most = std::max(most, down.size());
+    }
+    EXPECT_EQ(most, std::size_t(app::Monkey::kMaxFingers));
+}
 
 /// One long run from the command line; status 0 when every invariant held.
 int longRun(int argc, char** argv) {
