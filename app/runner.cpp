@@ -12,6 +12,9 @@
 #include "platform/engine/node_dump.h"
 #include "platform/engine/replay.h"
 #include "platform/engine/sdl/sdl_platform.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/engine/sdl/sdl_web.h"
+#endif
 
 namespace app {
 namespace {
@@ -226,6 +229,17 @@ int run(const Options& options, engine::Application& app, RunObserver* observer)
 
     if (observer) observer->launched(*session);
 
+#ifdef __EMSCRIPTEN__
+    // The browser calls each frame; this never returns, and the page keeps the session.
+    engine::sdl::runOnAnimationFrames([live = std::shared_ptr<Session>(std::move(session)), observer](double dt) {
+        live->step(dt);
+        if (observer) observer->stepped(*live);
+        if (!live->finished() && !(observer && observer->done())) return true;
+        for (const auto& problem : live->problems()) std::cerr << problem << '\n';
+        return false;
+    });
+    return 0;
+#endif
     using Clock = std::chrono::steady_clock;
     const auto frameLength = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
     auto last = Clock::now();
