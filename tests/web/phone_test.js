@@ -183,14 +183,13 @@ async function main() {
       const direction = Number(wave.split('====')[1]);
       expect(direction >= 0 && direction < ZONES.length, `robber direction ${direction}`);
       await page.waitForTimeout(400);  // it slides in for 0.1 s
+      await page.screenshot({ path: screenshotPath, scale: 'css' });  // the robber standing, the wrong shot marked
       const shot = await tapUntilTaken(page, log, ZONES[direction], 'the good hit');
       const count = await log.waitFor(/\tlog\tPositive_Count===\d+$/, 'the hit count', shot);
       expect(count.endsWith('===1'), `expected the first good hit, the trace says ${count}`);
       await log.waitFor(/\tlog\tIs_Score===5$/, 'the score of a good hit', shot);
       await log.waitFor(/\tlog\tIs_High_Score===5$/, 'the new best score', shot);
-      await page.waitForTimeout(150);
-      await page.screenshot({ path: screenshotPath, scale: 'css' });
-      return `robber ${direction}; screenshot ${screenshotPath}`;
+      return `robber ${direction}; screenshot of it standing: ${screenshotPath}`;
     });
 
     await check('another tab is the app going to the background and back', async () => {
