@@ -98,13 +98,15 @@ TEST(StartUp, NoAssetFileIsReadTwice) {
     TempFolder dir("asset-reads");
     const std::string assets = VANTRELL_TEST_ASSETS;
     const std::string game = "--autoplay --seed 1 --settings s.json --assets '" + assets + "'";
+    // A leak checker cannot run under strace (sanitizer builds).
+    const std::string strace = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -e trace=openat";
     // Headless, through several games; in a window (when there is a display) into the
     // first game, with the sounds read too.
     const Outcome headless =
-        runProgram(dir, "--headless --frames 3000 " + game, "strace -f -qq -e trace=openat -o headless.strace");
+        runProgram(dir, "--headless --frames 3000 " + game, strace + " -o headless.strace");
     ASSERT_EQ(headless.status, 0) << headless.errors;
     const Outcome window =
-        runProgram(dir, "--frames 200 " + game, "SDL_AUDIODRIVER=dummy strace -f -qq -e trace=openat -o window.strace");
+        runProgram(dir, "--frames 200 " + game, "SDL_AUDIODRIVER=dummy " + strace + " -o window.strace");
     for (const char* log : {"headless.strace", "window.strace"}) {
         if (std::string(log) == "window.strace" && window.status == 2) continue;
         const auto opens = opensUnder(readText(dir / log), assets);

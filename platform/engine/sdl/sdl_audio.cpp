@@ -32,7 +32,17 @@ SdlAudio::SdlAudio(std::string assetDir, Opening opening) : assetDir_(std::move(
     inBackground_ = true;
     settled_ = false;
     opened_ = false;
-    opener_ = std::thread([this] { openInBackground(); });
+    opener_ = SDL_CreateThread(
+        [](void* self) {
+            static_cast<SdlAudio*>(self)->openInBackground();
+            return 0;
+        },
+        "audio-open", this);
+    if (!opener_) {  // no thread to be had: open it here
+        inBackground_ = false;
+        openDevice();
+        opened_ = true;
+    }
 }
 
 void SdlAudio::openDevice() {
@@ -72,7 +82,8 @@ void SdlAudio::openInBackground() {
 bool SdlAudio::settle() {
     if (settled_) return true;
     if (!opened_.load()) return false;
-    opener_.join();
+    if (opener_) SDL_WaitThread(opener_, nullptr);
+    opener_ = nullptr;
     settled_ = true;
     inBackground_ = false;
     for (const auto& line : heldLines_) log("%s", line.c_str());
@@ -93,7 +104,7 @@ void SdlAudio::report(std::string line) {
 }
 
 SdlAudio::~SdlAudio() {
-    if (opener_.joinable()) opener_.join();
+    if (opener_) SDL_WaitThread(opener_, nullptr);
     if (!open_) return;
     Mix_HaltChannel(-1);
     Mix_HaltMusic();

@@ -7,12 +7,12 @@
 // answer); opened in the background, it does not hold up the window's first frame.
 
 #include <SDL_mixer.h>
+#include <SDL_thread.h>
 
 #include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -67,8 +67,8 @@ private:
     };
 
     std::string assetDir_;
-    std::thread opener_;
-    std::mutex mutex_;  // guards pending_.preloads and opened_ while opener_ runs
+    SDL_Thread* opener_ = nullptr;  // an SDL thread: SDL frees what it keeps for it when it ends
+    std::mutex mutex_;               // guards pending_.preloads and opened_ while opener_ runs
     std::atomic<bool> opened_{true};
     bool settled_ = true;
     bool inBackground_ = false;  // report() keeps lines for later
