@@ -56,7 +56,6 @@ public:
     void collect(long frame, engine::Engine& engine, std::vector<engine::InputEvent>& out) override;
     /// The run goes on until the benchmark says it is done.
     bool pending(long) const override;
-    bool pauseTapped() const { return pauseTapped_; }
 
 private:
     const BenchmarkRun& run_;
