@@ -22,7 +22,7 @@ constexpr double kMaxBenchmarkSeconds = 3600.0;
 // The arguments as CLI11 hands them over; every value is checked by hand below so
 // that each error names its option and what it expected.
 struct RawArguments {
-    std::string size, frames, seed, settings, assets, replay, record, autoplay, trace, renderer, benchmark;
+    std::string size, frames, seed, settings, assets, replay, record, autoplay, trace, renderer, benchmark, monkey;
     std::vector<std::string> screenshots, dumps;
     bool fullscreen = false;
     bool headless = false;
@@ -45,6 +45,9 @@ void declareOptions(CLI::App& cli, RawArguments& raw) {
     cli.add_option("--autoplay", raw.autoplay, "the built-in player; shoots a robber after MS milliseconds (default 250)")
         ->type_name("[=MS]")
         ->expected(0, 1);
+    cli.add_option("--monkey", raw.monkey,
+                   "random touches, holds and background spells from SEED, to shake out crashes (runs until --frames)")
+        ->type_name("SEED");
     cli.add_option("--trace", raw.trace, "write the trace")->type_name("PATH");
     cli.add_option("--screenshot", raw.screenshots, "save frame N as PNG (repeatable)")
         ->type_name("N:PATH")
@@ -177,6 +180,12 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
                                                   : parseWhole<int>(raw.autoplay, 0, kMaxAutoplayMs);
         if (!options.autoplayMs)
             return expected("--autoplay", "milliseconds 0.." + std::to_string(kMaxAutoplayMs), raw.autoplay);
+    }
+    if (given("--monkey")) {
+        options.monkeySeed = parseWhole<std::uint32_t>(raw.monkey, 0, UINT32_MAX);
+        if (!options.monkeySeed) return expected("--monkey", "a seed 0..4294967295", raw.monkey);
+        // One number gives the same run: the game's random source follows the monkey's seed.
+        if (!options.seed) options.seed = options.monkeySeed;
     }
     if (given("--renderer")) {
         if (raw.renderer == "auto") options.renderer = RendererChoice::Auto;

@@ -42,6 +42,7 @@ struct Options {
     std::vector<engine::ReplayEvent> replay;  // the replay's events, already parsed
     std::string recordPath;
     std::optional<int> autoplayMs;        // set: the built-in player plays
+    std::optional<std::uint32_t> monkeySeed;  // set: the monkey plays (and seeds the game unless --seed)
     std::string tracePath;
     std::vector<FrameOutput> screenshots;
     std::vector<FrameOutput> dumps;

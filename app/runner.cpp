@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/autoplay.h"
+#include "app/monkey.h"
 #include "app/replay_source.h"
 #include "platform/engine/node_dump.h"
 #include "platform/engine/replay.h"
@@ -85,6 +86,7 @@ std::unique_ptr<Session> Session::create(const Options& options, std::unique_ptr
     services::install(&session->services_);
     if (!options.replay.empty()) session->addSource(std::make_unique<ReplaySource>(options.replay));
     if (options.autoplayMs) session->addSource(std::make_unique<Autoplay>(*options.autoplayMs));
+    if (options.monkeySeed) session->addSource(std::make_unique<Monkey>(*options.monkeySeed));
     return session;
 }
 
