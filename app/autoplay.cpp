@@ -30,12 +30,6 @@ constexpr unsigned kHesitationDivisor = 2;
 constexpr unsigned kSlipPerMille = 12;
 constexpr unsigned kSlipPerWaitingRobber = 6;
 
-/// Where a node's centre is on the screen.
-engine::Vec2 worldPosition(const engine::Node& node) {
-    const engine::Node* parent = node.parent();
-    return parent ? parent->nodeToWorld().apply(node.position()) : node.position();
-}
-
 }  // namespace
 
 Autoplay::Autoplay(int reactionMs, std::uint32_t seed)
@@ -73,19 +67,19 @@ void Autoplay::collect(long frame, engine::Engine& engine, std::vector<engine::I
         case Screen::None: return;
         case Screen::Menu:
             if (frame >= nextTapFrame_ && frame - screenSince_ >= kLookFrames) {
-                tap(frame, worldPosition(*menu->Play_Btn), out);
+                tap(frame, menu->Play_Btn->worldPosition(), out);
                 nextTapFrame_ = frame + kRetryFrames;
             }
             return;
         case Screen::Board:
             if (frame >= nextTapFrame_ && frame - screenSince_ >= kBoardLookFrames) {
-                tap(frame, worldPosition(*game->Try_Again_Btn), out);
+                tap(frame, game->Try_Again_Btn->worldPosition(), out);
                 nextTapFrame_ = frame + kRetryFrames;
             }
             return;
         case Screen::Paused:
             if (frame >= nextTapFrame_ && frame - screenSince_ >= kLookFrames) {
-                tap(frame, worldPosition(*game->Resume_Btn), out);
+                tap(frame, game->Resume_Btn->worldPosition(), out);
                 nextTapFrame_ = frame + kRetryFrames;
             }
             return;
@@ -114,7 +108,7 @@ void Autoplay::play(long frame, const Play_Area& game, std::vector<engine::Input
 
     const unsigned slip = kSlipPerMille + kSlipPerWaitingRobber * unsigned(waiting - 1);
     if (random_() % 1000 < slip) target = (target + 1 + int(random_() % (Play_Area::kDirections - 1))) % Play_Area::kDirections;
-    tap(frame, worldPosition(*game.Killer_4[target]), out);
+    tap(frame, game.Killer_4[target]->worldPosition(), out);
 }
 
 void Autoplay::tap(long frame, engine::Vec2 at, std::vector<engine::InputEvent>& out) {

@@ -32,12 +32,6 @@ const Play_Area* playArea(engine::Engine& engine) {
     return dynamic_cast<const Play_Area*>(scene->children().front().get());
 }
 
-/// A point of a node in engine points.
-engine::Vec2 worldPosition(const engine::Node& node) {
-    const engine::Node* parent = node.parent();
-    return parent ? parent->nodeToWorld().apply(node.position()) : node.position();
-}
-
 /// The clock and the CPU at one moment of a run.
 struct Mark {
     double wall = 0;
@@ -168,7 +162,7 @@ void Player::collect(long frame, engine::Engine& engine, std::vector<engine::Inp
     const Play_Area* game = playArea(engine);
     if (!game || !game->Is_In_Play()) return;
     // Lifting a finger on the pause area pauses the game, as a player does it.
-    pauseAt_ = worldPosition(*game->Start_Img);
+    pauseAt_ = game->Start_Img->worldPosition();
     out.push_back({Kind::Began, 0, pauseAt_});
     liftFrame_ = frame + 1;
     pauseTapped_ = true;

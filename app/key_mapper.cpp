@@ -44,12 +44,6 @@ std::optional<Play_Area::Direction> directionOf(Key key) {
     return std::nullopt;
 }
 
-/// Where a node's centre is on the screen.
-engine::Vec2 worldPosition(const engine::Node& node) {
-    const engine::Node* parent = node.parent();
-    return parent ? parent->nodeToWorld().apply(node.position()) : node.position();
-}
-
 /// A design point of a game's field, on the screen.
 engine::Vec2 onField(const Play_Area& game, engine::Vec2 designPoint) {
     const engine::Node& field = game;
@@ -61,17 +55,17 @@ std::optional<engine::Vec2> aim(Key key, const engine::Engine& engine) {
     const engine::Scene* scene = engine.runningScene();
     const engine::Node* layer = scene && !scene->children().empty() ? scene->children().front().get() : nullptr;
     if (const auto* menu = dynamic_cast<const MainScreen*>(layer)) {
-        if (isChooseKey(key) && menu->Play_Btn) return worldPosition(*menu->Play_Btn);
+        if (isChooseKey(key) && menu->Play_Btn) return menu->Play_Btn->worldPosition();
         return std::nullopt;
     }
     const auto* game = dynamic_cast<const Play_Area*>(layer);
     if (!game) return std::nullopt;
     if (game->Score_Menu) {
-        if (isChooseKey(key) && game->Try_Again_Btn) return worldPosition(*game->Try_Again_Btn);
+        if (isChooseKey(key) && game->Try_Again_Btn) return game->Try_Again_Btn->worldPosition();
         return std::nullopt;
     }
     if (engine.isPaused()) {
-        if (isPauseKey(key) && game->Pause_Menu && game->Resume_Btn) return worldPosition(*game->Resume_Btn);
+        if (isPauseKey(key) && game->Pause_Menu && game->Resume_Btn) return game->Resume_Btn->worldPosition();
         return std::nullopt;
     }
     if (!game->Is_In_Play()) return std::nullopt;

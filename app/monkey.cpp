@@ -74,18 +74,6 @@ constexpr unsigned kBoardButtonPercent = 70;
 /// Anywhere reaches a little past every edge of the screen.
 constexpr float kBeyondEdge = 40;
 
-/// The box a node covers on the screen, in engine points.
-engine::Rect worldBox(const engine::Node& node) {
-    const engine::Rect box = node.boundingBox();
-    const engine::Node* parent = node.parent();
-    if (!parent) return box;
-    const engine::Transform toWorld = parent->nodeToWorld();
-    const engine::Vec2 a = toWorld.apply(box.origin);
-    const engine::Vec2 b = toWorld.apply({box.maxX(), box.maxY()});
-    const engine::Vec2 low{std::min(a.x, b.x), std::min(a.y, b.y)};
-    return {low, {std::max(a.x, b.x) - low.x, std::max(a.y, b.y) - low.y}};
-}
-
 const engine::Node* runningLayer(const engine::Engine& engine) {
     const engine::Scene* scene = engine.runningScene();
     return scene && !scene->children().empty() ? scene->children().front().get() : nullptr;
@@ -235,7 +223,7 @@ int Monkey::freeId() const {
 }
 
 engine::Vec2 Monkey::pointIn(const engine::Node& node) {
-    const engine::Rect box = worldBox(node);
+    const engine::Rect box = node.worldBoundingBox();
     // Mostly inside, now and then on an edge.
     if (oneIn(20)) return {box.minX(), box.maxY()};
     const float fx = float(below(1001)) / 1000.0f;
@@ -255,9 +243,9 @@ engine::Vec2 Monkey::emptyGround(const engine::Engine& engine) {
     engine::Vec2 at = anywhere(engine);
     for (int attempt = 0; attempt < 8; ++attempt) {
         const bool onZone = std::any_of(std::begin(game.Killer_4), std::end(game.Killer_4), [&](const engine::Sprite* zone) {
-            return worldBox(*zone).containsPoint(at);
+            return zone->worldBoundingBox().containsPoint(at);
         });
-        if (!onZone && !worldBox(*game.Start_Img).containsPoint(at)) return at;
+        if (!onZone && !game.Start_Img->worldBoundingBox().containsPoint(at)) return at;
         at = anywhere(engine);
     }
     return at;

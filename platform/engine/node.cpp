@@ -111,6 +111,18 @@ Vec2 Node::worldToNode(Vec2 world) const {
     return {inverseApply(world.x, t.x, t.scaleX), inverseApply(world.y, t.y, t.scaleY)};
 }
 
+Vec2 Node::worldPosition() const { return parent_ ? parent_->nodeToWorld().apply(position_) : position_; }
+
+Rect Node::worldBoundingBox() const {
+    const Rect box = boundingBox();
+    if (!parent_) return box;
+    const Transform toWorld = parent_->nodeToWorld();
+    const Vec2 a = toWorld.apply(box.origin);
+    const Vec2 b = toWorld.apply({box.maxX(), box.maxY()});
+    const Vec2 low{std::min(a.x, b.x), std::min(a.y, b.y)};
+    return {low, {std::max(a.x, b.x) - low.x, std::max(a.y, b.y) - low.y}};
+}
+
 bool Node::isVisibleInTree() const {
     for (const Node* n = this; n; n = n->parent_)
         if (!n->visible_) return false;

@@ -117,6 +117,10 @@ public:
     Transform nodeToWorld() const;
     /// A point in engine points, expressed in this node's space.
     Vec2 worldToNode(Vec2 world) const;
+    /// Where the node's position (its centre) is, in engine points.
+    Vec2 worldPosition() const;
+    /// The box the node covers, in engine points.
+    Rect worldBoundingBox() const;
     /// True when this node and all its ancestors are visible.
     bool isVisibleInTree() const;
 
