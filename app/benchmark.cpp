@@ -170,22 +170,6 @@ void Player::collect(long frame, engine::Engine& engine, std::vector<engine::Inp
 
 bool Player::pending(long) const { return !run_.done(); }
 
-/// A settings file of the benchmark's own, so that its games leave the player's best score alone.
-class ScratchSettings {
-public:
-    ScratchSettings()
-        : path_((std::filesystem::temp_directory_path() / ("vantrell-benchmark-" + std::to_string(::getpid()) + ".json"))
-                    .string()) {}
-    ~ScratchSettings() {
-        std::error_code ec;
-        std::filesystem::remove(path_, ec);
-        std::filesystem::remove(path_ + ".tmp", ec);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 }  // namespace
 
@@ -193,7 +177,7 @@ int runBenchmark(const Options& options, engine::Application& app) {
     Options run = options;
     if (!run.seed) run.seed = kSeed;
     run.autoplayMs.reset();  // the benchmark's player plays
-    ScratchSettings scratch;
+    ScratchSettings scratch("vantrell-benchmark");
     if (run.settingsPath.empty()) run.settingsPath = scratch.path();
 
     BenchmarkRun benchmark(options);
@@ -205,6 +189,15 @@ int runBenchmark(const Options& options, engine::Application& app) {
     }
     std::cout << line << std::endl;
     return status;
+}
+
+ScratchSettings::ScratchSettings(const std::string& prefix)
+    : path_((std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()) + ".json")).string()) {}
+
+ScratchSettings::~ScratchSettings() {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+    std::filesystem::remove(path_ + ".tmp", ec);
 }
 
 }  // namespace app

@@ -10,6 +10,8 @@
 // run as fast as they can and the line says frames_per_second=<n> in place of fps;
 // the idle figure is then the CPU that a second of paused game time costs there.
 
+#include <string>
+
 #include "app/cli.h"
 #include "platform/engine/application.h"
 
@@ -17,6 +19,21 @@ namespace app {
 
 /// How long the benchmark leaves the paused game alone: half the measured play, at most this.
 inline constexpr double kMaxIdleSeconds = 5.0;
+
+/// A settings file of a benchmark's own in the temporary folder, removed at the end,
+/// so that benchmark games leave the player's best score alone.
+class ScratchSettings {
+public:
+    /// `prefix` names the file: "<prefix>-<pid>.json".
+    explicit ScratchSettings(const std::string& prefix);
+    ~ScratchSettings();
+    ScratchSettings(const ScratchSettings&) = delete;
+    ScratchSettings& operator=(const ScratchSettings&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 /// Runs the benchmark the options ask for (options.benchmarkSeconds is set) and prints its
 /// line. Returns the process exit status, as run() does.

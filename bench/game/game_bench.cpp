@@ -4,13 +4,12 @@
 // plays; and a whole ten-minute game headless, as a replay runs it.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/app_delegate.h"
+#include "app/benchmark.h"
 #include "app/runner.h"
 #include "platform/engine/action.h"
 #include "platform/engine/engine.h"
@@ -24,22 +23,6 @@ namespace {
 constexpr double kFrame = 1.0 / 60.0;
 constexpr long kTenMinutes = 10 * 60 * 60;
 
-/// A settings file of the benchmark's own, removed at the end.
-class ScratchSettings {
-public:
-    ScratchSettings()
-        : path_((std::filesystem::temp_directory_path() / ("vantrell-bench-game-" + std::to_string(::getpid()) + ".json"))
-                    .string()) {}
-    ~ScratchSettings() {
-        std::error_code ec;
-        std::filesystem::remove(path_, ec);
-        std::filesystem::remove(path_ + ".tmp", ec);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 /// An engine on the headless SDL platform running one play area, the way a game
 /// looks a while in: robbers standing on four sides, the cop turned, blood, a flash,
@@ -116,7 +99,7 @@ void BM_SoftwareDrawOfThePlayScene(benchmark::State& state) {
 BENCHMARK(BM_SoftwareDrawOfThePlayScene)->Args({1024, 768})->Args({2048, 1536})->Unit(benchmark::kMillisecond);
 
 /// A headless session of the whole game with the built-in player, as --headless --autoplay runs it.
-std::unique_ptr<app::Session> headlessGame(const ScratchSettings& settings, AppDelegate& application) {
+std::unique_ptr<app::Session> headlessGame(const app::ScratchSettings& settings, AppDelegate& application) {
     app::Options options;
     options.headless = true;
     options.seed = 1;
@@ -130,7 +113,7 @@ std::unique_ptr<app::Session> headlessGame(const ScratchSettings& settings, AppD
 }
 
 void BM_HeadlessFrame(benchmark::State& state) {
-    ScratchSettings settings;
+    app::ScratchSettings settings("vantrell-bench-game");
     AppDelegate application;
     auto session = headlessGame(settings, application);
     if (!session) {
@@ -143,7 +126,7 @@ void BM_HeadlessFrame(benchmark::State& state) {
 BENCHMARK(BM_HeadlessFrame);
 
 void BM_TenMinuteGameHeadless(benchmark::State& state) {
-    ScratchSettings settings;
+    app::ScratchSettings settings("vantrell-bench-game");
     for (auto _ : state) {
         AppDelegate application;
         auto session = headlessGame(settings, application);
