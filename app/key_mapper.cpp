@@ -27,14 +27,6 @@ constexpr DirectionKey kDirectionKeys[] = {
     {Key::E, Play_Area::Right_up},        {Key::C, Play_Area::Right_down},
 };
 
-/// The centre of each direction's touch zone, in design points.
-constexpr engine::Vec2 kZoneCentre[Play_Area::kDirections] = {
-    {545, 650}, {535, 125}, {136, 414}, {140, 650}, {140, 120}, {900, 425}, {880, 650}, {880, 135},
-};
-
-/// The centre of the pause area, in design points.
-constexpr engine::Vec2 kPauseAreaCentre{512, 350};
-
 bool isPauseKey(Key key) { return key == Key::Escape || key == Key::P; }
 bool isChooseKey(Key key) { return key == Key::Enter || key == Key::Space; }
 
@@ -42,12 +34,6 @@ std::optional<Play_Area::Direction> directionOf(Key key) {
     for (const DirectionKey& binding : kDirectionKeys)
         if (binding.key == key) return binding.direction;
     return std::nullopt;
-}
-
-/// A design point of a game's field, on the screen.
-engine::Vec2 onField(const Play_Area& game, engine::Vec2 designPoint) {
-    const engine::Node& field = game;
-    return field.nodeToWorld().apply(game.Design().at(designPoint));
 }
 
 /// Where a press of `key` touches the running screen, or nothing when it means nothing there.
@@ -69,8 +55,9 @@ std::optional<engine::Vec2> aim(Key key, const engine::Engine& engine) {
         return std::nullopt;
     }
     if (!game->Is_In_Play()) return std::nullopt;
-    if (isPauseKey(key)) return onField(*game, kPauseAreaCentre);
-    if (auto direction = directionOf(key)) return onField(*game, kZoneCentre[*direction]);
+    // In play the pause area and the touch zones stand where the game put them.
+    if (isPauseKey(key)) return game->Start_Img->worldPosition();
+    if (auto direction = directionOf(key)) return game->Killer_4[*direction]->worldPosition();
     return std::nullopt;
 }
 
