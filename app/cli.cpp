@@ -26,11 +26,13 @@ struct RawArguments {
     std::vector<std::string> screenshots, dumps;
     bool fullscreen = false;
     bool headless = false;
+    bool verbose = false;
 };
 
 void declareOptions(CLI::App& cli, RawArguments& raw) {
     cli.add_option("--size", raw.size, "visible size in pixels (window size; default 1024x768)")->type_name("WxH");
     cli.add_flag("--fullscreen", raw.fullscreen, "start full screen at the desktop's size");
+    cli.add_flag("-v,--verbose", raw.verbose, "the game's log lines on stderr too (by default only problems)");
     cli.add_flag("--headless", raw.headless, "no window and no audio: software drawing, exactly 1/60 s a frame");
     cli.add_option("--frames", raw.frames, "stop after frame N")->type_name("N");
     cli.add_option("--seed", raw.seed, "seed of the random source (default: from the system)")->type_name("N");
@@ -166,6 +168,7 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
         if (auto error = parseSize(raw.size, options)) return error;
     options.fullscreen = raw.fullscreen;
     options.headless = raw.headless;
+    options.verbose = raw.verbose;
 
     if (given("--frames")) {
         options.frames = parseWhole<long>(raw.frames, 0, kMaxFrame);

@@ -34,6 +34,7 @@ struct Options {
     bool sizeGiven = false;
     bool fullscreen = false;
     bool headless = false;
+    bool verbose = false;                 // the game's log lines on stderr too
     std::optional<long> frames;           // stop after this frame
     std::optional<std::uint32_t> seed;    // none: from the system
     std::string settingsPath;             // empty: the per-user default

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
         case app::CommandLine::Outcome::Error: std::cerr << commandLine.message << '\n'; return 2;
         case app::CommandLine::Outcome::Run: break;
     }
+    engine::setLogConsole({"vantrell", commandLine.options.verbose});
     engine::systemLog("main", app::versionText() + " starting");
     AppDelegate application;
     if (commandLine.options.benchmarkSeconds) return app::runBenchmark(commandLine.options, application);

@@ -28,7 +28,6 @@ engine::EngineConfig engineConfig(const Options& options, std::uint32_t seed) {
         options.settingsPath.empty() ? engine::Settings::defaultPath("vantrell", "Vantrell") : options.settingsPath;
     config.tracePath = options.tracePath;
     config.seed = seed;
-    config.echoLog = !options.headless;
     // A headless run is a test, a replay or a benchmark: its writes stay atomic, but
     // waiting for the disk on every good hit would cost it most of its time.
     config.syncSettings = !options.headless;
@@ -224,7 +223,7 @@ int run(const Options& options, engine::Application& app, RunObserver* observer)
         return 2;
     }
     if (!session->launch(app) || !session->engine().hasSurface()) {
-        std::cerr << "vantrell: the game could not start (the log says why)"
+        std::cerr << "vantrell: the game could not start"
                   << (options.headless ? "" : "; --headless runs it without a window") << '\n';
         return 1;
     }

@@ -90,7 +90,6 @@ Engine* Engine::current() {
 void Engine::installLogSink() {
     setLogSink([this](const std::string& line) {
         trace_.record("log", line);
-        if (config_.echoLog) std::fprintf(stderr, "%s\n", line.c_str());
     });
 }
 
@@ -203,7 +202,7 @@ Texture Engine::image(const std::string& file) {
     if (!r) return {};  // nothing to load with yet; asked again once there is a surface
     Texture texture = r->loadImage(file);
     if (texture.id == 0) {
-        if (firstReport("image:" + file)) log("missing image: %s", file.c_str());
+        if (firstReport("image:" + file)) problem("missing image: %s", file.c_str());
         texture = r->placeholder();
     }
     images_.push_back({file, texture});

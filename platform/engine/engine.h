@@ -33,7 +33,6 @@ struct EngineConfig {
     std::string settingsPath;  // empty: in memory only
     std::string tracePath;     // empty: no trace file; opened before the settings load
     std::uint32_t seed = 5489u;
-    bool echoLog = false;      // also print debug lines to stderr
     bool syncSettings = true;  // flush every settings write to the disk (see Settings)
 };
 

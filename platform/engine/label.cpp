@@ -38,7 +38,7 @@ void Label::rebuild() {
     texture_ = {};
     if (text_.empty()) return;
     texture_ = renderer->makeText(font_, pointSize_, text_);
-    if (texture_.id == 0 && eng->firstReport("font:" + font_)) log("missing font: %s", font_.c_str());
+    if (texture_.id == 0 && eng->firstReport("font:" + font_)) problem("missing font: %s", font_.c_str());
 }
 
 Size Label::contentSize() const {

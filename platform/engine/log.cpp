@@ -1,5 +1,9 @@
 #include "platform/engine/log.h"
 
+#ifndef __EMSCRIPTEN__
+#include <syslog.h>
+#endif
+
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -10,6 +14,11 @@ namespace {
 
 LogSink& sink() {
     static LogSink installed;
+    return installed;
+}
+
+LogConsole& console() {
+    static LogConsole installed;
     return installed;
 }
 
@@ -37,9 +46,17 @@ void trimTrailingNewlines(std::string& line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
 }
 
-}  // namespace
+/// One terminal line however many breaks the text holds.
+std::string oneLine(std::string text) {
+    trimTrailingNewlines(text);
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
 
-void log(const char* format, ...) {
+enum class Kind { Debug, Problem };
+
+void write(Kind kind, const char* format, std::va_list args) {
     // One line kept from call to call: a game that logs from its timers allocates
     // nothing for it once the line has grown to its longest. A sink that logs gets a
     // fresh line.
@@ -49,28 +66,52 @@ void log(const char* format, ...) {
     std::string& line = inUse ? fresh : reused;
     const bool outermost = !inUse;
     inUse = true;
-    std::va_list args;
-    va_start(args, format);
     formatLine(line, format, args);
-    va_end(args);
     trimTrailingNewlines(line);
-    if (sink()) {
-        sink()(line);
-    } else {
+    if (sink()) sink()(line);
+    if (kind == Kind::Problem) {
+        const std::string shown = oneLine(line);
+        if (console().program.empty())
+            std::fprintf(stderr, "%s\n", shown.c_str());
+        else
+            std::fprintf(stderr, "%s: %s\n", console().program.c_str(), shown.c_str());
+        std::fflush(stderr);
+    } else if (console().verbose || !sink()) {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
     if (outermost) inUse = false;
 }
 
+}  // namespace
+
+void log(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    write(Kind::Debug, format, args);
+    va_end(args);
+}
+
+void problem(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    write(Kind::Problem, format, args);
+    va_end(args);
+}
+
 void setLogSink(LogSink newSink) { sink() = std::move(newSink); }
 
+void setLogConsole(LogConsole newConsole) { console() = std::move(newConsole); }
+
 void systemLog(const char* tag, const std::string& line) {
-    // No system log service can be relied on here, so stderr stands in for it, one line per call.
-    std::string oneLine = line;
-    trimTrailingNewlines(oneLine);
-    for (char& c : oneLine)
-        if (c == '\n' || c == '\r') c = ' ';
-    std::fprintf(stderr, "%s: %s\n", tag ? tag : "", oneLine.c_str());
+    const std::string text = oneLine(line);
+    const char* name = tag ? tag : "";
+#ifdef __EMSCRIPTEN__
+    // The browser's console is the page's system log.
+    std::fprintf(stderr, "%s: %s\n", name, text.c_str());
+#else
+    ::syslog(LOG_USER | LOG_DEBUG, "%s: %s", name, text.c_str());
+    if (console().verbose) std::fprintf(stderr, "%s: %s\n", name, text.c_str());
+#endif
     std::fflush(stderr);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
-// The debug log: printf-style lines. Every line goes to the installed sink
-// (the engine's trace and console); with no sink it goes to stderr.
+// Two kinds of line. The debug log (log) is the game's own chatter: it goes to the
+// installed sink (the engine's trace) and reaches stderr only when the console is
+// verbose, or when no sink is installed. A problem (problem) is what a player must know
+// (a damaged settings file set aside, a missing asset, a failed save, no audio device):
+// it goes to the sink like a debug line, and always to stderr, once, as one line.
 
 #include <functional>
 #include <string>
@@ -10,11 +13,24 @@ namespace engine {
 /// Formats and writes one debug line (no trailing newline needed).
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-/// Receives every formatted line. Installing an empty function restores stderr.
+/// Formats and writes one problem line: to the sink and, always, to stderr.
+void problem(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/// Receives every formatted line, debug lines and problems alike. Installing an empty
+/// function sends debug lines to stderr again.
 using LogSink = std::function<void(const std::string& line)>;
 void setLogSink(LogSink sink);
 
-/// Writes one line to the system log under a tag (used once, at process start).
+/// What stderr shows. `program` goes before each problem ("program: line"); with
+/// `verbose` the debug lines and the system log's line reach stderr too.
+struct LogConsole {
+    std::string program;
+    bool verbose = false;
+};
+void setLogConsole(LogConsole console);
+
+/// Writes one line to the system log under a tag (used once, at process start); a
+/// verbose console shows it as well.
 void systemLog(const char* tag, const std::string& line);
 
 }  // namespace engine

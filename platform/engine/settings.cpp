@@ -164,14 +164,14 @@ void Settings::load() {
     case ReadResult::Folder:
         writable_ = false;
         loggedWriteFailure_ = true;
-        log("settings: %s is a folder, not a file; values are kept in memory for this run", path_.c_str());
+        problem("settings: %s is a folder, not a file; values are kept in memory for this run", path_.c_str());
         return;
     case ReadResult::Failed:
         // Writing over a file we could not read might destroy what it holds.
         writable_ = false;
         loggedWriteFailure_ = true;
-        log("settings: cannot read %s (%s); values are kept in memory for this run", path_.c_str(),
-            std::strerror(error));
+        problem("settings: cannot read %s (%s); values are kept in memory for this run", path_.c_str(),
+                std::strerror(error));
         return;
     case ReadResult::Ok:
         break;
@@ -182,13 +182,14 @@ void Settings::load() {
     }
     const std::string keptAside = path_ + ".corrupt";
     if (::rename(path_.c_str(), keptAside.c_str()) == 0) {
-        log("settings: %s is not a JSON object; kept it as %s and starting empty", path_.c_str(), keptAside.c_str());
+        problem("settings: %s is not a JSON object; kept it as %s and starting empty", path_.c_str(),
+                keptAside.c_str());
     } else {
         writable_ = false;
         loggedWriteFailure_ = true;
-        log("settings: %s is not a JSON object and cannot be kept aside (%s); starting empty, values are kept in "
-            "memory for this run",
-            path_.c_str(), std::strerror(errno));
+        problem("settings: %s is not a JSON object and cannot be kept aside (%s); starting empty, values are "
+                "kept in memory for this run",
+                path_.c_str(), std::strerror(errno));
     }
 }
 
@@ -203,7 +204,7 @@ void Settings::save() {
     writable_ = false;
     if (!loggedWriteFailure_) {
         loggedWriteFailure_ = true;
-        log("settings: %s; values are kept in memory for this run", error.c_str());
+        problem("settings: %s; values are kept in memory for this run", error.c_str());
     }
 }
 
@@ -212,7 +213,7 @@ bool Settings::getBool(const std::string& key, bool fallback) const {
     if (found == data_->values.end()) return fallback;
     if (found->is_boolean()) return found->get<bool>();
     if (data_->reportedKeys.insert(key).second)
-        log("settings: \"%s\" holds %s, not a bool; read as absent", key.c_str(), describe(*found).c_str());
+        problem("settings: \"%s\" holds %s, not a bool; read as absent", key.c_str(), describe(*found).c_str());
     return fallback;
 }
 
@@ -227,7 +228,7 @@ int Settings::getInt(const std::string& key, int fallback) const {
         if (value >= INT_MIN && value <= INT_MAX) return static_cast<int>(value);
     }
     if (data_->reportedKeys.insert(key).second)
-        log("settings: \"%s\" holds %s, not an int; read as absent", key.c_str(), describe(*found).c_str());
+        problem("settings: \"%s\" holds %s, not an int; read as absent", key.c_str(), describe(*found).c_str());
     return fallback;
 }
 

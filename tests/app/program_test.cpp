@@ -69,11 +69,11 @@ TEST(Program, EveryRunWritesOneStartLineAndStartsWithTheSoundOn) {
     // The first run switches the sound off: the switch stands at (800, 94) on a 1024x768 screen.
     writeText(dir / "mute.txt", "5 began 0 800 94\n5 ended 0 800 94\n");
     const std::string common = " --headless --size 1024x768 --frames 10 --settings settings.json ";
-    const Outcome first = runProgram(dir, common + "--replay mute.txt --trace t1.txt");
+    const Outcome first = runProgram(dir, common + "--verbose --replay mute.txt --trace t1.txt");
     ASSERT_EQ(first.status, 0) << first.errors;
     ASSERT_NE(readText(dir / "t1.txt").find("5\taudio\tmusic_volume\t0.0\n"), std::string::npos)
         << "the replay missed the sound switch: has it moved?";
-    const Outcome second = runProgram(dir, common + "--trace t2.txt");
+    const Outcome second = runProgram(dir, common + "-v --trace t2.txt");
     ASSERT_EQ(second.status, 0) << second.errors;
     const std::string trace = readText(dir / "t2.txt");
     EXPECT_NE(trace.find("0\taudio\teffects_volume\t1.0\n0\taudio\tmusic_volume\t1.0\n"), std::string::npos)
@@ -83,7 +83,42 @@ TEST(Program, EveryRunWritesOneStartLineAndStartsWithTheSoundOn) {
         std::istringstream lines(run->errors);
         int startLines = 0;
         for (std::string line; std::getline(lines, line);) startLines += line.rfind("main: ", 0) == 0;
-        EXPECT_EQ(startLines, 1) << "one system-log line under the tag \"main\" per run:\n" << run->errors;
+        EXPECT_EQ(startLines, 1) << "one system-log line under the tag \"main\" per verbose run:\n" << run->errors;
+    }
+}
+
+// A minute of play: the game's own lines stay off the terminal unless asked for; a
+// problem reaches it either way, as one line.
+TEST(Program, StandardErrorHoldsProblemsAndTheGamesLinesOnlyWithVerbose) {
+    TempFolder dir("program-quiet");
+    writeText(dir / "damaged.json", "{ not json");
+    struct Row {
+        std::string args;
+        bool gameLines;
+        std::string problems;  // the non-game lines expected, in order
+    };
+    const std::vector<Row> rows = {
+        {"--settings s1.json", false, ""},
+        {"--settings s2.json --verbose", true, ""},
+        {"--settings damaged.json", false,
+         "vantrell: settings: damaged.json is not a JSON object; kept it as damaged.json.corrupt and starting empty\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args);
+        Outcome run = runProgram(dir, "--headless --seed 3 --frames 3600 --autoplay --trace t.txt " + row.args);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        ASSERT_NE(readText(dir / "t.txt").find("\tlog\tCall_Kild_Rober(...)\n"), std::string::npos)
+            << "the trace lost the game's lines";
+        std::istringstream lines(run.errors);
+        std::string problems;
+        int gameLines = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("vantrell: ", 0) == 0) problems += line + "\n";
+            else gameLines += line.find("Rober") != std::string::npos || line.rfind("main: ", 0) == 0;
+        }
+        EXPECT_EQ(problems, row.problems);
+        if (row.gameLines) EXPECT_GT(gameLines, 10) << run.errors;
+        else EXPECT_EQ(run.errors, row.problems);
     }
 }
 

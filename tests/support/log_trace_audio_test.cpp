@@ -34,8 +34,31 @@ TEST(Log, WithoutASinkLinesGoToStandardError) {
     engine::setLogSink({});
     ::testing::internal::CaptureStderr();
     engine::log("Sound_btn_sp");
-    engine::systemLog("main", "started\nsecond part");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Sound_btn_sp\nmain: started second part\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Sound_btn_sp\n");
+}
+
+// The terminal shows problems, one line each, and the game's own lines only when asked.
+TEST(Log, StandardErrorShowsProblemsAndDebugLinesOnlyWhenVerbose) {
+    struct Case {
+        bool verbose;
+        const char* stderrText;
+    };
+    const Case cases[] = {
+        {false, "vantrell: missing image: Cop.png (two lines)\n"},
+        {true, "main: started second part\nSound_btn_sp\nvantrell: missing image: Cop.png (two lines)\n"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        engine::setLogConsole({"vantrell", c.verbose});
+        ::testing::internal::CaptureStderr();
+        engine::systemLog("main", "started\nsecond part");
+        engine::log("Sound_btn_sp");
+        engine::problem("missing image: %s (two\nlines)", "Cop.png");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.stderrText) << "verbose " << c.verbose;
+        // The sink (the trace) holds both kinds, whatever the terminal shows.
+        EXPECT_EQ(log.lines, (std::vector<std::string>{"Sound_btn_sp", "missing image: Cop.png (two\nlines)"}));
+        engine::setLogConsole({});
+    }
 }
 
 TEST(Trace, RecordsAreTabSeparatedFrameFirstAndReachTheFileAtOnce) {

@@ -86,7 +86,7 @@ bool SdlAudio::settle() {
     opener_ = nullptr;
     settled_ = true;
     inBackground_ = false;
-    for (const auto& line : heldLines_) log("%s", line.c_str());
+    for (const auto& line : heldLines_) problem("%s", line.c_str());
     heldLines_.clear();
     // What was asked for meanwhile: the volumes first, so the music starts at its own.
     Pending pending = std::move(pending_);
@@ -100,7 +100,7 @@ void SdlAudio::report(std::string line) {
     if (inBackground_)
         heldLines_.push_back(std::move(line));  // the log is not the background thread's to write
     else
-        log("%s", line.c_str());
+        problem("%s", line.c_str());
 }
 
 SdlAudio::~SdlAudio() {
@@ -133,7 +133,7 @@ Mix_Chunk* SdlAudio::effect(const std::string& file) {
 Mix_Music* SdlAudio::music(const std::string& file) {
     if (auto found = music_.find(file); found != music_.end()) return found->second;
     Mix_Music* stream = Mix_LoadMUS(resolve(file).c_str());
-    if (!stream) log("audio: cannot load music \"%s\" (%s); skipped", file.c_str(), Mix_GetError());
+    if (!stream) problem("audio: cannot load music \"%s\" (%s); skipped", file.c_str(), Mix_GetError());
     music_.emplace(file, stream);
     return stream;
 }

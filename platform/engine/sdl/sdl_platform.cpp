@@ -55,7 +55,7 @@ public:
                                                              SDL_PIXELFORMAT_RGB888);
         SDL_Renderer* renderer = memory ? SDL_CreateSoftwareRenderer(memory) : nullptr;
         if (!renderer) {
-            log("headless: cannot make a drawing surface (%s)", SDL_GetError());
+            problem("headless: cannot make a drawing surface (%s)", SDL_GetError());
             if (memory) SDL_FreeSurface(memory);
             return nullptr;
         }
@@ -234,7 +234,7 @@ OpenedWindow openWindow(const std::string& name, const PlatformOptions& options,
 void toggleFullscreen(SDL_Window* window) {
     const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
     if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-        log("window: cannot switch full screen %s (%s)", full ? "off" : "on", SDL_GetError());
+        problem("window: cannot switch full screen %s (%s)", full ? "off" : "on", SDL_GetError());
 }
 
 class WindowedPlatform final : public Platform {
@@ -253,7 +253,7 @@ public:
         }
         OpenedWindow opened = openWindow(name, options_, attributes);
         if (!opened.renderer) {
-            log("window: cannot open a window (%s)", SDL_GetError());
+            problem("window: cannot open a window (%s)", SDL_GetError());
             return nullptr;
         }
         log("renderer: %s (%s)", drawPathName(opened.choice.path), opened.choice.reason.c_str());
