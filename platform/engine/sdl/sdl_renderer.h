@@ -1,21 +1,19 @@
 #pragma once
-// The engine's Renderer on an SDL_Renderer: textures made once per image file,
-// fonts opened once per file and size, opacity and colour as texture modulation,
-// and the view stretched to the output's pixels. A frame's draws are kept until it
+// The engine's Renderer on an SDL_Renderer: frames drawn from the textures of a
+// TextureCache, opacity and colour as texture modulation, the view stretched to
+// the output's pixels, and frames saved as PNG. A frame's draws are kept until it
 // ends, so that whatever an opaque picture over the whole output hides is not
 // drawn at all (a background hides what lies under it). The same code draws into a
 // window and into memory, so both give the same pixels on the software path.
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
-#include <map>
+#include <memory>
 #include <string>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "platform/engine/renderer.h"
+#include "platform/engine/sdl/sdl_texture_cache.h"
 #include "platform/engine/sdl/sdl_view.h"
 
 namespace engine::sdl {
@@ -53,35 +51,6 @@ public:
     std::string driverName() const;
 
 private:
-    /// An SDL texture with the modulation last set on it, so unchanged values are not set again.
-    struct Modulated {
-        SDL_Texture* texture = nullptr;
-        SDL_BlendMode blend = SDL_BLENDMODE_NONE;
-        std::uint8_t alpha = 255;
-        Color3 color;
-    };
-    /// A copy of a texture at one drawn size and flip. On the CPU a scaled or
-    /// mirrored blit costs several times a plain one, so a sprite that keeps its
-    /// size on screen is stretched once and then copied. The copy is made once a
-    /// size has been drawn in several frames running, not while it changes (a
-    /// scale action), so animations neither allocate nor stretch every frame.
-    struct SizedCopy {
-        Modulated copy;  // no texture yet: only asked for
-        int width = 0, height = 0;
-        SDL_RendererFlip flip = SDL_FLIP_NONE;
-        long lastFrame = 0;    // the frame it was last drawn in
-        int framesRunning = 0;  // frames in a row it was drawn in, up to lastFrame
-    };
-    static constexpr int kStableFrames = 8;         // frames in a row before a copy is made
-    static constexpr std::size_t kSizedCopies = 4;  // per texture
-    struct Entry {
-        Modulated own;
-        int width = 0, height = 0;
-        bool translucent = false;  // some pixel has alpha below 255
-        bool image = false;        // lives as long as the renderer
-        std::vector<SizedCopy> sized;
-    };
-
     /// One draw or fill of the frame, kept until endFrame.
     struct Command {
         int texture = 0;  // 0: a fill of the whole output
@@ -93,19 +62,13 @@ private:
     bool coversOutput(const Command& command);
     void issue(const Command& command);
 
-    std::string resolve(const std::string& file) const;
-    Texture addTexture(SDL_Surface* surface, bool image);
-    Entry* entry(int id);
-    void modulate(Modulated& m, bool translucent, std::uint8_t opacity, Color3 color);
-    /// The texture to copy unscaled for a draw at `pixels`, or null to draw the entry scaled.
-    Modulated* sizedCopy(Entry& e, const PixelQuad& pixels);
-    bool stretch(const Entry& e, SizedCopy& sized);
-    void destroy(Entry& e);
-    TTF_Font* font(const std::string& file, int pointSize);
     bool outputSize(int& width, int& height) const;
 
-    SDL_Renderer* renderer_;
-    std::string assetDir_;
+    struct DestroyRenderer {
+        void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+    };
+    std::unique_ptr<SDL_Renderer, DestroyRenderer> renderer_;  // outlives the textures made with it
+    TextureCache textures_;
     Size view_;
     bool offscreenFrame_;
     bool onCpu_;                    // stretched copies pay off
@@ -116,13 +79,6 @@ private:
     int outputWidth_ = 0, outputHeight_ = 0;
     ViewTransform transform_;
     std::vector<Command> commands_;  // this frame's, reused
-
-    std::vector<Entry> entries_;  // index = texture id; 0 is "none"
-    std::vector<int> freeIds_;    // released text textures
-    std::unordered_map<std::string, Texture> images_;  // failures are kept as id 0
-    int placeholderId_ = 0;
-    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;  // null: cannot be opened
-    std::map<std::string, std::string> fontFiles_;             // the bytes the fonts of a file are opened on
 };
 
 }  // namespace engine::sdl

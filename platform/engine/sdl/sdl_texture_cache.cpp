@@ -1,0 +1,230 @@
+#include "platform/engine/sdl/sdl_texture_cache.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+
+namespace engine::sdl {
+
+namespace {
+
+constexpr int kPlaceholderSize = 64;
+constexpr int kPlaceholderCell = 8;
+
+/// True when some pixel of the surface is not fully opaque.
+bool hasTranslucentPixels(SDL_Surface* surface) {
+    const SDL_PixelFormat* format = surface->format;
+    if (format->Amask == 0 && !SDL_HasColorKey(surface)) return false;
+    if (format->BytesPerPixel != 4) return true;  // palettes and odd formats: assume so
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    bool translucent = false;
+    for (int y = 0; y < surface->h && !translucent; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            if ((row[x] & format->Amask) != format->Amask) {
+                translucent = true;
+                break;
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return translucent;
+}
+
+}  // namespace
+
+TextureCache::TextureCache(SDL_Renderer* renderer, std::string assetDir)
+    : renderer_(renderer), assetDir_(std::move(assetDir)) {
+    TTF_Init();  // reference counted; paired with TTF_Quit in the destructor
+    IMG_Init(IMG_INIT_PNG);
+    entries_.emplace_back();  // id 0: none
+}
+
+TextureCache::~TextureCache() {
+    for (auto& [key, font] : fonts_)
+        if (font) TTF_CloseFont(font);
+    for (auto& e : entries_) destroy(e);
+    TTF_Quit();
+}
+
+std::string TextureCache::resolve(const std::string& file) const {
+    if (assetDir_.empty()) return file;
+    return (std::filesystem::path(assetDir_) / file).string();  // an absolute name stays as it is
+}
+
+TextureCache::Entry* TextureCache::entry(int id) {
+    if (id <= 0 || id >= int(entries_.size()) || !entries_[id].own.texture) return nullptr;
+    return &entries_[id];
+}
+
+void TextureCache::destroy(Entry& e) {
+    for (auto& sized : e.sized)
+        if (sized.copy.texture) SDL_DestroyTexture(sized.copy.texture);
+    if (e.own.texture) SDL_DestroyTexture(e.own.texture);
+    e = Entry{};
+}
+
+Texture TextureCache::add(SDL_Surface* surface, bool image) {
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    if (!texture) return {};
+    Entry e;
+    e.own.texture = texture;
+    e.width = surface->w;
+    e.height = surface->h;
+    e.translucent = hasTranslucentPixels(surface);
+    e.image = image;
+    // An opaque texture at full opacity looks the same copied as blended, and
+    // copying is several times cheaper on the software path.
+    e.own.blend = e.translucent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+    SDL_SetTextureBlendMode(texture, e.own.blend);
+    SDL_SetTextureAlphaMod(texture, 255);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+
+    int id;
+    if (!freeIds_.empty()) {
+        id = freeIds_.back();
+        freeIds_.pop_back();
+        entries_[id] = e;
+    } else {
+        id = int(entries_.size());
+        entries_.push_back(e);
+    }
+    return {id, e.width, e.height};
+}
+
+Texture TextureCache::loadImage(const std::string& file) {
+    if (auto found = images_.find(file); found != images_.end()) return found->second;
+    Texture texture;
+    if (SDL_Surface* surface = IMG_Load(resolve(file).c_str())) {
+        texture = add(surface, true);
+        SDL_FreeSurface(surface);
+    }
+    images_.emplace(file, texture);
+    return texture;
+}
+
+Texture TextureCache::placeholder() {
+    if (placeholderId_ != 0) return {placeholderId_, kPlaceholderSize, kPlaceholderSize};
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kPlaceholderSize, kPlaceholderSize, 32, SDL_PIXELFORMAT_RGB888);
+    if (!surface) return {};
+    const Uint32 magenta = SDL_MapRGB(surface->format, 255, 0, 255);
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    for (int y = 0; y < kPlaceholderSize; y += kPlaceholderCell)
+        for (int x = 0; x < kPlaceholderSize; x += kPlaceholderCell) {
+            SDL_Rect cell{x, y, kPlaceholderCell, kPlaceholderCell};
+            SDL_FillRect(surface, &cell, ((x + y) / kPlaceholderCell) % 2 == 0 ? magenta : black);
+        }
+    Texture texture = add(surface, true);
+    SDL_FreeSurface(surface);
+    placeholderId_ = texture.id;
+    return texture;
+}
+
+TTF_Font* TextureCache::font(const std::string& file, int pointSize) {
+    auto key = std::make_pair(file, pointSize);
+    if (auto found = fonts_.find(key); found != fonts_.end()) return found->second;
+    TTF_Font* opened = nullptr;
+    if (pointSize > 0) {
+        // The file is read once; every size opens on the same bytes.
+        auto bytes = fontFiles_.find(file);
+        if (bytes == fontFiles_.end()) {
+            std::string content;
+            if (SDL_RWops* in = SDL_RWFromFile(resolve(file).c_str(), "rb")) {
+                const Sint64 size = SDL_RWsize(in);
+                if (size > 0) {
+                    content.resize(std::size_t(size));
+                    if (SDL_RWread(in, content.data(), 1, content.size()) != content.size()) content.clear();
+                }
+                SDL_RWclose(in);
+            }
+            bytes = fontFiles_.emplace(file, std::move(content)).first;
+        }
+        if (!bytes->second.empty())
+            opened = TTF_OpenFontRW(SDL_RWFromConstMem(bytes->second.data(), int(bytes->second.size())), 1, pointSize);
+    }
+    fonts_.emplace(std::move(key), opened);
+    return opened;
+}
+
+Texture TextureCache::makeText(const std::string& fontFile, int pointSize, const std::string& text) {
+    TTF_Font* f = font(fontFile, pointSize);
+    if (!f) return {};
+    // Nothing to draw, but the line still has its height.
+    if (text.empty()) return {0, 0, TTF_FontHeight(f)};
+    const SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* surface;
+    if (text.find('\n') != std::string::npos) {
+        TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);
+        surface = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, 0);  // breaks at newlines only
+    } else {
+        surface = TTF_RenderUTF8_Blended(f, text.c_str(), white);
+    }
+    if (!surface) return {};
+    Texture texture = add(surface, false);
+    SDL_FreeSurface(surface);
+    return texture;
+}
+
+void TextureCache::release(const Texture& texture) {
+    Entry* e = entry(texture.id);
+    if (!e || e->image) return;
+    destroy(*e);
+    freeIds_.push_back(texture.id);
+}
+
+Modulated* TextureCache::sizedCopy(Entry& e, const PixelQuad& pixels, long frame, int outputPixels) {
+    const int width = int(pixels.rect.w), height = int(pixels.rect.h);
+    if (width == e.width && height == e.height && pixels.flip == SDL_FLIP_NONE) return nullptr;
+    auto found = std::find_if(e.sized.begin(), e.sized.end(), [&](const SizedCopy& s) {
+        return s.width == width && s.height == height && s.flip == pixels.flip;
+    });
+    if (found == e.sized.end()) {
+        if (e.sized.size() >= kSizedCopies) {
+            // Sizes only asked for go before copies already made, the least recently drawn first.
+            auto older = [](const SizedCopy& a, const SizedCopy& b) {
+                const bool aMade = a.copy.texture != nullptr, bMade = b.copy.texture != nullptr;
+                return aMade != bMade ? !aMade : a.lastFrame < b.lastFrame;
+            };
+            auto evicted = std::min_element(e.sized.begin(), e.sized.end(), older);
+            if (evicted->copy.texture) SDL_DestroyTexture(evicted->copy.texture);
+            e.sized.erase(evicted);
+        }
+        e.sized.push_back({{}, width, height, pixels.flip, frame, 1});
+        return nullptr;
+    }
+    if (found->lastFrame != frame) found->framesRunning = found->lastFrame == frame - 1 ? found->framesRunning + 1 : 1;
+    found->lastFrame = frame;
+    if (found->copy.texture) return &found->copy;
+    // A copy far larger than the screen is not worth its memory.
+    if (found->framesRunning < kStableFrames || std::int64_t(width) * height > 2 * std::int64_t(outputPixels))
+        return nullptr;
+    return stretch(e, *found) ? &found->copy : nullptr;
+}
+
+bool TextureCache::stretch(const Entry& e, SizedCopy& sized) {
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    SDL_QueryTexture(e.own.texture, &format, nullptr, nullptr, nullptr);
+    SDL_Texture* copy = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, sized.width, sized.height);
+    if (!copy) return false;
+    SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_NONE);
+    SDL_Texture* frameTarget = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, copy);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    // A plain copy: no blending, no tint (the draws modulate the copy instead).
+    SDL_SetTextureBlendMode(e.own.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureAlphaMod(e.own.texture, 255);
+    SDL_SetTextureColorMod(e.own.texture, 255, 255, 255);
+    SDL_RenderCopyEx(renderer_, e.own.texture, nullptr, nullptr, 0.0, nullptr, sized.flip);
+    SDL_SetTextureBlendMode(e.own.texture, e.own.blend);
+    SDL_SetTextureAlphaMod(e.own.texture, e.own.alpha);
+    SDL_SetTextureColorMod(e.own.texture, e.own.color.r, e.own.color.g, e.own.color.b);
+    SDL_SetRenderTarget(renderer_, frameTarget);
+    sized.copy = {copy, SDL_BLENDMODE_NONE, 255, Color3{}};
+    return true;
+}
+
+}  // namespace engine::sdl
