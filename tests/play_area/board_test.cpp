@@ -76,7 +76,7 @@ TEST_P(Ending, RunsItsStepsInOrderAndCancelsItsTimers) {
     EXPECT_TRUE(area.isScheduled(&Play_Area::Kill_of_Robber_3)) << "a pending group is only held by the pause";
 }
 
-TEST_P(Ending, FreezesPairsAndGroupsWhereTheyStoodAndClearsTheSinglesAndTheCop) {
+TEST_P(Ending, FreezesPairsAndGroupsClearsSinglesAndTheCop) {
     Play_Area& area = play();
     area.call_Left_Robber_2();
     area.call_Right_up_Robber_3();

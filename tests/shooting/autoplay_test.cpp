@@ -53,7 +53,7 @@ struct Reaction_Case {
 
 class ReactionTest : public AutoplayTest, public ::testing::WithParamInterface<Reaction_Case> {};
 
-TEST_P(ReactionTest, ShootsAStandingRobberOnceItsReactionTimeHasPassedWithOneShortTap) {
+TEST_P(ReactionTest, ShootsAStandingRobberAfterItsReactionTimeWithOneShortTap) {
     const Reaction_Case& c = GetParam();
     Play_Area& a = quietGame();
     app::Autoplay player(c.ms);
@@ -76,7 +76,7 @@ TEST_P(ReactionTest, ShootsAStandingRobberOnceItsReactionTimeHasPassedWithOneSho
     EXPECT_EQ(a.Negative_Count, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Milliseconds, ReactionTest,
+INSTANTIATE_TEST_SUITE_P(Delays, ReactionTest,
                          ::testing::Values(Reaction_Case{0, 0}, Reaction_Case{250, 15}, Reaction_Case{500, 30}),
                          [](const auto& p) { return std::to_string(p.param.ms) + "ms"; });
 

@@ -137,7 +137,7 @@ struct Direction_Case {
 class DirectionTest : public ShootingTest, public ::testing::WithParamInterface<Direction_Case> {};
 
 // A good hit at each direction, with a robber of every set standing there.
-TEST_P(DirectionTest, AShotTurnsTheCopSendsTheRobbersToWaitAndFlashesForItsTime) {
+TEST_P(DirectionTest, AShotTurnsTheCopMakesRobbersWaitAndFlashes) {
     const Direction_Case& c = GetParam();
     Play_Area& a = quietGame({2048, 1536});
     for (auto set : {Play_Area::Single_Set, Play_Area::Pair_Set, Play_Area::Group_Set}) sendRobber(a, c.d, set);
@@ -164,7 +164,7 @@ TEST_P(DirectionTest, AShotTurnsTheCopSendsTheRobbersToWaitAndFlashesForItsTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Directions, DirectionTest,
+    Poses, DirectionTest,
     ::testing::Values(Direction_Case{Dir::Top, "call_Top_Cops", "Top.png", 551, 850, 12},
                       Direction_Case{Dir::Down, "call_Down_Cops", "Front.png", 543, -210, 18},
                       Direction_Case{Dir::Left, "call_Left_Cops", "Left.png", -310, 423, 18},
