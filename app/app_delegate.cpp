@@ -1,7 +1,9 @@
 #include "app/app_delegate.h"
 
+#include "app/store_link.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/services/services.h"
 #include "scenes/game_globals.h"
 #include "scenes/main_menu/main_screen.h"
 
@@ -34,6 +36,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     eng.setDisplayStats(false);
     eng.setAnimationInterval(1.0 / 60);
     for (const char* effect : kEffects) eng.audio().preloadEffect(effect);
+    services::setStorePageLink(app::storePageLink());
     eng.runWithScene(MainScreen::createScene());
     loadSavedSettings(eng.settings());
     return true;

@@ -1,7 +1,8 @@
 #pragma once
 // The application object: sets up the drawing surface and 60 frames a second,
-// runs the main menu first, loads the saved best score, and stops or starts the
-// frame loop when the app leaves or returns to the foreground.
+// hands the store link to the services, runs the main menu first, loads the
+// saved best score, and stops or starts the frame loop when the app leaves or
+// returns to the foreground.
 
 #include "platform/engine/application.h"
 

@@ -1,6 +1,6 @@
 #include "platform/services/services.h"
 
-#include <cstdlib>
+#include <utility>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -10,16 +10,8 @@ namespace {
 
 GameServices* installed = nullptr;
 
-constexpr const char* kDefaultStoreLink = "https://play.example.com/store/apps/details?id=com.vantrell.game";
-
-// The link is read from the environment until the program sets one itself.
-struct StoreLink {
-    bool overridden = false;
-    std::string value;
-};
-
-StoreLink& storeLink() {
-    static StoreLink link;
+std::string& storeLink() {
+    static std::string link;
     return link;
 }
 
@@ -49,16 +41,9 @@ GameServices& get() {
 
 void install(GameServices* service) { installed = service; }
 
-const std::string& storePageLink() {
-    StoreLink& link = storeLink();
-    if (!link.overridden) {
-        const char* fromEnvironment = std::getenv("VANTRELL_STORE_LINK");
-        link.value = (fromEnvironment && *fromEnvironment) ? fromEnvironment : kDefaultStoreLink;
-    }
-    return link.value;
-}
+const std::string& storePageLink() { return storeLink(); }
 
-void setStorePageLink(std::string link) { storeLink() = {true, std::move(link)}; }
+void setStorePageLink(std::string link) { storeLink() = std::move(link); }
 
 void DesktopServices::showFullScreenAd() {
     engine::log("ads: full-screen ad not available on desktop");

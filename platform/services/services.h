@@ -26,10 +26,9 @@ GameServices& get();
 /// Installs a service; the caller keeps it alive. Null restores the default.
 void install(GameServices* service);
 
-/// The store-page link, a setting of the platform layer: the environment variable
-/// VANTRELL_STORE_LINK when set, otherwise the game's own page.
+/// The store-page link that the program handed in (empty until it does).
 const std::string& storePageLink();
-/// Overrides the link for the rest of the run.
+/// Sets the link for the rest of the run.
 void setStorePageLink(std::string link);
 
 /// A desktop has no full-screen ads, analytics or share dialog: each call writes
@@ -46,7 +45,7 @@ public:
 };
 
 /// Keeps every call, for tests. Each call is one string like the trace's fields:
-/// "ad_fullscreen", "analytics_screen\tVantrell", "share\tVantrell\t<link>\t\t\t".
+/// "ad_fullscreen", "analytics_screen\t<name>", "share\t<title>\t<link>\t\t\t".
 class RecordingServices final : public GameServices {
 public:
     void showFullScreenAd() override;

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
 
+#include "app/store_link.h"
 #include "platform/engine/settings.h"
+#include "platform/services/services.h"
 #include "tests/menu/menu_fixture.h"
 
 namespace {
@@ -109,6 +112,30 @@ TEST_F(LaunchTest, MakesTheSurfaceAndRunsTheMenuBeforeReadingTheStore) {
     EXPECT_LT(lineOf("\tmusic_play\t"), lineOf("\tservice\tanalytics_screen\tVantrell"));
     EXPECT_LT(lineOf("\tservice\tanalytics_screen\tVantrell"), lineOf("\tlog\tIs_High_Score==="));
     EXPECT_LT(lineOf("\tlog\tIs_High_Score==="), std::ptrdiff_t(trace.size()));
+}
+
+TEST_F(LaunchTest, HandsTheStoreLinkToTheServices) {
+    ::unsetenv("VANTRELL_STORE_LINK");
+    const std::string gamePage = app::storePageLink();
+    EXPECT_TRUE(gamePage.starts_with("https://")) << gamePage;
+    EXPECT_NE(gamePage.find("com.vantrell.game"), std::string::npos) << gamePage;
+
+    struct Case {
+        const char* environment;  // null: unset
+        std::string link;
+    };
+    for (const Case& c : {Case{nullptr, gamePage}, Case{"", gamePage},
+                          Case{"https://example.org/vantrell", "https://example.org/vantrell"}}) {
+        if (c.environment)
+            ::setenv("VANTRELL_STORE_LINK", c.environment, 1);
+        else
+            ::unsetenv("VANTRELL_STORE_LINK");
+        services::setStorePageLink("left over");
+        launch();
+        EXPECT_EQ(services::storePageLink(), c.link) << (c.environment ? c.environment : "unset");
+        GameFixture::TearDown();  // the next case launches a fresh engine
+    }
+    ::unsetenv("VANTRELL_STORE_LINK");
 }
 
 TEST_F(LaunchTest, KeepsASurfaceTheEngineAlreadyHas) {

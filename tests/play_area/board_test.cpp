@@ -218,10 +218,11 @@ TEST_F(Board, ShareSendsTheFiveTextsOnceAndKeepsTheBoard) {
     ASSERT_TRUE(area.Pause_Bg->isVisible());
     const std::size_t from = trace.size();
     recorded.calls.clear();
+    services::setStorePageLink("https://store.example/vantrell");
     tapOn(*area.Share_Btn);
     frames(10);
 
-    EXPECT_EQ(recorded.calls, (std::vector<std::string>{"share\tVantrell\t" + services::storePageLink() + "\t\t\t"}));
+    EXPECT_EQ(recorded.calls, (std::vector<std::string>{"share\tVantrell\thttps://store.example/vantrell\t\t\t"}));
     EXPECT_EQ(buttonSound(from, "Share_whith_fb"), kButtonSound);
     EXPECT_EQ(since(from, "log"), (std::vector<std::string>{"Share_whith_fb"}));
     EXPECT_TRUE(since(from, "scene").empty());

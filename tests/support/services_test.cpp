@@ -1,9 +1,11 @@
 // The ad, analytics and share service: the records each call writes, on a desktop and
-// in tests, and the store-page link.
+// in tests, and the store-page link the program hands in.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/services/services.h"
@@ -91,21 +93,16 @@ TEST(Services, TheInstalledServiceIsUsedUntilItIsRemoved) {
     EXPECT_NE(dynamic_cast<services::DesktopServices*>(&services::get()), nullptr);
 }
 
-TEST(Services, TheStoreLinkComesFromTheEnvironmentUntilTheProgramSetsOne) {
-    ::unsetenv("VANTRELL_STORE_LINK");
-    const std::string builtIn = services::storePageLink();
-    EXPECT_TRUE(builtIn.starts_with("https://"));
-
-    ::setenv("VANTRELL_STORE_LINK", "https://example.org/vantrell", 1);
-    EXPECT_EQ(services::storePageLink(), "https://example.org/vantrell");
-    ::unsetenv("VANTRELL_STORE_LINK");
-    EXPECT_EQ(services::storePageLink(), builtIn);
-
-    services::setStorePageLink("https://example.org/set");
+TEST(Services, TheStoreLinkIsTheOneTheProgramHandsIn) {
+    // The program decides what the link is; the services read no environment of their own.
     ::setenv("VANTRELL_STORE_LINK", "https://example.org/ignored", 1);
+    services::setStorePageLink("https://example.org/set");
     EXPECT_EQ(services::storePageLink(), "https://example.org/set");
+    services::setStorePageLink("https://example.org/again");
+    EXPECT_EQ(services::storePageLink(), "https://example.org/again");
     ::unsetenv("VANTRELL_STORE_LINK");
-    services::setStorePageLink(builtIn);
+    services::setStorePageLink("");
+    EXPECT_EQ(services::storePageLink(), "");
 }
 
 }  // namespace
