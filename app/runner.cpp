@@ -10,6 +10,7 @@
 #include "app/autoplay.h"
 #include "app/monkey.h"
 #include "app/replay_source.h"
+#include "app/window_icon.h"
 #include "platform/engine/node_dump.h"
 #include "platform/engine/replay.h"
 #include "platform/engine/sdl/sdl_platform.h"
@@ -46,6 +47,10 @@ engine::sdl::PlatformOptions platformOptions(const Options& options) {
         case RendererChoice::Gpu: out.renderer = Renderer::Gpu; break;
         case RendererChoice::Software: out.renderer = Renderer::Software; break;
     }
+    // The title bar and the dock show the game's own name and icon; the class matches the launcher entry.
+    out.windowTitle = "Vantrell";
+    out.windowClass = "vantrell";
+    out.windowIconPng = std::string(windowIconPng());
     // Only a screenshot reads a shown frame back; without one the GPU path skips the copy that allows it.
     out.readableFrames = !options.screenshots.empty();
     return out;

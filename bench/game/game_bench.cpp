@@ -107,7 +107,9 @@ std::unique_ptr<app::Session> headlessGame(const app::ScratchSettings& settings,
     options.assetDir = VANTRELL_SOURCE_ASSETS;
     options.settingsPath = settings.path();
     std::string error;
-    auto session = app::Session::create(options, engine::sdl::makeHeadlessPlatform({VANTRELL_SOURCE_ASSETS}), &error);
+    engine::sdl::PlatformOptions headless;
+    headless.assetDir = VANTRELL_SOURCE_ASSETS;
+    auto session = app::Session::create(options, engine::sdl::makeHeadlessPlatform(headless), &error);
     if (session && !session->launch(application)) session.reset();
     return session;
 }

@@ -148,6 +148,66 @@ TEST(InputTranslation, BackgroundAndForegroundOnlyOnAChange) {
     EXPECT_FALSE(t.inBackground());
 }
 
+SDL_Event at(SDL_Event e, Uint32 ms) {
+    e.common.timestamp = ms;
+    return e;
+}
+
+// Another window taking the focus is the background, as minimising is; either one alone keeps it there.
+TEST(InputTranslation, LosingTheFocusIsTheBackgroundLikeMinimising) {
+    InputTranslator t;
+    auto out = translateAll(t, {
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),  // already in the foreground
+        windowEvent(SDL_WINDOWEVENT_FOCUS_LOST),
+        windowEvent(SDL_WINDOWEVENT_MINIMIZED),
+        windowEvent(SDL_WINDOWEVENT_RESTORED),      // shown again, but another window has the focus
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),
+        windowEvent(SDL_WINDOWEVENT_MINIMIZED),
+        windowEvent(SDL_WINDOWEVENT_FOCUS_LOST),
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),  // focused, still minimised
+        windowEvent(SDL_WINDOWEVENT_RESTORED),
+    });
+    expectEvents(out, {{Kind::Background, 0, 0, 0},
+                       {Kind::Foreground, 0, 0, 0},
+                       {Kind::Background, 0, 0, 0},
+                       {Kind::Foreground, 0, 0, 0}});
+    EXPECT_FALSE(t.inBackground());
+}
+
+// The click that gives the window the focus back only brings it forward: no touch, and
+// neither its moves nor its release; the next click is a touch again.
+TEST(InputTranslation, TheClickThatBringsTheWindowBackIsNoTouch) {
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+    };
+    const Case cases[] = {
+        {"the press before the focus",
+         {at(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), 1000), at(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10), 5000),
+          at(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), 5001), at(mouseMotion(20, 20), 5050),
+          at(mouseButton(SDL_MOUSEBUTTONUP, 20, 20), 5100)}},
+        {"the press just after the focus",
+         {at(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), 1000), at(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), 5000),
+          at(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10), 5002), at(mouseMotion(20, 20), 5050),
+          at(mouseButton(SDL_MOUSEBUTTONUP, 20, 20), 5100)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputTranslator t;
+        auto out = translateAll(t, c.events);
+        expectEvents(out, {{Kind::Background, 0, 0, 0}, {Kind::Foreground, 0, 0, 0}});
+        out = translateAll(t, {at(mouseButton(SDL_MOUSEBUTTONDOWN, 50, 50), 6000),
+                               at(mouseButton(SDL_MOUSEBUTTONUP, 50, 50), 6100)});
+        expectEvents(out, {{Kind::Began, 0, 100, 100}, {Kind::Ended, 0, 100, 100}});
+    }
+    // Focused a while ago (Alt+Tab, say): the first click is a touch.
+    InputTranslator t;
+    auto out = translateAll(t, {at(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), 1000),
+                                at(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), 5000),
+                                at(mouseButton(SDL_MOUSEBUTTONDOWN, 50, 50), 7000)});
+    expectEvents(out, {{Kind::Background, 0, 0, 0}, {Kind::Foreground, 0, 0, 0}, {Kind::Began, 0, 100, 100}});
+}
+
 TEST(InputTranslation, QuitIsAFlagNotAnEvent) {
     InputTranslator t;
     EXPECT_FALSE(t.quitRequested());

@@ -6,6 +6,8 @@ namespace engine::sdl {
 
 namespace {
 constexpr int kMouseTouchId = 0;
+// A press this soon after the window got the focus back is the click that gave it.
+constexpr Uint32 kFocusClickMs = 300;
 
 Vec2 windowPoint(float x, float y, const InputGeometry& g) {
     if (g.window.width <= 0 || g.window.height <= 0) return {};
@@ -35,9 +37,11 @@ std::optional<InputEvent> InputTranslator::translate(const SDL_Event& event, con
         case SDL_WINDOWEVENT:
             return windowEvent(event.window);
         case SDL_APP_WILLENTERBACKGROUND:
-            return lifecycle(true);
+            appAway_ = true;
+            return lifecycle();
         case SDL_APP_DIDENTERFOREGROUND:
-            return lifecycle(false);
+            appAway_ = false;
+            return lifecycle();
         case SDL_QUIT:
             quit_ = true;
             return std::nullopt;
@@ -49,6 +53,19 @@ std::optional<InputEvent> InputTranslator::translate(const SDL_Event& event, con
 std::optional<InputEvent> InputTranslator::mouseButton(const SDL_MouseButtonEvent& button, const InputGeometry& geometry) {
     if (button.which == SDL_TOUCH_MOUSEID || button.button != SDL_BUTTON_LEFT) return std::nullopt;
     const bool down = button.type == SDL_MOUSEBUTTONDOWN;
+    if (swallowingClick_) {
+        if (!down) swallowingClick_ = false;
+        return std::nullopt;
+    }
+    if (down && !mouseDown_) {
+        // A click on a window in the background, or the one that just focused it, only brings it forward.
+        const bool focusingClick = focusGainedAt_ != 0 && button.timestamp - focusGainedAt_ < kFocusClickMs;
+        if (background_ || focusingClick) {
+            swallowingClick_ = true;
+            focusGainedAt_ = 0;
+            return std::nullopt;
+        }
+    }
     if (down == mouseDown_) return std::nullopt;  // a press or release we already reported
     mouseDown_ = down;
     return InputEvent{down ? InputEvent::Kind::Began : InputEvent::Kind::Ended, kMouseTouchId,
@@ -140,17 +157,27 @@ std::optional<InputEvent> InputTranslator::windowEvent(const SDL_WindowEvent& wi
             return std::nullopt;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
-            return lifecycle(true);
+            hidden_ = true;
+            return lifecycle();
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_MAXIMIZED:
-            return lifecycle(false);
+            hidden_ = false;
+            return lifecycle();
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            unfocused_ = true;
+            return lifecycle();
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            unfocused_ = false;
+            focusGainedAt_ = window.timestamp ? window.timestamp : 1;
+            return lifecycle();
         default:
             return std::nullopt;
     }
 }
 
-std::optional<InputEvent> InputTranslator::lifecycle(bool background) {
+std::optional<InputEvent> InputTranslator::lifecycle() {
+    const bool background = hidden_ || unfocused_ || appAway_;
     if (background == background_) return std::nullopt;
     background_ = background;
     return InputEvent{background ? InputEvent::Kind::Background : InputEvent::Kind::Foreground, 0, {}};

@@ -1,7 +1,8 @@
 #pragma once
 // SDL events become the engine's input events here and nowhere else: the left
 // mouse button is touch 0, each finger its own touch 1, 2, ..., and minimising or
-// restoring the window sends the app to the background or back. SDL's
+// restoring the window, or its losing or gaining the focus, sends the app to the
+// background or back; the click that gives the focus back is no touch. SDL's
 // synthesised duplicates (mouse from fingers, fingers from the mouse) are dropped.
 // Keys are kept aside as raw key events (repeats dropped); F11 and Alt+Enter are
 // the window's own: they ask for full screen on or off and reach nobody else.
@@ -53,7 +54,7 @@ private:
     std::optional<InputEvent> finger(const SDL_TouchFingerEvent& finger, Uint32 type, const InputGeometry& geometry);
     std::optional<InputEvent> windowEvent(const SDL_WindowEvent& window);
     void key(const SDL_KeyboardEvent& key);
-    std::optional<InputEvent> lifecycle(bool background);
+    std::optional<InputEvent> lifecycle();
 
     struct Finger {
         SDL_TouchID device;
@@ -63,6 +64,12 @@ private:
     int fingerId(const SDL_TouchFingerEvent& finger, bool begin);
 
     bool mouseDown_ = false;
+    bool swallowingClick_ = false;  // a press that brought the focus back, until its release
+    Uint32 focusGainedAt_ = 0;      // SDL ticks of the last focus gain (0: none yet)
+    // Each of these alone puts the app in the background.
+    bool hidden_ = false;     // minimised or hidden
+    bool unfocused_ = false;  // another window has the focus
+    bool appAway_ = false;    // the system sent the whole app to the background
     bool background_ = false;
     bool quit_ = false;
     bool fullscreenToggle_ = false;

@@ -1,6 +1,7 @@
 #include "platform/engine/sdl/sdl_platform.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +77,9 @@ private:
 /// Keeps SDL's video subsystem up while a platform or a window uses it.
 class VideoSession {
 public:
-    static std::shared_ptr<VideoSession> open(std::string* error) {
+    static std::shared_ptr<VideoSession> open(const std::string& windowClass, std::string* error) {
+        // Read when the video driver starts; a class the user set in the environment stays.
+        if (!windowClass.empty()) SDL_setenv("SDL_VIDEO_X11_WMCLASS", windowClass.c_str(), 0);
         const char* askedDriver = std::getenv("SDL_VIDEODRIVER");
         const bool asked = askedDriver && *askedDriver;
 #if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__ANDROID__)
@@ -153,8 +156,20 @@ private:
 SDL_Window* createWindow(const std::string& name, const PlatformOptions& options, Uint32 extraFlags) {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extraFlags;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    return SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pixels(options.size.width),
+    const std::string& title = options.windowTitle.empty() ? name : options.windowTitle;
+    return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pixels(options.size.width),
                             pixels(options.size.height), flags);
+}
+
+void setWindowIcon(SDL_Window* window, const std::string& png) {
+    if (png.empty()) return;
+    SDL_Surface* icon = IMG_Load_RW(SDL_RWFromConstMem(png.data(), int(png.size())), 1);
+    if (!icon) {
+        log("window: the icon cannot be read (%s)", IMG_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
 }
 
 void setGlAttributes(const SurfaceAttributes& a) {
@@ -256,6 +271,7 @@ public:
             problem("window: cannot open a window (%s)", SDL_GetError());
             return nullptr;
         }
+        setWindowIcon(opened.window, options_.windowIconPng);
         log("renderer: %s (%s)", drawPathName(opened.choice.path), opened.choice.reason.c_str());
         return std::make_unique<WindowSurface>(video_, link_, opened.window, opened.renderer, opened.choice.path, options_);
     }
@@ -308,7 +324,7 @@ std::unique_ptr<Platform> makeWindowedPlatform(const PlatformOptions& options, s
 #ifdef __EMSCRIPTEN__
     return makeWebPlatform(options, error);  // in a browser the window is the page's canvas
 #endif
-    auto video = VideoSession::open(error);
+    auto video = VideoSession::open(options.windowClass, error);
     if (!video) return nullptr;
     return std::make_unique<WindowedPlatform>(std::move(video), options);
 }

@@ -20,9 +20,12 @@ struct PlatformOptions {
     bool audio = true;                // windowed only: false keeps the audio device closed
     bool readableFrames = true;       // windowed GPU path: frames can be saved after they were shown,
                                       // at the cost of a whole-frame copy each (screenshots need it)
+    std::string windowTitle;          // the title bar's text (empty: the surface's name)
+    std::string windowClass;          // what docks group the window by (X11 WM_CLASS, Wayland app id)
+    std::string windowIconPng;        // the window's icon as PNG bytes (empty: SDL's default)
 };
 
-/// A real window (created by createSurface with the given name), SDL_mixer audio
+/// A real window (created by createSurface; titled windowTitle, else the surface's name), SDL_mixer audio
 /// (silent when no device opens), mouse/finger/window input and the clipboard.
 /// Null when there is no display; `error` then says why and to use --headless.
 std::unique_ptr<Platform> makeWindowedPlatform(const PlatformOptions& options, std::string* error);
