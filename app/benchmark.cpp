@@ -197,7 +197,7 @@ ScratchSettings::ScratchSettings(const std::string& prefix)
 ScratchSettings::~ScratchSettings() {
     std::error_code ec;
     std::filesystem::remove(path_, ec);
-    std::filesystem::remove(path_ + ".tmp", ec);
+    std::filesystem::remove(path_ + ".lock", ec);
 }
 
 }  // namespace app

@@ -23,10 +23,13 @@ namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
+std::string settingsPathOf(const Options& options) {
+    return options.settingsPath.empty() ? engine::Settings::defaultPath("vantrell", "Vantrell") : options.settingsPath;
+}
+
 engine::EngineConfig engineConfig(const Options& options, std::uint32_t seed) {
     engine::EngineConfig config;
-    config.settingsPath =
-        options.settingsPath.empty() ? engine::Settings::defaultPath("vantrell", "Vantrell") : options.settingsPath;
+    config.settingsPath = settingsPathOf(options);
     config.tracePath = options.tracePath;
     config.seed = seed;
     // A headless run is a test, a replay or a benchmark: its writes stay atomic, but
@@ -209,6 +212,19 @@ void Session::writeOutputs(long frame) {
 }
 
 int run(const Options& options, engine::Application& app, RunObserver* observer) {
+    // First of all, before any file is opened: a second copy on the same settings touches nothing.
+    const std::string settingsPath = settingsPathOf(options);
+    const engine::SettingsLock lock(settingsPath);
+    if (lock.state() == engine::SettingsLock::State::HeldElsewhere) {
+        const std::string message = "another copy of the game is using the settings file '" + settingsPath +
+                                    "'; close it first, or give this one its own --settings file";
+        std::cerr << "vantrell: " << message << '\n';
+        if (!options.headless) engine::sdl::showProblemBox("Vantrell", "Vantrell cannot start: " + message + ".");
+        return 1;
+    }
+    if (lock.state() == engine::SettingsLock::State::Unavailable && !lock.problem().empty())
+        std::cerr << "vantrell: settings: " << lock.problem() << "; nothing stops a second copy on the same file\n";
+
     std::unique_ptr<engine::Platform> platform;
     if (options.headless) {
         platform = engine::sdl::makeHeadlessPlatform(platformOptions(options));

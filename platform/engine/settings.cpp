@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <set>
 #include <string_view>
 
+#include "platform/engine/files.h"
 #include "platform/engine/log.h"
 
 namespace engine {
@@ -34,10 +37,34 @@ Settings::AfterWrite& afterWrite() {
     return hook;
 }
 
+constexpr std::size_t kMaxFileBytes = 1 << 20;  // a real settings file holds a few dozen bytes
+constexpr int kMaxNesting = 16;                  // a real one is a single flat object
+
+/// True when no array or object in `bytes` lies deeper than `limit`; strings are skipped.
+bool nestingWithin(std::string_view bytes, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > limit) return false;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 /// The store's content in raw file bytes, or nothing when they are not one JSON object.
 std::optional<Json> parseObject(std::string_view bytes) {
     // The parser stops quietly at a NUL byte; a file holding one is not a settings file.
     if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
+    if (bytes.size() > kMaxFileBytes || !nestingWithin(bytes, kMaxNesting)) return std::nullopt;
     Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
@@ -47,90 +74,6 @@ std::string describe(const Json& value) {
     if (value.is_number_float()) return "a fractional number";
     if (value.is_number_integer()) return "an integer outside the int range (" + value.dump() + ")";
     return std::string("a value of type ") + value.type_name();
-}
-
-enum class ReadResult { Ok, Missing, Folder, Failed };
-
-ReadResult readWholeFile(const std::string& path, std::string& bytes, int& error) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        error = errno;
-        return (errno == ENOENT || errno == ENOTDIR) ? ReadResult::Missing : ReadResult::Failed;
-    }
-    if (S_ISDIR(info.st_mode)) return ReadResult::Folder;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return ReadResult::Failed;
-    }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            error = errno;
-            ::close(fd);
-            return ReadResult::Failed;
-        }
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return ReadResult::Ok;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
-
-// The rename itself must reach the disk too, or a power cut could bring back the old name.
-void syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-/// Replaces the file with `bytes` so that, at any moment, it holds either the old or the
-/// new content; `sync` also waits until both have reached the disk. On failure `error` says why.
-bool replaceFileAtomically(const std::string& path, const std::string& bytes, bool sync, std::string& error) {
-    const fs::path parent = fs::path(path).parent_path();
-    std::error_code ec;
-    if (!parent.empty() && !fs::is_directory(parent, ec)) {
-        fs::create_directories(parent, ec);
-        if (ec) {
-            error = "cannot make the folder " + parent.string() + " (" + ec.message() + ")";
-            return false;
-        }
-    }
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot write " + temporary + " (" + std::strerror(errno) + ")";
-        return false;
-    }
-    const bool written = writeAll(fd, bytes) && (!sync || ::fsync(fd) == 0);
-    const int writeError = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        error = "cannot write " + temporary + " (" + std::strerror(written ? errno : writeError) + ")";
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot replace " + path + " (" + std::strerror(errno) + ")";
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (sync) syncFolder(parent);
-    return true;
 }
 
 std::string homeFolder() {
@@ -156,55 +99,68 @@ std::unique_ptr<Settings> Settings::fromBytes(const std::string& bytes) {
 
 void Settings::load() {
     if (path_.empty()) return;
-    std::string bytes;
-    int error = 0;
-    switch (readWholeFile(path_, bytes, error)) {
-    case ReadResult::Missing:
+    const files::Resolved resolved = files::followLinks(path_);
+    file_ = resolved.path;
+    if (resolved.error) {
+        keepInMemory(path_ + " is a symbolic link that cannot be followed (" + std::strerror(resolved.error) + ")");
         return;
-    case ReadResult::Folder:
-        writable_ = false;
-        loggedWriteFailure_ = true;
-        problem("settings: %s is a folder, not a file; values are kept in memory for this run", path_.c_str());
+    }
+    files::ReadResult read = files::readRegularFile(file_, kMaxFileBytes);
+    switch (read.status) {
+    case files::ReadStatus::Missing:
         return;
-    case ReadResult::Failed:
+    case files::ReadStatus::NotRegular:
+        keepInMemory(file_ + " is " + files::describeKind(read.mode) + ", not a regular file, and is left alone");
+        return;
+    case files::ReadStatus::Failed:
         // Writing over a file we could not read might destroy what it holds.
-        writable_ = false;
-        loggedWriteFailure_ = true;
-        problem("settings: cannot read %s (%s); values are kept in memory for this run", path_.c_str(),
-                std::strerror(error));
+        keepInMemory("cannot read " + file_ + " (" + std::strerror(read.error) + ")");
         return;
-    case ReadResult::Ok:
+    case files::ReadStatus::TooLarge:
+        setAsideCorrupt("is larger than any settings file (over " + std::to_string(kMaxFileBytes) + " bytes)");
+        return;
+    case files::ReadStatus::Ok:
         break;
     }
-    if (auto parsed = parseObject(bytes)) {
+    if (!nestingWithin(read.bytes, kMaxNesting)) {
+        setAsideCorrupt("is nested deeper than any settings file (over " + std::to_string(kMaxNesting) + " levels)");
+        return;
+    }
+    if (auto parsed = parseObject(read.bytes)) {
         data_->values = std::move(*parsed);
         return;
     }
-    const std::string keptAside = path_ + ".corrupt";
-    if (::rename(path_.c_str(), keptAside.c_str()) == 0) {
-        problem("settings: %s is not a JSON object; kept it as %s and starting empty", path_.c_str(),
-                keptAside.c_str());
-    } else {
-        writable_ = false;
-        loggedWriteFailure_ = true;
-        problem("settings: %s is not a JSON object and cannot be kept aside (%s); starting empty, values are "
-                "kept in memory for this run",
-                path_.c_str(), std::strerror(errno));
+    setAsideCorrupt("is not a JSON object");
+}
+
+void Settings::keepInMemory(const std::string& why) {
+    writable_ = false;
+    loggedWriteFailure_ = true;
+    problem("%s", ("settings: " + why + "; values are kept in memory for this run").c_str());
+}
+
+void Settings::setAsideCorrupt(const std::string& what) {
+    int error = 0;
+    const std::string keptAside = files::setAside(file_, ".corrupt", error);
+    if (!keptAside.empty()) {
+        problem("%s", ("settings: " + file_ + " " + what + "; kept it as " + keptAside + " and starting empty").c_str());
+        return;
     }
+    keepInMemory(file_ + " " + what + " and cannot be kept aside (" + std::strerror(error) + "); starting empty");
 }
 
 void Settings::save() {
     if (path_.empty() || !writable_) return;
     std::string error;
     const std::string bytes = data_->values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    if (replaceFileAtomically(path_, bytes, syncToDisk_, error)) {
+    if (files::replaceAtomically(file_, bytes, syncToDisk_, error)) {
         if (afterWrite()) afterWrite()(path_);
         return;
     }
     writable_ = false;
     if (!loggedWriteFailure_) {
         loggedWriteFailure_ = true;
-        problem("settings: %s; values are kept in memory for this run", error.c_str());
+        problem("%s", ("settings: saving failed: " + error + "; values are kept in memory for this run").c_str());
     }
 }
 
@@ -279,6 +235,78 @@ std::string Settings::defaultPath(const std::string& organisation, const std::st
     if (!organisation.empty()) folder /= organisation;
     if (!game.empty()) folder /= game;
     return (folder / "settings.json").string();
+}
+
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+/// Temporaries left beside `file` by a copy that was killed mid-write. Only the lock's
+/// holder may call this: no other copy is writing one now. Files of other users stay.
+void removeLeftoverTemporaries(const std::string& file) {
+    const fs::path target(file);
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const std::string prefix = fs::path(files::temporaryPrefix(file)).filename().string();
+    std::error_code ec;
+    for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
+        const std::string name = entry->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        struct stat info {};
+        if (::lstat(entry->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+            ::unlink(entry->path().c_str());
+    }
+}
+
+}  // namespace
+
+SettingsLock::SettingsLock(const std::string& settingsPath) {
+#ifdef __EMSCRIPTEN__
+    // The page refuses a second tab itself; one tab is one process.
+    (void)settingsPath;
+#else
+    if (settingsPath.empty()) return;
+    const std::string file = files::followLinks(settingsPath).path;
+    struct stat info {};
+    // Nothing is ever written over a FIFO, a device or a folder: no lock file beside one either.
+    if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return;
+    lockPath_ = file + ".lock";
+    const fs::path folder = fs::path(file).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !fs::is_directory(folder, ec)) fs::create_directories(folder, ec);
+    // O_NOFOLLOW: a planted link is not followed into making or locking another file.
+    fd_ = ::open(lockPath_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd_);
+        fd_ = -1;
+        errno = EINVAL;
+    }
+    if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == ENOENT || errno == ENOTDIR)) {
+        // No file can be made there, so the store cannot save either (and says so itself).
+        return;
+    }
+    if (fd_ < 0) {
+        state_ = State::Unavailable;
+        problem_ = "cannot make the lock file " + lockPath_ + " (" + std::strerror(errno) + ")";
+        return;
+    }
+    int locked;
+    do locked = ::flock(fd_, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked == 0) {
+        state_ = State::Held;
+        removeLeftoverTemporaries(file);
+        return;
+    }
+    state_ = errno == EWOULDBLOCK ? State::HeldElsewhere : State::Unavailable;
+    if (state_ == State::Unavailable) problem_ = "cannot lock " + lockPath_ + " (" + std::strerror(errno) + ")";
+    ::close(fd_);
+    fd_ = -1;
+#endif
+}
+
+SettingsLock::~SettingsLock() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace engine

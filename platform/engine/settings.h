@@ -1,10 +1,13 @@
 #pragma once
 // The saved-settings store: one JSON object in one file. Every write replaces
-// the file atomically (temporary file, flush to disk, rename), so a crash at any
-// moment leaves the old or the new content. A missing file is an empty store; a
-// file that cannot be parsed is kept aside as "<name>.corrupt" and the store
-// starts empty; a store that cannot be written keeps its values in memory and
-// logs the failure once. A key read with the wrong type reads as absent.
+// the file atomically (a uniquely named temporary beside it, flush to disk, rename),
+// so a crash at any moment leaves the old or the new content; a settings path that
+// is a symbolic link is written through to its target. Only a regular file is read
+// or replaced, and only up to a size and nesting no real settings file reaches. A
+// missing file is an empty store; a file that cannot be parsed is kept aside as
+// "<name>.corrupt" (".corrupt.2"... when that is taken) and the store starts empty;
+// a store that cannot be written keeps its values in memory and says so once. A key
+// read with the wrong type reads as absent.
 
 #include <functional>
 #include <memory>
@@ -37,6 +40,8 @@ public:
     void setInt(const std::string& key, int value);
 
     const std::string& path() const { return path_; }
+    /// The file actually read and replaced: the path with its symbolic links followed.
+    const std::string& file() const { return file_; }
     /// False after a write failed (values then live in memory only).
     bool writable() const { return writable_; }
 
@@ -51,12 +56,43 @@ public:
 private:
     void load();
     void save();
+    void keepInMemory(const std::string& why);
+    void setAsideCorrupt(const std::string& what);
     struct Data;
     std::unique_ptr<Data> data_;
     std::string path_;
+    std::string file_;
     bool syncToDisk_ = true;
     bool writable_ = true;
     bool loggedWriteFailure_ = false;
+};
+
+/// One game per settings file: an exclusive advisory lock on "<file>.lock" beside the
+/// settings file (beside its target when the path is a symbolic link), held while this
+/// object lives. The kernel drops it when the process ends, however it ends, so a killed
+/// game never leaves a stale lock. The lock file itself stays.
+class SettingsLock {
+public:
+    enum class State {
+        Held,          // this process is the one game on the file
+        HeldElsewhere, // another copy of the game is using the file
+        NotNeeded,     // nothing will ever be written there (not a regular file, no path)
+        Unavailable,   // no lock could be made (a read-only folder, say); `problem` says why
+    };
+    explicit SettingsLock(const std::string& settingsPath);
+    ~SettingsLock();
+    SettingsLock(const SettingsLock&) = delete;
+    SettingsLock& operator=(const SettingsLock&) = delete;
+
+    State state() const { return state_; }
+    const std::string& lockPath() const { return lockPath_; }
+    const std::string& problem() const { return problem_; }
+
+private:
+    int fd_ = -1;
+    State state_ = State::NotNeeded;
+    std::string lockPath_;
+    std::string problem_;
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/engine/settings.h"
 
@@ -26,7 +27,9 @@ TEST(SettingsWithoutSync, EveryWriteReadsBackAndLeavesNoTemporaryFile) {
     engine::Settings reread(path);
     EXPECT_EQ(reread.getInt("Is_Score"), 50);
     EXPECT_TRUE(reread.getBool("isRunMoreThanOnce"));
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"settings.json"}) << "no temporary is left beside the store";
     fs::remove_all(folder);
 }
 

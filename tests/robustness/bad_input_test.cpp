@@ -153,7 +153,7 @@ TEST(BadRunTime, ADamagedOrUnusableSettingsFileIsSaidOnceAndTheGamePlaysAndSaves
              fs::create_directory(dir.path() / "settings.json");
              return dir / "settings.json";
          },
-         "is a folder, not a file", false},
+         "is a folder, not a regular file", false},
         {"in a read-only folder",
          [](const TempFolder& dir) {
              fs::create_directory(dir.path() / "locked");

@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using engine::Settings;
 using support_testing::LogCapture;
+using support_testing::namesIn;
 using support_testing::readFile;
 using support_testing::TempFolder;
 using support_testing::writeFile;
@@ -45,7 +46,8 @@ TEST(Settings, ValuesSurviveIntoTheNextStoreOnTheSameFile) {
     const auto onDisk = nlohmann::json::parse(readFile(path));
     EXPECT_TRUE(onDisk.is_object());
     EXPECT_EQ(onDisk.at("Is_High_Score"), 135);
-    EXPECT_FALSE(fs::exists(path + ".tmp")) << "the temporary file must be renamed over the store";
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"settings.json"})
+        << "the temporary file must be renamed over the store";
 }
 
 TEST(Settings, AbsentKeysReadAsFalseZeroOrTheFallback) {
@@ -174,7 +176,8 @@ TEST(Settings, AnUnwritablePlaceKeepsValuesInMemoryAndLogsOnce) {
         EXPECT_TRUE(store.getBool("isRunMoreThanOnce"));
         EXPECT_EQ(store.getInt("Is_High_Score"), 35);
         EXPECT_EQ(log.lines.size(), 1u);
-        EXPECT_FALSE(fs::exists(path + ".tmp"));
+        for (const auto& name : namesIn(fs::path(path).parent_path()))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name << " is left behind";
     }
 }
 

@@ -333,4 +333,8 @@ std::unique_ptr<Platform> makeHeadlessPlatform(const PlatformOptions& options) {
     return std::make_unique<HeadlessPlatform>(options);
 }
 
+void showProblemBox(const std::string& title, const std::string& text) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+}
+
 }  // namespace engine::sdl

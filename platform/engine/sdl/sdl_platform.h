@@ -33,4 +33,8 @@ std::unique_ptr<Platform> makeWindowedPlatform(const PlatformOptions& options, s
 /// No window and no audio device: software drawing into memory at the visible size.
 std::unique_ptr<Platform> makeHeadlessPlatform(const PlatformOptions& options);
 
+/// A message box with one OK button, for a problem that stops the game before it has a
+/// window; returns when the player closes it (at once when no display can show one).
+void showProblemBox(const std::string& title, const std::string& text);
+
 }  // namespace engine::sdl

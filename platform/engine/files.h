@@ -1,0 +1,56 @@
+#pragma once
+// Careful file handling for the files the game keeps and writes: only regular files
+// are read or replaced, reading is bounded, and a replacement is atomic and can never
+// land on another file through a planted link.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace engine::files {
+
+/// What a file mode is, in words: "a regular file", "a folder", "a FIFO", "a device",
+/// "a socket", "a symbolic link".
+std::string describeKind(mode_t mode);
+
+/// `path` with the symbolic links of its last component followed to the end (a dangling
+/// link gives the path it points at). `error` is ELOOP for a loop, or why a link could
+/// not be read; the path is then `path` itself.
+struct Resolved {
+    std::string path;
+    int error = 0;
+};
+Resolved followLinks(const std::string& path);
+
+enum class ReadStatus { Ok, Missing, NotRegular, TooLarge, Failed };
+struct ReadResult {
+    ReadStatus status = ReadStatus::Failed;
+    std::string bytes;  // the whole file (Ok)
+    mode_t mode = 0;    // what is at the path (Ok, NotRegular, TooLarge)
+    int error = 0;      // errno (Failed)
+};
+/// Reads a regular file of at most `limit` bytes. A FIFO, device, socket or folder is
+/// never opened for reading (nothing blocks, no device is touched), and no more than
+/// `limit` + 1 bytes are ever read.
+ReadResult readRegularFile(const std::string& path, std::size_t limit);
+
+/// Replaces the regular file at `path` (or makes it) with `bytes` so that it holds the old
+/// or the new content at any moment: a temporary with a unique name beside it, made with
+/// O_EXCL and O_NOFOLLOW, given the old file's mode, written, flushed to the disk when
+/// `sync`, renamed over it. Missing parent folders are made. Anything but a regular file
+/// at `path` is left alone and is an error. On failure `error` says what and why.
+bool replaceAtomically(const std::string& path, std::string_view bytes, bool sync, std::string& error);
+
+/// The start of the names replaceAtomically gives its temporaries for `path`.
+std::string temporaryPrefix(const std::string& path);
+
+/// Renames `path` to `<path><suffix>`, or `<path><suffix>.2`, `.3`... whichever is free:
+/// never over an existing file. Returns the new name, or empty with `error` set.
+std::string setAside(const std::string& path, const std::string& suffix, int& error);
+
+/// Writes all of `bytes` to `fd`, going on after interruptions; false with errno set on failure.
+bool writeAll(int fd, std::string_view bytes);
+
+}  // namespace engine::files
