@@ -2,10 +2,16 @@
 // kept aside, unwritable places, and the default file's location.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -232,6 +238,149 @@ TEST(Settings, TheDefaultFileIsInTheUsersDataFolder) {
         ScopedEnvironment home("HOME", c.home);
         EXPECT_EQ(Settings::defaultPath(c.organisation, "Game"), c.expected);
     }
+}
+
+// --- hostile and odd files -----------------------------------------------------------
+
+struct OddPlace {
+    const char* name;
+    bool rootOnly;                                     // needs mknod
+    std::function<void(const std::string&)> make;      // puts the odd thing at the store's path
+    const char* logged;                                // the one line says this
+};
+
+TEST(SettingsHostile, AnythingButARegularFileIsNeitherReadNorReplacedAndValuesLiveInMemory) {
+    const OddPlace places[] = {
+        {"a FIFO", false, [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "is a FIFO"},
+        {"a folder", false, [](const std::string& p) { fs::create_directory(p); }, "is a folder"},
+        {"a socket", false,
+         [](const std::string& p) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
+             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << p;
+             ::close(fd);
+         },
+         "is a socket"},
+        // Nodes like the system's /dev/zero and /dev/null, made in the test's own folder.
+        {"an endless device", true,
+         [](const std::string& p) { ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0); }, "is a device"},
+        {"a null device", true,
+         [](const std::string& p) { ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); }, "is a device"},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        if (place.rootOnly && ::geteuid() != 0) {
+            std::printf("skipped \"%s\": making a device node needs root\n", place.name);
+            continue;
+        }
+        TempFolder folder;
+        const std::string path = folder / "s.json";  // short: a socket's path has a small limit
+        place.make(path);
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+
+        LogCapture log;
+        Settings store(path);  // a FIFO would block here for ever if it were opened for reading
+        store.setInt("Is_High_Score", 40);
+        EXPECT_EQ(store.getInt("Is_High_Score"), 40) << "the run keeps its values in memory";
+        EXPECT_FALSE(store.writable());
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find(place.logged), std::string::npos) << log.lines[0];
+        EXPECT_NE(log.lines[0].find(path), std::string::npos) << log.lines[0];
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the odd file is still there, never renamed or replaced";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"s.json"}) << "nothing was made beside it";
+    }
+}
+
+TEST(SettingsHostile, ASymlinkedStoreIsWrittenThroughAndKeepsItsTargetsMode) {
+    TempFolder folder;
+    fs::create_directory(folder / "real");
+    const std::string target = folder / "real/settings.json";
+    writeFile(target, R"({"Is_High_Score": 7})");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("real/settings.json", folder / "settings.json");
+
+    Settings store(folder / "settings.json");
+    EXPECT_EQ(store.getInt("Is_High_Score"), 7);
+    store.setInt("Is_High_Score", 70);
+    EXPECT_TRUE(store.writable());
+    EXPECT_TRUE(fs::is_symlink(folder / "settings.json")) << "the link stays a link";
+    EXPECT_EQ(nlohmann::json::parse(readFile(target)).at("Is_High_Score"), 70) << "its target holds the new value";
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+        << "a private file stays private";
+    EXPECT_EQ(namesIn(folder / "real"), std::vector<std::string>{"settings.json"});
+}
+
+TEST(SettingsHostile, APlantedTemporaryLinkNeverLeadsAWriteToAnotherFile) {
+    TempFolder folder;
+    const std::string victim = folder / "victim";
+    writeFile(victim, "precious");
+    const std::string path = folder / "settings.json";
+    // The old fixed temporary name, and a guess at the new ones, both pointing at the victim.
+    fs::create_symlink(victim, path + ".tmp");
+    fs::create_symlink(victim, path + ".tmp-aaaaaaaa");
+    Settings store(path);
+    for (int score = 1; score <= 20; ++score) store.setInt("Is_High_Score", score);
+    EXPECT_TRUE(store.writable());
+    EXPECT_EQ(readFile(victim), "precious");
+    EXPECT_TRUE(fs::is_symlink(path + ".tmp"));
+    EXPECT_EQ(Settings(path).getInt("Is_High_Score"), 20);
+}
+
+TEST(SettingsHostile, AFileTooLargeOrTooDeepIsKeptAsideAndTheStoreStartsClean) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string deepObject = [] {
+        std::string text;
+        for (int i = 0; i < 10000; ++i) text += "{\"a\":";
+        return text + "1" + std::string(10000, '}');
+    }();
+    const std::string large = "{\"Is_High_Score\": 5" + std::string(2 << 20, ' ') + "}";
+    const std::string justInside = std::string(1000, ' ') + R"({"a": {"b": [[[1]]]}, "Is_High_Score": 5})";
+    struct Case {
+        const char* name;
+        const std::string& bytes;
+        bool corrupt;
+    };
+    const Case cases[] = {
+        {"100000 deep", deep, true},
+        {"10000 deep objects", deepObject, true},
+        {"over a megabyte", large, true},
+        {"a little nesting", justInside, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder / "settings.json";
+        writeFile(path, c.bytes);
+        LogCapture log;
+        Settings store(path);
+        EXPECT_EQ(store.has("Is_High_Score"), !c.corrupt);
+        EXPECT_EQ(fs::exists(path + ".corrupt"), c.corrupt);
+        EXPECT_EQ(log.lines.size(), c.corrupt ? 1u : 0u);
+        store.setInt("Is_Score", 3);
+        EXPECT_TRUE(store.writable());
+        EXPECT_LT(fs::file_size(path), 200u) << "a save writes a small file";
+    }
+}
+
+TEST(SettingsHostile, ASecondCorruptFileNeverOverwritesTheFirst) {
+    TempFolder folder;
+    const std::string path = folder / "settings.json";
+    const std::string spoilt[] = {"first garbage", "second garbage", "third garbage"};
+    for (const auto& bytes : spoilt) {
+        writeFile(path, bytes);
+        Settings store(path);
+        EXPECT_TRUE(store.writable());
+    }
+    EXPECT_EQ(readFile(path + ".corrupt"), "first garbage");
+    EXPECT_EQ(readFile(path + ".corrupt.2"), "second garbage");
+    EXPECT_EQ(readFile(path + ".corrupt.3"), "third garbage");
 }
 
 }  // namespace
