@@ -143,7 +143,8 @@ void Settings::setAsideCorrupt(const std::string& what) {
     int error = 0;
     const std::string keptAside = files::setAside(file_, ".corrupt", error);
     if (!keptAside.empty()) {
-        problem("%s", ("settings: " + file_ + " " + what + "; kept it as " + keptAside + " and starting empty").c_str());
+        const std::string line = "settings: " + file_ + " " + what + "; kept it as " + keptAside + " and starting empty";
+        problem("%s", line.c_str());
         return;
     }
     keepInMemory(file_ + " " + what + " and cannot be kept aside (" + std::strerror(error) + "); starting empty");
