@@ -35,14 +35,15 @@ void declareOptions(CLI::App& cli, RawArguments& raw) {
     cli.add_flag("-v,--verbose", raw.verbose, "the game's log lines on stderr too (by default only problems)");
     cli.add_flag("--headless", raw.headless, "no window and no audio: software drawing, exactly 1/60 s a frame");
     cli.add_option("--frames", raw.frames, "stop after frame N")->type_name("N");
-    cli.add_option("--seed", raw.seed, "seed of the random source (default: from the system)")->type_name("N");
+    cli.add_option("--seed", raw.seed, "seed of the random source (default: the replay's seed line, else from the system)")
+        ->type_name("N");
     cli.add_option("--settings", raw.settings,
                    "the saved-settings file (default: settings.json in ~/.local/share/vantrell/Vantrell)")->type_name("PATH");
     cli.add_option("--assets", raw.assets, "the asset folder (default: the installed one, else the source tree's)")
         ->type_name("DIR");
     cli.add_option("--replay", raw.replay, "play the touches and life-cycle events of a replay file")
         ->type_name("PATH");
-    cli.add_option("--record", raw.record, "write every touch and life-cycle event to a replay file")
+    cli.add_option("--record", raw.record, "write the seed and every touch and life-cycle event to a replay file")
         ->type_name("PATH");
     cli.add_option("--autoplay", raw.autoplay, "the built-in player; shoots a robber after MS milliseconds (default 250)")
         ->type_name("[=MS]")
@@ -235,6 +236,8 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
         if (!parsed.error.empty()) return parsed.error;
         options.replayPath = raw.replay;
         options.replay = std::move(parsed.events);
+        // The recorded game's seed plays it again, unless --seed asks for another.
+        if (parsed.seed && !given("--seed")) options.seed = parsed.seed;
     }
     return std::nullopt;
 }

@@ -36,7 +36,7 @@ struct Options {
     bool headless = false;
     bool verbose = false;                 // the game's log lines on stderr too
     std::optional<long> frames;           // stop after this frame
-    std::optional<std::uint32_t> seed;    // none: from the system
+    std::optional<std::uint32_t> seed;    // --seed, else the replay's seed line; none: from the system
     std::string settingsPath;             // empty: the per-user default
     std::string assetDir;                 // always resolved to an existing folder
     std::string replayPath;

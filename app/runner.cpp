@@ -87,8 +87,9 @@ std::unique_ptr<Session> Session::create(const Options& options, std::unique_ptr
             if (error) *error = "vantrell: --record: cannot open '" + options.recordPath + "' for writing";
             return nullptr;
         }
-        // Play it back with the same seed to see the same game.
-        std::fprintf(session->recordFile_, "# %s replay, seed %u\n", versionText().c_str(), session->seed_);
+        // Played back, the seed line gives the same game.
+        std::fprintf(session->recordFile_, "# %s replay\n%s\n", versionText().c_str(),
+                     engine::formatReplaySeed(session->seed_).c_str());
     }
     services::install(&session->services_);
     if (!options.replay.empty()) session->addSource(std::make_unique<ReplaySource>(options.replay));

@@ -1,5 +1,5 @@
-// Replay text of any bytes: the parser either gives events that write back to
-// text reading as exactly the same events, or one "replay:LINE: ..." message.
+// Replay text of any bytes: the parser either gives a seed and events that write
+// back to text reading as exactly the same, or one "replay:LINE: ..." message.
 
 #include <cmath>
 #include <cstdint>
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(parsed.error.find('\n') == std::string::npos);
         return 0;
     }
-    std::string written;
+    std::string written = parsed.seed ? engine::formatReplaySeed(*parsed.seed) + "\n" : "";
     long last = 0;
     for (const auto& event : parsed.events) {
         require(event.frame >= last);
@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const engine::ReplayParseResult again = engine::parseReplay(written);
     require(again.error.empty());
+    require(again.seed == parsed.seed);
     require(again.events == parsed.events);
     return 0;
 }

@@ -28,6 +28,8 @@ bool isTouchKind(InputEvent::Kind kind) {
     return kind != InputEvent::Kind::Background && kind != InputEvent::Kind::Foreground;
 }
 
+constexpr std::string_view kSeedWord = "seed";
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::vector<std::string_view> splitFields(std::string_view line) {
@@ -93,6 +95,21 @@ public:
         if (!isTouchKind(out.event.kind)) return true;
         return readTouchId(fields[2], out.event.id) && readCoordinate("x", fields[3], out.event.point.x) &&
                readCoordinate("y", fields[4], out.event.point.y);
+    }
+    /// Parses a line that starts with the seed word; `eventsBefore` says whether an event came first.
+    bool parseSeed(std::string_view text, bool eventsBefore, std::optional<std::uint32_t>& seed) {
+        if (!isText(text)) return fail("unreadable bytes (this is not a replay text line)");
+        const auto fields = splitFields(text);
+        if (fields.size() < 2) return fail("missing number after 'seed'");
+        if (fields.size() > 2) return fail("extra field " + quoted(fields[2]) + " after 'seed'");
+        if (seed) return fail("a second seed line (a replay has one seed)");
+        if (eventsBefore) return fail("the seed line comes after an event (it belongs before the first)");
+        std::uint32_t value = 0;
+        bool tooLarge = false;
+        if (!readInteger(fields[1], value, tooLarge) || tooLarge || fields[1].front() == '-')
+            return fail("seed " + quoted(fields[1]) + " is not a whole number 0..4294967295");
+        seed = value;
+        return true;
     }
     const std::string& error() const { return error_; }
 
@@ -168,12 +185,14 @@ ReplayParseResult parseReplay(const std::string& text) {
         if (first == line.size() || line[first] == '#') continue;
 
         LineParser parser(lineNumber, previousFrame);
-        ReplayEvent event;
-        if (!parser.parse(line, event)) {
-            result.error = parser.error();
-            result.events.clear();
-            return result;
+        const std::string_view content = line.substr(first);
+        if (content.starts_with(kSeedWord) &&
+            (content.size() == kSeedWord.size() || isBlank(content[kSeedWord.size()]))) {
+            if (!parser.parseSeed(line, !result.events.empty(), result.seed)) return {{}, {}, parser.error()};
+            continue;
         }
+        ReplayEvent event;
+        if (!parser.parse(line, event)) return {{}, {}, parser.error()};
         previousFrame = event.frame;
         result.events.push_back(event);
     }
@@ -182,12 +201,12 @@ ReplayParseResult parseReplay(const std::string& text) {
 
 ReplayParseResult loadReplay(const std::string& path) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return {{}, "replay: " + path + " is a folder, not a replay file"};
+    if (std::filesystem::is_directory(path, ec)) return {{}, {}, "replay: " + path + " is a folder, not a replay file"};
     std::ifstream in(path, std::ios::binary);
-    if (!in) return {{}, "replay: cannot open " + path};
+    if (!in) return {{}, {}, "replay: cannot open " + path};
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad()) return {{}, "replay: cannot read " + path};
+    if (in.bad()) return {{}, {}, "replay: cannot read " + path};
     return parseReplay(text.str());
 }
 
@@ -199,5 +218,7 @@ std::string formatReplayLine(const ReplayEvent& event) {
     }
     return line;
 }
+
+std::string formatReplaySeed(std::uint32_t seed) { return std::string(kSeedWord) + ' ' + std::to_string(seed); }
 
 }  // namespace engine

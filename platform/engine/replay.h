@@ -1,11 +1,14 @@
 #pragma once
 // Replay files: text, one event a line, fields separated by blanks, '#' starts a
 // comment line.
+//   seed <N>
 //   <frame> began|moved|ended|cancelled <touch id> <x> <y>
 //   <frame> background
 //   <frame> foreground
-// x and y are engine points. Frames never decrease.
+// x and y are engine points. Frames never decrease. The seed line, when there is
+// one, comes before the first event: the random seed of the recorded game.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +27,7 @@ struct ReplayEvent {
 };
 
 struct ReplayParseResult {
+    std::optional<std::uint32_t> seed;  // none: the file names no seed
     std::vector<ReplayEvent> events;
     std::string error;  // "replay:LINE: what is wrong", empty on success
 };
@@ -35,5 +39,7 @@ ReplayParseResult parseReplay(const std::string& text);
 ReplayParseResult loadReplay(const std::string& path);
 /// One replay line for an event, without newline; coordinates as formatCoordinate writes them.
 std::string formatReplayLine(const ReplayEvent& event);
+/// The seed line, without newline.
+std::string formatReplaySeed(std::uint32_t seed);
 
 }  // namespace engine

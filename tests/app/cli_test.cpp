@@ -134,6 +134,20 @@ TEST(CommandLine, ReadsEveryOptionAndWritesNothing) {
         EXPECT_FALSE(std::filesystem::exists(dir / file)) << file;
 }
 
+TEST(CommandLine, AReplayPlaysWithItsOwnSeedUnlessSeedIsGiven) {
+    TempFolder dir("cli-replay-seed");
+    writeText(dir / "seeded.txt", "# vantrell 0.1.0 replay\nseed 41\n3 began 0 10 20\n");
+    writeText(dir / "old.txt", "# vantrell 0.1.0 replay, seed 41\n3 began 0 10 20\n");
+    EXPECT_EQ(parse({"--replay", dir / "seeded.txt"}).options.seed, 41u);
+    EXPECT_EQ(parse({"--replay", dir / "seeded.txt", "--seed", "5"}).options.seed, 5u);
+    EXPECT_EQ(parse({"--seed", "5", "--replay", dir / "seeded.txt"}).options.seed, 5u);
+    EXPECT_EQ(parse({"--seed", "0", "--replay", dir / "seeded.txt"}).options.seed, 0u);
+    const CommandLine old = parse({"--replay", dir / "old.txt"});
+    ASSERT_EQ(old.outcome, CommandLine::Outcome::Run) << old.message;
+    EXPECT_EQ(old.options.seed, std::nullopt);
+    EXPECT_EQ(old.options.replay.size(), 1u);
+}
+
 TEST(CommandLine, DefaultsAndTheBareAutoplay) {
     CommandLine plain = parse({});
     ASSERT_EQ(plain.outcome, CommandLine::Outcome::Run) << plain.message;

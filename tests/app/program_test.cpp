@@ -157,12 +157,13 @@ TEST(Program, NoDisplayMeansStatusTwoAndAPointerToHeadless) {
 
 TEST(Program, RecordedPlayReplaysToTheSameTraceEveryTime) {
     TempFolder dir("program-replay");
-    const std::string common = " --headless --seed 7 --frames 900 ";
-    Outcome played = runProgram(dir, common + "--autoplay --record r.txt --trace t1.txt --settings s1.json");
+    const std::string common = " --headless --frames 900 ";
+    Outcome played = runProgram(dir, common + "--seed 7 --autoplay --record r.txt --trace t1.txt --settings s1.json");
     ASSERT_EQ(played.status, 0) << played.errors;
+    // The seed comes from the file's seed line, or from --seed.
     Outcome replayed = runProgram(dir, common + "--replay r.txt --trace t2.txt --settings s2.json");
     ASSERT_EQ(replayed.status, 0) << replayed.errors;
-    Outcome again = runProgram(dir, common + "--replay r.txt --trace t3.txt --settings s3.json");
+    Outcome again = runProgram(dir, common + "--seed 7 --replay r.txt --trace t3.txt --settings s3.json");
     ASSERT_EQ(again.status, 0) << again.errors;
 
     const std::string first = readText(dir / "t1.txt");

@@ -138,6 +138,7 @@ TEST_F(SessionTest, InputArrivesInItsFrameAndIsRecordedAsDispatched) {
     // Sources in the order added, each in arrival order, every one with the frame it ran in.
     auto recorded = engine::loadReplay(dir / "r.txt");
     ASSERT_EQ(recorded.error, "");
+    EXPECT_EQ(recorded.seed, 1u) << "the run's seed is a line of the file";
     EXPECT_EQ(recorded.events, (std::vector{at(1, Kind::Began, 1, 7, 8), at(3, Kind::Began, 0, 10, 20),
                                             at(4, Kind::Moved, 0, 11.5f, 20), at(4, Kind::Ended, 0, 12, 21),
                                             at(4, Kind::Began, 2, 300, 400), at(6, Kind::Background),

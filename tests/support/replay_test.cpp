@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <limits>
+#include <optional>
 
 #include "platform/engine/replay.h"
 #include "test_helpers.h"
@@ -83,6 +84,15 @@ TEST(Replay, ABadLineIsNamedByItsNumberAndReason) {
         {std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10), "replay:1: ", "unreadable"},
         {std::string("1 began 0 1 2\n\xff\xfe\0garbage\n", 25), "replay:2: ", "unreadable"},
         {"# header\n\n1 began 0 1 2\r\n2 bogus\r\n", "replay:4: ", "unknown event"},
+        {"seed\n", "replay:1: ", "missing"},
+        {"seed 7 8\n", "replay:1: ", "extra"},
+        {"seed x\n", "replay:1: ", "not a whole number"},
+        {"seed -1\n", "replay:1: ", "not a whole number"},
+        {"seed 4294967296\n", "replay:1: ", "not a whole number"},
+        {"seed 0x10\n", "replay:1: ", "not a whole number"},
+        {"seed 1\n# again\nseed 1\n", "replay:3: ", "second seed"},
+        {"1 background\nseed 3\n", "replay:2: ", "after an event"},
+        {"seeds 3\n", "replay:1: ", "not a whole number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.text));
@@ -92,6 +102,28 @@ TEST(Replay, ABadLineIsNamedByItsNumberAndReason) {
         EXPECT_EQ(result.error.find('\n'), std::string::npos) << "the message is one line";
         EXPECT_TRUE(result.events.empty()) << "a bad file yields no events at all";
     }
+}
+
+TEST(Replay, TheSeedLineBeforeTheEventsGivesTheRecordedSeed) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint32_t> seed;
+    };
+    const Case cases[] = {
+        {"# vantrell 0.1.0 replay\nseed 7\n1 began 0 1 2\n", 7u},
+        {"  seed\t4294967295  \r\n", 4294967295u},
+        {"seed 0\n", 0u},
+        {"# vantrell 0.1.0 replay, seed 7\n1 began 0 1 2\n", std::nullopt},  // files from before the seed line
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        const auto result = engine::parseReplay(c.text);
+        ASSERT_EQ(result.error, "");
+        EXPECT_EQ(result.seed, c.seed);
+    }
+    EXPECT_EQ(engine::formatReplaySeed(4294967295u), "seed 4294967295");
+    EXPECT_EQ(engine::parseReplay(engine::formatReplaySeed(12) + "\n").seed, 12u);
 }
 
 TEST(Replay, AQuotedBadFieldIsCutShort) {
