@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/engine/sdl/sdl_folders.h"
+
 namespace app {
 namespace {
 
@@ -246,18 +248,17 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
 
 std::string versionText() { return std::string("vantrell ") + VANTRELL_VERSION; }
 
-std::string installedAssetDir(const std::string& exePath) {
+std::string installedAssetDir(const std::string& programFolder) {
     std::error_code ec;
-    fs::path folder = fs::path(exePath).parent_path() / ".." / "share" / "vantrell" / "assets";
+    const fs::path folder = fs::path(programFolder) / VANTRELL_ASSETS_FROM_PROGRAM;
     if (!fs::is_directory(folder, ec)) return {};
     return fs::weakly_canonical(folder, ec).string();
 }
 
 std::string defaultAssetDir() {
+    if (const std::string program = engine::sdl::programFolder(); !program.empty())
+        if (auto installed = installedAssetDir(program); !installed.empty()) return installed;
     std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        if (auto installed = installedAssetDir(exe.string()); !installed.empty()) return installed;
     if (fs::is_directory(VANTRELL_SOURCE_ASSETS, ec)) return VANTRELL_SOURCE_ASSETS;
     return {};
 }

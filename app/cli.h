@@ -69,12 +69,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 /// "vantrell <version>".
 std::string versionText();
 
-/// The installed asset folder of a program at `exePath` (<exe dir>/../share/vantrell/assets),
-/// or empty when there is none.
-std::string installedAssetDir(const std::string& exePath);
+/// The installed asset folder of a program in `programFolder` (the way from the binary
+/// folder to <data folder>/vantrell/assets that the build was configured with, by default
+/// ../share/vantrell/assets), or empty when there is none.
+std::string installedAssetDir(const std::string& programFolder);
 
-/// The asset folder used without --assets: the installed one next to the executable
-/// (<exe dir>/../share/vantrell/assets), else the build tree's. Empty when neither exists.
+/// The asset folder used without --assets: the installed one beside the program's
+/// folder, else the build tree's. Empty when neither exists.
 std::string defaultAssetDir();
 
 }  // namespace app

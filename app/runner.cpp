@@ -13,6 +13,7 @@
 #include "app/window_icon.h"
 #include "platform/engine/node_dump.h"
 #include "platform/engine/replay.h"
+#include "platform/engine/sdl/sdl_folders.h"
 #include "platform/engine/sdl/sdl_platform.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/engine/sdl/sdl_web.h"
@@ -23,8 +24,12 @@ namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
-std::string settingsPathOf(const Options& options) {
-    return options.settingsPath.empty() ? engine::Settings::defaultPath("vantrell", "Vantrell") : options.settingsPath;
+/// The --settings file, else settings.json in the player's own folder for the game;
+/// empty (kept in memory) when the player has no such folder.
+std::string settingsPathOf(const Options& options, std::string* noFolder = nullptr) {
+    if (!options.settingsPath.empty()) return options.settingsPath;
+    const std::string folder = engine::sdl::userFolder("vantrell", "Vantrell", noFolder);
+    return folder.empty() ? std::string() : folder + "settings.json";
 }
 
 engine::EngineConfig engineConfig(const Options& options, std::uint32_t seed) {
@@ -214,7 +219,11 @@ void Session::writeOutputs(long frame) {
 
 int run(const Options& options, engine::Application& app, RunObserver* observer) {
     // First of all, before any file is opened: a second copy on the same settings touches nothing.
-    const std::string settingsPath = settingsPathOf(options);
+    std::string noFolder;
+    const std::string settingsPath = settingsPathOf(options, &noFolder);
+    if (settingsPath.empty())
+        std::cerr << "vantrell: settings: no folder for the saved settings (" << noFolder
+                  << "); values are kept in memory for this run\n";
     const engine::SettingsLock lock(settingsPath);
     if (lock.state() == engine::SettingsLock::State::HeldElsewhere) {
         const std::string message = "another copy of the game is using the settings file '" + settingsPath +

@@ -1,7 +1,6 @@
 #include "platform/engine/settings.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,12 +73,6 @@ std::string describe(const Json& value) {
     if (value.is_number_float()) return "a fractional number";
     if (value.is_number_integer()) return "an integer outside the int range (" + value.dump() + ")";
     return std::string("a value of type ") + value.type_name();
-}
-
-std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) return user->pw_dir;
-    return {};
 }
 
 }  // namespace
@@ -216,27 +209,6 @@ void Settings::setInt(const std::string& key, int value) {
 }
 
 void Settings::setAfterWrite(AfterWrite hook) { afterWrite() = std::move(hook); }
-
-std::string Settings::defaultPath(const std::string& organisation, const std::string& game) {
-    fs::path folder;
-#if defined(__APPLE__)
-    const std::string home = homeFolder();
-    if (home.empty()) return {};
-    folder = fs::path(home) / "Library" / "Application Support";
-#else
-    // The per-user data folder of the XDG base directories; a relative XDG_DATA_HOME is ignored.
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
-        folder = data;
-    } else {
-        const std::string home = homeFolder();
-        if (home.empty()) return {};
-        folder = fs::path(home) / ".local" / "share";
-    }
-#endif
-    if (!organisation.empty()) folder /= organisation;
-    if (!game.empty()) folder /= game;
-    return (folder / "settings.json").string();
-}
 
 }  // namespace engine
 

@@ -45,9 +45,6 @@ public:
     /// False after a write failed (values then live in memory only).
     bool writable() const { return writable_; }
 
-    /// The default file: settings.json in the per-user preference folder of the game.
-    static std::string defaultPath(const std::string& organisation, const std::string& game);
-
     /// Called with the file's path after every write that reached it, for any store; the
     /// browser build copies its file system to the browser's storage here. Empty: nothing.
     using AfterWrite = std::function<void(const std::string& path)>;

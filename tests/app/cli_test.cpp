@@ -168,9 +168,9 @@ TEST(CommandLine, DefaultsAndTheBareAutoplay) {
 TEST(CommandLine, InstalledProgramFindsTheAssetsBesideIt) {
     TempFolder prefix("cli-prefix");
     std::filesystem::create_directories(prefix.path() / "bin");
-    EXPECT_EQ(app::installedAssetDir(prefix / "bin/vantrell"), "");
+    EXPECT_EQ(app::installedAssetDir(prefix / "bin/"), "");
     std::filesystem::create_directories(prefix.path() / "share/vantrell/assets");
-    EXPECT_TRUE(std::filesystem::equivalent(app::installedAssetDir(prefix / "bin/vantrell"),
+    EXPECT_TRUE(std::filesystem::equivalent(app::installedAssetDir(prefix / "bin/"),
                                             prefix.path() / "share/vantrell/assets"));
 }
 

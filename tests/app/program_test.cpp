@@ -64,6 +64,25 @@ TEST(Program, HeadlessRunWritesTraceAndScreenshotsOfTheVisibleSize) {
     EXPECT_EQ(pngSize(dir / "second.png"), (std::pair<std::uint32_t, std::uint32_t>{640, 480}));
 }
 
+TEST(Program, WithoutSettingsTheBestScoreIsKeptInTheUsersDataFolder) {
+    TempFolder dir("program-default-settings");
+    const std::string home = dir / "home";
+    const std::string data = dir / "data";
+    struct Case {
+        std::string environment;
+        std::string file;
+    };
+    for (const Case& c : {Case{"env HOME='" + home + "' XDG_DATA_HOME='" + data + "' ",
+                               data + "/vantrell/Vantrell/settings.json"},
+                          Case{"env -u XDG_DATA_HOME HOME='" + home + "' ",
+                               home + "/.local/share/vantrell/Vantrell/settings.json"}}) {
+        SCOPED_TRACE(c.file);
+        const Outcome run = runProgram(dir, "--headless --frames 2", c.environment);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_NE(readText(c.file).find("\"isRunMoreThanOnce\": true"), std::string::npos) << readText(c.file);
+    }
+}
+
 TEST(Program, EveryRunWritesOneStartLineAndStartsWithTheSoundOn) {
     TempFolder dir("program-restart");
     // The first run switches the sound off: the switch stands at (800, 94) on a 1024x768 screen.

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <optional>
 
 #include "platform/engine/settings.h"
 #include "test_helpers.h"
@@ -195,49 +194,6 @@ TEST(Settings, FromBytesReadsRawContentWithoutAnyFile) {
 
     auto bad = Settings::fromBytes(std::string("\xff[[[\0", 5));
     EXPECT_FALSE(bad->has("Is_High_Score"));
-}
-
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-TEST(Settings, TheDefaultFileIsInTheUsersDataFolder) {
-    struct Case {
-        const char* dataHome;
-        const char* home;
-        const char* organisation;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"/data", "/home/p", "Vantrell", "/data/Vantrell/Game/settings.json"},
-        {nullptr, "/home/p", "Vantrell", "/home/p/.local/share/Vantrell/Game/settings.json"},
-        {"", "/home/p", "Vantrell", "/home/p/.local/share/Vantrell/Game/settings.json"},
-        {"relative/dir", "/home/p", "Vantrell", "/home/p/.local/share/Vantrell/Game/settings.json"},
-        {"/data", "/home/p", "", "/data/Game/settings.json"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.expected);
-        ScopedEnvironment dataHome("XDG_DATA_HOME", c.dataHome);
-        ScopedEnvironment home("HOME", c.home);
-        EXPECT_EQ(Settings::defaultPath(c.organisation, "Game"), c.expected);
-    }
 }
 
 // --- hostile and odd files -----------------------------------------------------------

@@ -1,0 +1,7 @@
+# Where `cmake --install` puts the game, from GNUInstallDirs (a packager may move
+# them with CMAKE_INSTALL_BINDIR and CMAKE_INSTALL_DATADIR), and the way from the
+# program's folder to its installed assets, which the program is built with.
+include(GNUInstallDirs)
+set(VANTRELL_INSTALL_ASSETS "${CMAKE_INSTALL_DATADIR}/vantrell/assets")
+file(RELATIVE_PATH VANTRELL_ASSETS_FROM_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}"
+  "${CMAKE_INSTALL_FULL_DATADIR}/vantrell/assets")
