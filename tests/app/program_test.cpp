@@ -174,6 +174,30 @@ TEST(Program, NoDisplayMeansStatusTwoAndAPointerToHeadless) {
     EXPECT_FALSE(std::filesystem::exists(dir / "t.txt"));
 }
 
+/// The SHA-256 of a file in hex, as sha256sum prints it; empty when it cannot be computed.
+std::string sha256Of(const TempFolder& dir, const std::string& file) {
+    const std::string command = "cd '" + dir.path().string() + "' && sha256sum '" + file + "' >sum.txt";
+    if (std::system(command.c_str()) != 0) return {};
+    const std::string line = readText(dir / "sum.txt");
+    return line.substr(0, line.find(' '));
+}
+
+// The game's behaviour, pinned across compilers, flags and libraries: a build that
+// plays this replay any differently is a different game. When a change is meant to
+// alter it, the new value goes in with that change and says why.
+TEST(Program, TheGoldenReplaysTraceKeepsItsSha256) {
+    TempFolder dir("program-golden");
+    const std::string replay = VANTRELL_GOLDEN_REPLAY;
+    const std::string args = "--headless --size 1024x768 --frames 1150 --settings s.json --trace t.txt --replay '" +
+                             replay + "'";
+    Outcome run = runProgram(dir, args);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string trace = readText(dir / "t.txt");
+    ASSERT_NE(trace.find("\tscene\tPlay_Area\n"), std::string::npos) << "the replay never reached a game";
+    EXPECT_EQ(sha256Of(dir, "t.txt"), "0ed0e38e4e763411186a7ca2cdb9e92b0da8b2e7af3f326b43dfdef77287696e")
+        << "the game plays the golden replay differently; to see its trace: vantrell " << args;
+}
+
 TEST(Program, RecordedPlayReplaysToTheSameTraceEveryTime) {
     TempFolder dir("program-replay");
     const std::string common = " --headless --frames 900 ";
