@@ -271,7 +271,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     cli.footer(
         "Keys: numeric keypad 8 2 4 7 1 6 9 3 or W X A Q Z D E C shoot (Top, Down, Left, Left_up, Left_down,\n"
         "Right, Right_up, Right_down); Escape or P pauses and resumes; Enter or Space plays and tries again;\n"
-        "F11 or Alt+Enter switches full screen.");
+        "F11 or Alt+Enter switches full screen.\n"
+        "Gamepad: the left stick or the d-pad shoots the way it points; Start pauses and resumes; B resumes;\n"
+        "A plays and tries again.");
     RawArguments raw;
     declareOptions(cli, raw);
     try {

@@ -25,10 +25,14 @@ constexpr DirectionKey kDirectionKeys[] = {
     {Key::W, Play_Area::Top},             {Key::X, Play_Area::Down},           {Key::A, Play_Area::Left},
     {Key::Q, Play_Area::Left_up},         {Key::Z, Play_Area::Left_down},      {Key::D, Play_Area::Right},
     {Key::E, Play_Area::Right_up},        {Key::C, Play_Area::Right_down},
+    {Key::AimN, Play_Area::Top},          {Key::AimS, Play_Area::Down},        {Key::AimW, Play_Area::Left},
+    {Key::AimNW, Play_Area::Left_up},     {Key::AimSW, Play_Area::Left_down},  {Key::AimE, Play_Area::Right},
+    {Key::AimNE, Play_Area::Right_up},    {Key::AimSE, Play_Area::Right_down},
 };
 
-bool isPauseKey(Key key) { return key == Key::Escape || key == Key::P; }
-bool isChooseKey(Key key) { return key == Key::Enter || key == Key::Space; }
+bool isPauseKey(Key key) { return key == Key::Escape || key == Key::P || key == Key::PadStart; }
+bool isChooseKey(Key key) { return key == Key::Enter || key == Key::Space || key == Key::PadA; }
+bool isResumeKey(Key key) { return isPauseKey(key) || key == Key::PadB; }
 
 std::optional<Play_Area::Direction> directionOf(Key key) {
     for (const DirectionKey& binding : kDirectionKeys)
@@ -51,7 +55,7 @@ std::optional<engine::Vec2> aim(Key key, const engine::Engine& engine) {
         return std::nullopt;
     }
     if (engine.isPaused()) {
-        if (isPauseKey(key) && game->Pause_Menu && game->Resume_Btn) return game->Resume_Btn->worldPosition();
+        if (isResumeKey(key) && game->Pause_Menu && game->Resume_Btn) return game->Resume_Btn->worldPosition();
         return std::nullopt;
     }
     if (!game->Is_In_Play()) return std::nullopt;

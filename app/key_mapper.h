@@ -5,12 +5,13 @@
 // through the same dispatch as touches and show in the trace and the --record
 // file like them.
 //
-//   in a game       numeric keypad 8 2 4 7 1 6 9 3, or W X A Q Z D E C: touch the
-//                   zone of Top, Down, Left, Left_up, Left_down, Right, Right_up,
-//                   Right_down; Escape or P: lift a finger on the pause area
-//   paused          Escape or P: tap resume
-//   main menu       Enter or Space: tap play
-//   score board     Enter or Space: tap try again
+//   in a game       numeric keypad 8 2 4 7 1 6 9 3, or W X A Q Z D E C, or a
+//                   gamepad's aim N S W NW SW E NE SE: touch the zone of Top,
+//                   Down, Left, Left_up, Left_down, Right, Right_up, Right_down;
+//                   Escape, P or Start: lift a finger on the pause area
+//   paused          Escape, P, Start or B: tap resume
+//   main menu       Enter, Space or A: tap play
+//   score board     Enter, Space or A: tap try again
 //
 // It reads the running scene through its public fields, as the built-in player does.
 

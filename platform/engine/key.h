@@ -1,7 +1,9 @@
 #pragma once
 // Raw keyboard events as the platform reports them. Keys are named by their
 // place on a US keyboard, so the letter keys stay where they are on any layout.
-// The engine gives them no meaning: the application decides what a key does.
+// A gamepad's buttons and its aim (the left stick or the d-pad pointing one of
+// eight ways) are keys too, pressed while held. The engine gives them no meaning:
+// the application decides what a key does.
 
 namespace engine {
 
@@ -16,6 +18,9 @@ enum class Key {
     Tab,
     Backspace,
     Up, Down, Left, Right,
+    // A gamepad: its bottom, right and start buttons, and its aim by compass point (up is north).
+    PadA, PadB, PadStart,
+    AimN, AimNE, AimE, AimSE, AimS, AimSW, AimW, AimNW,
 };
 
 /// One press or release of a key. Auto-repeated presses are never reported.

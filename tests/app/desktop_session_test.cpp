@@ -102,6 +102,92 @@ TEST_F(DesktopSession, KeysFromThePlatformAreTouchesInTheTraceAndTheRecordFile) 
     EXPECT_FALSE(traced("touch\tended\t" + enter + "\t489\t210")) << "dropped during the fade, as a finger's would be";
 }
 
+// A gamepad plays as the keys do: each aim touches its direction's zone while held,
+// A chooses, Start pauses and resumes, B resumes; in the --record file like keys.
+TEST_F(DesktopSession, AGamepadsButtonsAndAimsAreTouchesInEachScreen) {
+    TempFolder dir("desktop-gamepad");
+    start(false, dir / "r.txt");
+    auto touchBegan = [&](Key key) {
+        for (const auto& line : trace)
+            if (line.find("\ttouch\tbegan\t" + std::to_string(app::KeyMapper::touchId(key)) + "\t") !=
+                std::string::npos)
+                return true;
+        return false;
+    };
+    auto layer = [&] { return session->engine().runningScene()->children().front().get(); };
+    struct Press {
+        const char* screen;
+        Key key;
+        bool touches;
+    };
+    // The main menu: A plays; Start and B mean nothing there.
+    for (const Press& p : {Press{"menu", Key::PadStart, false}, Press{"menu", Key::PadB, false}}) {
+        keyTap(p.key);
+        EXPECT_EQ(touchBegan(p.key), p.touches) << p.screen;
+    }
+    steps(10);
+    keyTap(Key::PadA);
+    steps(70);
+    auto* game = dynamic_cast<Play_Area*>(layer());
+    ASSERT_NE(game, nullptr) << "A on the menu plays";
+
+    // In play: each aim touches its zone for as long as it is held; A and B mean nothing.
+    const std::pair<Key, Play_Area::Direction> aims[] = {
+        {Key::AimN, Play_Area::Top},        {Key::AimS, Play_Area::Down},
+        {Key::AimW, Play_Area::Left},       {Key::AimNW, Play_Area::Left_up},
+        {Key::AimSW, Play_Area::Left_down}, {Key::AimE, Play_Area::Right},
+        {Key::AimNE, Play_Area::Right_up},  {Key::AimSE, Play_Area::Right_down},
+    };
+    for (const auto& [key, direction] : aims) {
+        const auto zone = game->Killer_4[direction]->worldPosition();
+        const std::string touch = std::to_string(app::KeyMapper::touchId(key)) + "\t" +
+                                  engine::formatCoordinate(zone.x) + "\t" + engine::formatCoordinate(zone.y);
+        game->Negative_Count = 0;  // the aims mostly miss: keep the game from ending on its third wrong shot
+        null->keys.push_back({key, true});
+        steps(3);
+        EXPECT_TRUE(traced("touch\tbegan\t" + touch)) << int(key);
+        EXPECT_FALSE(traced("touch\tended\t" + touch)) << "held: the touch lasts";
+        null->keys.push_back({key, false});
+        steps(1);
+        EXPECT_TRUE(traced("touch\tended\t" + touch));
+    }
+    keyTap(Key::PadB);
+    EXPECT_FALSE(touchBegan(Key::PadB)) << "B in play";
+    EXPECT_FALSE(session->engine().isPaused());
+
+    // Start pauses, Start resumes, and B on the pause menu resumes too.
+    keyTap(Key::PadStart);
+    EXPECT_TRUE(session->engine().isPaused()) << "Start in play pauses";
+    keyTap(Key::PadA);
+    EXPECT_TRUE(session->engine().isPaused()) << "A on the pause menu does nothing";
+    keyTap(Key::PadStart);
+    EXPECT_FALSE(session->engine().isPaused()) << "Start on the pause menu resumes";
+    keyTap(Key::PadStart);
+    ASSERT_TRUE(session->engine().isPaused());
+    keyTap(Key::PadB);
+    EXPECT_FALSE(session->engine().isPaused()) << "B on the pause menu resumes";
+
+    // Left alone the cop falls; on the score board A tries again and B and Start do nothing.
+    for (int i = 0; i < 60 * 60 && !game->Score_Menu; ++i) steps(1);
+    ASSERT_TRUE(game->Score_Menu) << "no score board after a minute untouched";
+    steps(120);
+    for (Key key : {Key::PadB, Key::PadStart}) keyTap(key);
+    EXPECT_EQ(layer(), game) << "B and Start on the score board";
+    keyTap(Key::PadA);
+    steps(80);
+    EXPECT_NE(layer(), game) << "A on the score board tries again";
+    EXPECT_NE(dynamic_cast<Play_Area*>(layer()), nullptr);
+    session.reset();
+
+    const auto recorded = engine::loadReplay(dir / "r.txt");
+    ASSERT_EQ(recorded.error, "");
+    int padTouches = 0;
+    for (const auto& event : recorded.events)
+        padTouches += event.event.id >= app::KeyMapper::touchId(Key::PadA) &&
+                      event.event.id <= app::KeyMapper::touchId(Key::AimNW);
+    EXPECT_GE(padTouches, 2 * 8 + 2) << "the aims' and buttons' touches are recorded like keys'";
+}
+
 TEST_F(DesktopSession, AnUntouchedMenuRestsAfterAWhileAndStillDrawsAFewTimesASecond) {
     start(true);
     const int restAfter = int(app::kRestAfterSeconds * 60);

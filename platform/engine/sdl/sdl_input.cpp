@@ -46,6 +46,7 @@ std::optional<InputEvent> InputTranslator::translate(const SDL_Event& event, con
             quit_ = true;
             return std::nullopt;
         default:
+            gamepads_.handle(event, keys_);
             return std::nullopt;
     }
 }
@@ -145,6 +146,7 @@ void InputTranslator::key(const SDL_KeyboardEvent& key) {
 }
 
 void InputTranslator::takeKeys(std::vector<KeyEvent>& out) {
+    gamepads_.settle(keys_);
     out.insert(out.end(), keys_.begin(), keys_.end());
     keys_.clear();
 }
@@ -167,9 +169,15 @@ std::optional<InputEvent> InputTranslator::windowEvent(const SDL_WindowEvent& wi
         case SDL_WINDOWEVENT_FOCUS_LOST:
             unfocused_ = true;
             return lifecycle();
+        case SDL_WINDOWEVENT_ENTER:
+            enteredAt_ = window.timestamp ? window.timestamp : 1;
+            return std::nullopt;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             unfocused_ = false;
-            focusGainedAt_ = window.timestamp ? window.timestamp : 1;
+            // Focus that follows the pointer in comes with no click; otherwise a click may have brought it.
+            focusGainedAt_ = enteredAt_ != 0 && window.timestamp - enteredAt_ < kFocusClickMs
+                                 ? 0
+                                 : (window.timestamp ? window.timestamp : 1);
             return lifecycle();
         default:
             return std::nullopt;

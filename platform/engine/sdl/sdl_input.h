@@ -4,8 +4,9 @@
 // restoring the window, or its losing or gaining the focus, sends the app to the
 // background or back; the click that gives the focus back is no touch. SDL's
 // synthesised duplicates (mouse from fingers, fingers from the mouse) are dropped.
-// Keys are kept aside as raw key events (repeats dropped); F11 and Alt+Enter are
-// the window's own: they ask for full screen on or off and reach nobody else.
+// Keys are kept aside as raw key events (repeats dropped), and so are gamepads'
+// buttons and aims; F11 and Alt+Enter are the window's own: they ask for full
+// screen on or off and reach nobody else.
 
 #include <SDL.h>
 
@@ -15,6 +16,7 @@
 
 #include "platform/engine/geometry.h"
 #include "platform/engine/key.h"
+#include "platform/engine/sdl/sdl_gamepad.h"
 #include "platform/engine/touch.h"
 
 namespace engine::sdl {
@@ -65,7 +67,8 @@ private:
 
     bool mouseDown_ = false;
     bool swallowingClick_ = false;  // a press that brought the focus back, until its release
-    Uint32 focusGainedAt_ = 0;      // SDL ticks of the last focus gain (0: none yet)
+    Uint32 focusGainedAt_ = 0;      // SDL ticks of the last focus gain a click may have made (0: none)
+    Uint32 enteredAt_ = 0;          // SDL ticks of the pointer's last entry into the window
     // Each of these alone puts the app in the background.
     bool hidden_ = false;     // minimised or hidden
     bool unfocused_ = false;  // another window has the focus
@@ -76,6 +79,7 @@ private:
     bool redraw_ = false;
     std::vector<Finger> fingers_;  // fingers down now, with their touch ids
     std::vector<KeyEvent> keys_;   // key events not yet taken
+    Gamepads gamepads_;
 };
 
 }  // namespace engine::sdl

@@ -252,6 +252,22 @@ void toggleFullscreen(SDL_Window* window) {
         problem("window: cannot switch full screen %s (%s)", full ? "off" : "on", SDL_GetError());
 }
 
+/// Keeps SDL's game-controller subsystem up while the platform reads gamepads; without it there are none.
+class GamepadSession {
+public:
+    GamepadSession() : up_(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+        if (!up_) log("gamepad: none can be used (%s)", SDL_GetError());
+    }
+    ~GamepadSession() {
+        if (up_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+    GamepadSession(const GamepadSession&) = delete;
+    GamepadSession& operator=(const GamepadSession&) = delete;
+
+private:
+    bool up_;
+};
+
 class WindowedPlatform final : public Platform {
 public:
     WindowedPlatform(std::shared_ptr<VideoSession> video, PlatformOptions options)
@@ -315,6 +331,7 @@ private:
     std::shared_ptr<WindowLink> link_;
     std::unique_ptr<SdlAudio> sdlAudio_;
     SilentAudio silent_;
+    GamepadSession gamepads_;  // declared before the input, which closes its controllers first
     InputTranslator input_;
 };
 
