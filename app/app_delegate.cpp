@@ -33,7 +33,6 @@ AppDelegate::~AppDelegate() = default;
 bool AppDelegate::applicationDidFinishLaunching() {
     engine::Engine& eng = engine::Engine::get();
     if (!eng.hasSurface()) eng.createSurface("My Game");
-    eng.setDisplayStats(false);
     eng.setAnimationInterval(1.0 / 60);
     for (const char* effect : kEffects) eng.audio().preloadEffect(effect);
     services::setStorePageLink(app::storePageLink());

@@ -21,7 +21,6 @@ namespace figures = process_figures;
 
 constexpr std::uint32_t kSeed = 1;
 constexpr int kReactionMs = 250;
-constexpr double kFrameSeconds = 1.0 / 60.0;
 /// A pause that has not taken hold by then is measured as it is.
 constexpr double kMaxPausingSeconds = 5.0;
 
@@ -108,7 +107,7 @@ public:
             case Phase::Idle: {
                 const Mark now = Mark::take(session.frame());
                 // Headless frames do not wait: a paused second there is 60 frames, however fast they run.
-                const double span = headless_ ? double(now.frame - idleStart_.frame) * kFrameSeconds
+                const double span = headless_ ? double(now.frame - idleStart_.frame) * eng.animationInterval()
                                               : now.wall - idleStart_.wall;
                 if (span < idleSeconds_) return;
                 result_.idleCpuPercent = (now.cpu - idleStart_.cpu) / span * 100.0;

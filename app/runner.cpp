@@ -22,8 +22,6 @@
 namespace app {
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 60.0;
-
 /// The --settings file, else settings.json in the player's own folder for the game;
 /// empty (kept in memory) when the player has no such folder.
 std::string settingsPathOf(const Options& options, std::string* noFolder = nullptr) {
@@ -132,25 +130,32 @@ void Session::step(double dt) {
     keyEvents_.clear();
     record(frame, input_);
 
-    const bool shot = screenshotDue(frame);
-    if (options_.headless) {
-        engine_->frame(kFrameSeconds, input_, shot);
-    } else {
-        engine_->frame(dt, input_, false);
+    // Headless, a frame lasts exactly the interval the launch set; in a window, the time that passed.
+    engine_->frame(options_.headless ? engine_->animationInterval() : dt, input_, false);
+    if (!options_.headless) {
         const double seconds = dt > 0 ? dt : 0.0;
         idleSeconds_ = input_.empty() ? idleSeconds_ + seconds : 0.0;
         sinceDrawSeconds_ += seconds;
-        const bool exposed = platform_->takeRedrawRequest();
-        // Only a picture that changed is drawn; resting, its moves only a few times a second.
-        const bool draw = engine_->needsRedraw() &&
-                          (!resting() || engine_->isPaused() || sinceDrawSeconds_ >= kRestRedrawSeconds);
-        if (engine_->isAnimating() && (shot || exposed || draw)) {
-            engine_->draw();
-            lastDrawFrame_ = frame;
-            sinceDrawSeconds_ = 0;
-        }
+    }
+    if (drawDue(screenshotDue(frame))) {
+        engine_->draw();
+        lastDrawFrame_ = frame;
+        sinceDrawSeconds_ = 0;
     }
     writeOutputs(frame);
+}
+
+bool Session::drawDue(bool screenshot) {
+    bool wanted = screenshot;
+    if (!options_.headless) {
+        const bool exposed = platform_->takeRedrawRequest();
+        // Only a picture that changed is drawn; resting, its moves only a few times a second.
+        const bool changed = engine_->needsRedraw() &&
+                             (!resting() || engine_->isPaused() || sinceDrawSeconds_ >= kRestRedrawSeconds);
+        wanted = wanted || exposed || changed;
+    }
+    // Headless, only a frame with a screenshot due is drawn; in the background, none.
+    return wanted && engine_->isAnimating();
 }
 
 bool Session::resting() const {
@@ -273,9 +278,12 @@ int run(const Options& options, engine::Application& app, RunObserver* observer)
     return 0;
 #endif
     using Clock = std::chrono::steady_clock;
-    const auto frameLength = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
+    const auto frameLength = [&session] {
+        return std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(session->engine().animationInterval()));
+    };
     auto last = Clock::now();
-    auto deadline = last + frameLength;
+    auto deadline = last + frameLength();
     while (!session->finished() && !(observer && observer->done())) {
         const auto now = Clock::now();
         session->step(std::chrono::duration<double>(now - last).count());
@@ -285,14 +293,15 @@ int run(const Options& options, engine::Application& app, RunObserver* observer)
         if (session->resting()) {
             // Nothing moves: sleep until input arrives or the next frame is due.
             session->platform().waitForInput(session->secondsToWake());
-            deadline = Clock::now() + frameLength;
+            deadline = Clock::now() + frameLength();
             continue;
         }
-        // Where presenting waits for the display this rarely sleeps; elsewhere it holds 60 a second.
+        // Where presenting waits for the display this rarely sleeps; elsewhere it holds the interval.
+        const auto length = frameLength();
         const auto after = Clock::now();
         if (after < deadline) std::this_thread::sleep_until(deadline);
-        else if (after - deadline > frameLength) deadline = after;  // fell behind: go on from now, don't rush
-        deadline += frameLength;
+        else if (after - deadline > length) deadline = after;  // fell behind: go on from now, don't rush
+        deadline += length;
     }
 
     for (const auto& problem : session->problems()) std::cerr << problem << '\n';

@@ -86,6 +86,9 @@ private:
     Session(const Options& options, std::unique_ptr<engine::Platform> platform);
     void record(long frame, const std::vector<engine::InputEvent>& events);
     bool screenshotDue(long frame) const;
+    /// Whether the frame just run is drawn: one with a screenshot due, and in a window
+    /// also one the window asks for or whose picture changed. Never in the background.
+    bool drawDue(bool screenshot);
     void writeOutputs(long frame);
 
     Options options_;

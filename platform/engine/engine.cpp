@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <typeinfo>
@@ -114,6 +115,10 @@ void Engine::setSurface(std::unique_ptr<Surface> surface) {
     surface_ = std::move(surface);
     if (surface_) surface_->renderer().setViewSize(surface_->visibleSize());
     redraw_ = true;
+}
+
+void Engine::setAnimationInterval(double seconds) {
+    if (std::isfinite(seconds) && seconds > 0.0) animationInterval_ = seconds;
 }
 
 void Engine::stopAnimation() {

@@ -57,9 +57,10 @@ public:
     void setSurface(std::unique_ptr<Surface> surface);
     Surface* surface() const { return surface_.get(); }
     const SurfaceAttributes& surfaceAttributes() const { return attributes_; }
-    void setDisplayStats(bool on) { displayStats_ = on; }
-    bool displayStats() const { return displayStats_; }
-    void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
+    /// The length of a frame the loop runs at: headless, exactly this much time a
+    /// frame; in a window, the pace it keeps. A length that is not a positive finite
+    /// number of seconds is ignored.
+    void setAnimationInterval(double seconds);
     double animationInterval() const { return animationInterval_; }
 
     /// Stops and starts the frame loop (background and foreground).
@@ -155,7 +156,6 @@ private:
     bool resumedLoop_ = false;
     bool redraw_ = true;
     std::uint64_t drawnChanges_ = 0;  // Node::pictureChanges() at the last draw
-    bool displayStats_ = true;
     double animationInterval_ = 1.0 / 60.0;
 };
 

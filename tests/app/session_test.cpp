@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/app_delegate.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/replay.h"
 #include "platform/engine/scene.h"
@@ -42,6 +45,28 @@ public:
     }
     void applicationDidEnterBackground() override { engine::Engine::get().stopAnimation(); }
     void applicationWillEnterForeground() override { engine::Engine::get().startAnimation(); }
+};
+
+// The tiny application at a frame interval of its own.
+class PacedApp : public TinyApp {
+public:
+    explicit PacedApp(double interval) : interval_(interval) {}
+    bool applicationDidFinishLaunching() override {
+        engine::Engine::get().setAnimationInterval(interval_);
+        return TinyApp::applicationDidFinishLaunching();
+    }
+
+private:
+    double interval_;
+};
+
+// Notes the frame its timer fires in.
+class Stopwatch : public engine::Node {
+public:
+    void fired(float) {
+        if (firedIn == 0) firedIn = engine::Engine::get().frameNumber();
+    }
+    long firedIn = 0;
 };
 
 // Adds fixed events in fixed frames, as the built-in player or the monkey would.
@@ -118,6 +143,39 @@ TEST_F(SessionTest, HeadlessRunStopsAtItsLastFrame) {
         start(options);
         EXPECT_EQ(runToEnd(), row.lastFrame);
         session.reset();
+    }
+}
+
+TEST_F(SessionTest, HeadlessFramesLastTheIntervalTheLaunchSets) {
+    struct Row {
+        const char* what;
+        std::function<std::unique_ptr<engine::Application>()> make;
+        double before;  // the interval set before the launch
+        long frameOfOneSecond;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Row> rows = {
+        {"the game, over an earlier 1/20 s", [] { return std::make_unique<AppDelegate>(); }, 1.0 / 20, 60},
+        {"1/30 s", [] { return std::make_unique<PacedApp>(1.0 / 30); }, 1.0 / 60, 30},
+        {"1/120 s", [] { return std::make_unique<PacedApp>(1.0 / 120); }, 1.0 / 60, 120},
+        {"0 s keeps the earlier 1/20 s", [] { return std::make_unique<PacedApp>(0.0); }, 1.0 / 20, 20},
+        {"NaN keeps the earlier 1/20 s", [nan] { return std::make_unique<PacedApp>(nan); }, 1.0 / 20, 20},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto options = headless();
+        options.frames = 200;
+        std::string error;
+        auto run = app::Session::create(options, std::make_unique<engine::NullPlatform>(), &error);
+        ASSERT_TRUE(run) << error;
+        run->engine().setAnimationInterval(row.before);
+        auto launched = row.make();
+        ASSERT_TRUE(run->launch(*launched));
+        auto* watch = run->engine().runningScene()->add(std::make_unique<Stopwatch>());
+        watch->scheduleOnce(&Stopwatch::fired, 1.0);
+        // A window's time has no say headless.
+        while (!run->finished() && watch->firedIn == 0) run->step(0.25);
+        EXPECT_EQ(watch->firedIn, row.frameOfOneSecond);
     }
 }
 

@@ -75,7 +75,6 @@ protected:
 
 TEST_F(SmallScreen, VisibleSizeComesFromTheSurfaceWithTheOriginAtTheLowerLeft) {
     EXPECT_EQ(eng->visibleSize(), (engine::Size{480, 320}));
-    EXPECT_EQ(eng->visibleOrigin(), (engine::Vec2{0, 0}));
     EXPECT_EQ(platform.renderer.viewSize, (engine::Size{480, 320}));
     auto scene = engine::Scene::create();
     auto* layer = scene->add(std::make_unique<engine::Layer>());

@@ -82,9 +82,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LaunchTest, MakesTheSurfaceAndRunsTheMenuBeforeReadingTheStore) {
     start();
-    // Set otherwise beforehand, so that only the launch can make them right.
-    eng->setDisplayStats(true);
-    eng->setAnimationInterval(0.5);
     app = std::make_unique<AppDelegate>();
     ASSERT_TRUE(eng->launch(*app));
 
@@ -92,8 +89,6 @@ TEST_F(LaunchTest, MakesTheSurfaceAndRunsTheMenuBeforeReadingTheStore) {
     const engine::SurfaceAttributes& a = platform->attributes;
     EXPECT_EQ((std::vector<int>{a.red, a.green, a.blue, a.alpha, a.depth, a.stencil}),
               (std::vector<int>{8, 8, 8, 8, 24, 8}));
-    EXPECT_FALSE(eng->displayStats());
-    EXPECT_DOUBLE_EQ(eng->animationInterval(), 1.0 / 60);
 
     ASSERT_NE(layer<MainScreen>(), nullptr);
     EXPECT_EQ(eng->runningScene()->children().size(), 1u);
