@@ -85,14 +85,13 @@ std::unique_ptr<Session> Session::create(const Options& options, std::unique_ptr
         return nullptr;
     }
     if (!options.recordPath.empty()) {
-        session->recordFile_ = std::fopen(options.recordPath.c_str(), "wb");
-        if (!session->recordFile_) {
+        session->recordFile_.open(options.recordPath, std::ios::binary | std::ios::trunc);
+        if (!session->recordFile_.is_open()) {
             if (error) *error = "vantrell: --record: cannot open '" + options.recordPath + "' for writing";
             return nullptr;
         }
         // Played back, the seed line gives the same game.
-        std::fprintf(session->recordFile_, "# %s replay\n%s\n", versionText().c_str(),
-                     engine::formatReplaySeed(session->seed_).c_str());
+        session->recordFile_ << "# " << versionText() << " replay\n" << engine::formatReplaySeed(session->seed_) << '\n';
     }
     services::install(&session->services_);
     if (!options.replay.empty()) session->addSource(std::make_unique<ReplaySource>(options.replay));
@@ -102,7 +101,6 @@ std::unique_ptr<Session> Session::create(const Options& options, std::unique_ptr
 }
 
 Session::~Session() {
-    if (recordFile_) std::fclose(recordFile_);
     engine_.reset();
     services::install(nullptr);
 }
@@ -191,13 +189,10 @@ bool Session::finished() const {
 }
 
 void Session::record(long frame, const std::vector<engine::InputEvent>& events) {
-    if (!recordFile_ || events.empty()) return;
-    for (const auto& event : events) {
-        std::string line = engine::formatReplayLine({frame, event});
-        std::fprintf(recordFile_, "%s\n", line.c_str());
-    }
+    if (!recordFile_.is_open() || events.empty()) return;
+    for (const auto& event : events) recordFile_ << engine::formatReplayLine({frame, event}) << '\n';
     // A run that is killed keeps everything up to its last input.
-    std::fflush(recordFile_);
+    recordFile_.flush();
 }
 
 bool Session::screenshotDue(long frame) const {

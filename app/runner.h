@@ -4,7 +4,7 @@
 // one the input of every source (replay, built-in player, the window), writing
 // the --record file, the screenshots and the node dumps, until the run is over.
 
-#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,7 +102,7 @@ private:
     KeyMapper keys_;
     double idleSeconds_ = 0;                 // real time since the last input
     double sinceDrawSeconds_ = 0;            // real time since the last draw
-    std::FILE* recordFile_ = nullptr;
+    std::ofstream recordFile_;  // the --record file, when one is asked for
     long lastInputFrame_ = 0;
     long lastDrawFrame_ = 0;
     std::vector<std::string> problems_;
