@@ -940,6 +940,19 @@ def app_icon():
     return c
 
 
+def maskable_icon():
+    """The app icon for home screens that cut it to their own shape: the backdrop
+    to every edge, the cop and the title inside the central circle every shape keeps."""
+    c = Canvas(256, 256)
+    c.add('<rect x="0" y="0" width="256" height="256" fill="#3a2c6e"/>')
+    c.add('<circle cx="20" cy="20" r="130" fill="#e23b3b" opacity="0.45"/>')
+    c.add('<circle cx="236" cy="20" r="130" fill="#3b7be2" opacity="0.45"/>')
+    svg, _ = figure(Look("cop"), "front", cid="mask")
+    inner = place(svg, (128, 470), 0.95) + text(128, 236, "VANTRELL", 44, GOLD, 8)
+    c.add('<g transform="translate(128 128) scale(0.66) translate(-128 -128)">%s</g>' % inner)
+    return c
+
+
 # ---------------------------------------------------------------- all images
 def images():
     out = {}
@@ -989,6 +1002,10 @@ def main():
             fh.write(c.svg())
     with open(os.path.join(dest, "vantrell-256.svg"), "w") as fh:
         fh.write(app_icon().svg())
+    # Beside the others, not among them: the web page's own icons.
+    os.makedirs(os.path.join(dest, "web"), exist_ok=True)
+    with open(os.path.join(dest, "web", "maskable.svg"), "w") as fh:
+        fh.write(maskable_icon().svg())
 
 
 if __name__ == "__main__":
