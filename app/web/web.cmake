@@ -1,25 +1,38 @@
-# The browser page, in <build>/site: index.html (from shell.html), index.js, index.wasm
-# and index.data, which holds the asset folder at /assets, with the icon and the install
-# manifest. A folder any static web server can host as it is.
+# The browser page, in <build>/site: index.html (from page.html), the game as index.js
+# and index.wasm, index.data with the assets the game reads at /assets, the service
+# worker sw.js, the install manifest and icons, and a .br and .gz copy beside each file
+# (site.py writes all but the game's three after every link). A folder any static web
+# server can host as it is (the README's hosting section says which headers to send).
 set(VANTRELL_WEB_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(VANTRELL_SITE_DIR ${CMAKE_BINARY_DIR}/site)
-set_target_properties(vantrell PROPERTIES OUTPUT_NAME index SUFFIX ".html"
+set(VANTRELL_STORE_LINK "" CACHE STRING
+  "The store link that sharing hands on in the browser (empty: the page's own address; ?link= overrides)")
+
+set_target_properties(vantrell PROPERTIES OUTPUT_NAME index SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${VANTRELL_SITE_DIR})
+# The data file holds what the game reads: no generator sources, no review sheet, no notes
+# (the font's licence is served beside it).
+set(VANTRELL_NOT_READ src contact-sheet.png README.md COASBL_.TTF.LICENSE.txt)
+list(TRANSFORM VANTRELL_NOT_READ PREPEND "SHELL:--exclude-file ${VANTRELL_SOURCE_ASSETS}/")
 target_link_options(vantrell PRIVATE
-  "SHELL:--shell-file ${VANTRELL_WEB_DIR}/shell.html"
   "SHELL:--pre-js ${VANTRELL_WEB_DIR}/storage.js"
   "SHELL:--preload-file ${VANTRELL_SOURCE_ASSETS}@/assets"
-  "SHELL:--exclude-file ${VANTRELL_SOURCE_ASSETS}/src"
+  ${VANTRELL_NOT_READ}
   -lidbfs.js
   -fexceptions
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web
-  -sMINIFY_HTML=0
   # SDL's audio and main loop call these from JavaScript; without them the page does not
   # start. Read from a file: a "$" would not survive CMake, Ninja and the shell.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_BINARY_DIR}/library-functions.json")
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/library-functions.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
-set_property(TARGET vantrell APPEND PROPERTY LINK_DEPENDS
-  ${VANTRELL_WEB_DIR}/shell.html ${VANTRELL_WEB_DIR}/storage.js)
-configure_file(${PROJECT_SOURCE_DIR}/packaging/vantrell-256.png ${VANTRELL_SITE_DIR}/icon.png COPYONLY)
-configure_file(${VANTRELL_WEB_DIR}/manifest.webmanifest ${VANTRELL_SITE_DIR}/manifest.webmanifest COPYONLY)
+
+set(VANTRELL_SITE_INPUTS
+  ${VANTRELL_WEB_DIR}/site.py ${VANTRELL_WEB_DIR}/page.html ${VANTRELL_WEB_DIR}/service-worker.js
+  ${VANTRELL_WEB_DIR}/manifest.webmanifest ${VANTRELL_WEB_DIR}/storage.js)
+set_property(TARGET vantrell APPEND PROPERTY LINK_DEPENDS ${VANTRELL_SITE_INPUTS})
+add_custom_command(TARGET vantrell POST_BUILD
+  COMMAND python3 ${VANTRELL_WEB_DIR}/site.py ${VANTRELL_SITE_DIR} ${VANTRELL_WEB_DIR}
+          ${PROJECT_SOURCE_DIR}/packaging/web ${VANTRELL_SOURCE_ASSETS}/COASBL_.TTF.LICENSE.txt
+          "${VANTRELL_STORE_LINK}"
+  VERBATIM)

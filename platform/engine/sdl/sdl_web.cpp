@@ -29,11 +29,29 @@ EM_JS(void, syncBrowserStorage, (), {
     FS.syncfs(false, done);
 });
 
+// Counts the frames shown (the benchmark reads Module.framesShown); the first one takes
+// the page's loading cover away.
+EM_JS(void, noteFrameShown, (), {
+    Module.framesShown = (Module.framesShown || 0) + 1;
+    if (Module.framesShown === 1 && Module.onFirstFrame) Module.onFirstFrame();
+});
+
+// True while the page asks for the phone to be turned (Module.pageAway, kept by the page).
+EM_JS(int, pageAsksToTurn, (), { return Module.pageAway ? 1 : 0; });
+
+// The canvas's size on the page times the device's pixel ratio: the pixels to draw.
+EM_JS(void, canvasPixelSize, (int* width, int* height), {
+    var box = Module.canvas.getBoundingClientRect();
+    var ratio = window.devicePixelRatio || 1;
+    HEAP32[width >> 2] = Math.round(box.width * ratio);
+    HEAP32[height >> 2] = Math.round(box.height * ratio);
+});
+
 class WebSurface final : public Surface {
 public:
     /// `link` points at the surface while it lives (the platform reads the window through it).
     WebSurface(SDL_Window* window, SDL_Renderer* renderer, bool gpu, const PlatformOptions& options, WebSurface** link)
-        : window_(window), link_(link), sizeGiven_(options.sizeGiven), given_(options.size) {
+        : window_(window), link_(link), gpu_(gpu), sizeGiven_(options.sizeGiven), given_(options.size) {
         renderer_ = std::make_unique<SdlRenderer>(renderer, options.assetDir, visibleSize(), gpu);
         *link_ = this;
     }
@@ -44,10 +62,25 @@ public:
     }
 
     Renderer& renderer() override { return *renderer_; }
+    void present() override { noteFrameShown(); }
+    const char* drawingPath() const override { return gpu_ ? "gpu" : "software"; }
     SdlRenderer& sdlRenderer() { return *renderer_; }
     SDL_Window* window() const { return window_; }
 
-    /// The canvas's size on the page (CSS pixels) at 768 units high.
+    /// Keeps the window (the canvas's drawing buffer) at the canvas's size on the page
+    /// times the device's pixel ratio. SDL's own high-density support sizes the buffer
+    /// but has its software path fill only the part the size in CSS pixels covers, so
+    /// the window is sized in device pixels here, for both paths.
+    void followCanvas() {
+        int width = 0, height = 0;
+        canvasPixelSize(&width, &height);
+        if (width <= 0 || height <= 0) return;
+        int current = 0, currentHeight = 0;
+        SDL_GetWindowSize(window_, &current, &currentHeight);
+        if (width != current || height != currentHeight) SDL_SetWindowSize(window_, width, height);
+    }
+
+    /// The canvas's shape at 768 units high.
     Size visibleSize() const override {
         if (sizeGiven_) return given_;
         int width = 0, height = 0;
@@ -59,6 +92,7 @@ public:
 private:
     SDL_Window* window_;
     WebSurface** link_;
+    bool gpu_;
     std::unique_ptr<SdlRenderer> renderer_;
     bool sizeGiven_;
     Size given_;
@@ -92,9 +126,10 @@ public:
             log("window: there is already a window");
             return nullptr;
         }
-        // The page sizes the canvas; SDL follows it and draws at the device's pixel density.
-        const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-        const int width = int(options_.size.width), height = int(options_.size.height);
+        // The page sizes the canvas; the surface follows it in device pixels (followCanvas).
+        const Uint32 flags = 0;
+        int width = int(options_.size.width), height = int(options_.size.height);
+        canvasPixelSize(&width, &height);
         bool gpu = options_.renderer != PlatformOptions::Renderer::Software;
         SDL_Window* window = nullptr;
         SDL_Renderer* renderer = nullptr;
@@ -133,14 +168,29 @@ public:
     void pollInput(std::vector<InputEvent>& out) override {
         InputGeometry geometry;
         if (surface_) {
+            surface_->followCanvas();
             int width = 0, height = 0;
             SDL_GetWindowSize(surface_->window(), &width, &height);
             geometry.window = {float(width), float(height)};
             geometry.view = surface_->sdlRenderer().viewSize();
         }
         SDL_Event event;
-        while (SDL_PollEvent(&event))
-            if (auto translated = input_.translate(event, geometry)) out.push_back(*translated);
+        while (SDL_PollEvent(&event)) {
+            auto translated = input_.translate(event, geometry);
+            if (!translated) continue;
+            if (translated->kind == InputEvent::Kind::Background || translated->kind == InputEvent::Kind::Foreground) {
+                tabHidden_ = translated->kind == InputEvent::Kind::Background;
+                continue;
+            }
+            out.push_back(*translated);
+        }
+        // The app is in the background while the tab is hidden or the page asks for the
+        // phone to be turned, and comes back when neither holds.
+        const bool away = tabHidden_ || pageAsksToTurn();
+        if (away != away_) {
+            away_ = away;
+            out.push_back({away ? InputEvent::Kind::Background : InputEvent::Kind::Foreground, 0, {}});
+        }
         // Full screen is the browser's to give, and only inside a key's own handler (F11 does it).
         input_.takeFullscreenToggle();
     }
@@ -158,6 +208,8 @@ private:
     SilentAudio silent_;
     WebSurface* surface_ = nullptr;  // owned by the engine; cleared when it goes
     InputTranslator input_;
+    bool tabHidden_ = false;
+    bool away_ = false;
 };
 
 struct AnimationLoop {

@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Finishes the browser page after the game is linked into SITE/index.js, .wasm, .data.
+
+    site.py SITE WEB_DIR ICON_DIR FONT_LICENCE STORE_LINK
+
+Writes SITE/index.html (WEB_DIR/page.html with the files' sizes and the store link),
+copies the manifest, the icons from ICON_DIR and the font's licence, writes the
+service worker SITE/sw.js (WEB_DIR/service-worker.js with this build's files and their
+hashes), and a brotli (.br) and gzip (.gz) copy beside every file where it is smaller.
+The same inputs give the same bytes, wherever the build folder is.
+"""
+import base64
+import gzip
+import hashlib
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+# What the page downloads before the game starts, under its progress bar.
+GAME_FILES = ["index.js", "index.wasm", "index.data"]
+ICONS = ["icon-192.png", "icon-512.png", "icon-maskable-512.png", "apple-touch-icon.png"]
+# Files of a build that a played game needs offline.
+OFFLINE_FILES = ["index.html", "manifest.webmanifest"] + GAME_FILES + ICONS
+
+
+def read(path):
+    with open(path, "rb") as fh:
+        return fh.read()
+
+
+def write_if_changed(path, data):
+    """Leaves a file that already holds these bytes alone (its time too)."""
+    if os.path.exists(path) and read(path) == data:
+        return
+    with open(path, "wb") as fh:
+        fh.write(data)
+
+
+def fixed_package_id(site):
+    """The data file's id in index.js is random at every link; make it the data's hash."""
+    path = os.path.join(site, "index.js")
+    script = read(path).decode("utf-8")
+    digest = hashlib.sha256(read(os.path.join(site, "index.data"))).hexdigest()
+    uuid = "%s-%s-%s-%s-%s" % (digest[0:8], digest[8:12], digest[12:16], digest[16:20], digest[20:32])
+    fixed, count = re.subn(r'"package_uuid":\s*"[0-9a-fA-F-]+"', '"package_uuid":"%s"' % uuid, script)
+    if count != 1:
+        sys.exit("site.py: index.js: expected one package_uuid, found %d" % count)
+    write_if_changed(path, fixed.encode("utf-8"))
+
+
+def page(site, web_dir, store_link):
+    settings = {
+        "files": {name: os.path.getsize(os.path.join(site, name)) for name in GAME_FILES},
+        "storeLink": store_link,
+    }
+    text = read(os.path.join(web_dir, "page.html")).decode("utf-8")
+    if text.count("@SITE@") != 1:
+        sys.exit("site.py: page.html: expected one @SITE@")
+    write_if_changed(os.path.join(site, "index.html"),
+                     text.replace("@SITE@", json.dumps(settings, sort_keys=True)).encode("utf-8"))
+
+
+def service_worker(site, web_dir):
+    files = {}
+    for name in OFFLINE_FILES:
+        digest = hashlib.sha256(read(os.path.join(site, name))).digest()
+        files[name] = "sha256-" + base64.b64encode(digest).decode("ascii")
+    build = hashlib.sha256(json.dumps(files, sort_keys=True).encode("utf-8")).hexdigest()[:16]
+    text = read(os.path.join(web_dir, "service-worker.js")).decode("utf-8")
+    text = text.replace("@BUILD@", build).replace("@FILES@", json.dumps(files, indent=2, sort_keys=True))
+    write_if_changed(os.path.join(site, "sw.js"), text.encode("utf-8"))
+    return build
+
+
+def compress(site):
+    """A .br and a .gz beside each file where they are smaller; stale copies go."""
+    for name in sorted(os.listdir(site)):
+        path = os.path.join(site, name)
+        if name.endswith((".br", ".gz")) or not os.path.isfile(path):
+            continue
+        if all(os.path.exists(path + suffix) and os.path.getmtime(path + suffix) >= os.path.getmtime(path)
+               for suffix in (".br", ".gz")):
+            continue  # compressed since it last changed
+        raw = read(path)
+        brotli = subprocess.run(["brotli", "--best", "--stdout", path], check=True,
+                                stdout=subprocess.PIPE).stdout
+        gzipped = gzip.compress(raw, compresslevel=9, mtime=0)
+        for suffix, packed in ((".br", brotli), (".gz", gzipped)):
+            if len(packed) < len(raw):
+                write_if_changed(path + suffix, packed)
+            elif os.path.exists(path + suffix):
+                os.remove(path + suffix)
+
+def remove_strays(site):
+    """Files an older build left behind (the site holds exactly what this script makes)."""
+    known = set(OFFLINE_FILES + ["sw.js", "font-licence.txt"])
+    for name in os.listdir(site):
+        if (name[:-3] if name.endswith((".br", ".gz")) else name) not in known:
+            path = os.path.join(site, name)
+            if os.path.isfile(path):
+                os.remove(path)
+
+
+def main():
+    if len(sys.argv) != 6:
+        sys.exit("usage: site.py SITE WEB_DIR ICON_DIR FONT_LICENCE STORE_LINK")
+    site, web_dir, icon_dir, licence, store_link = sys.argv[1:]
+    if shutil.which("brotli") is None:
+        sys.exit("site.py: brotli is not installed (apt-get install brotli; scripts/web installs it)")
+    for name in GAME_FILES:
+        if not os.path.isfile(os.path.join(site, name)):
+            sys.exit("site.py: %s is missing: link the game first" % os.path.join(site, name))
+    fixed_package_id(site)
+    write_if_changed(os.path.join(site, "manifest.webmanifest"), read(os.path.join(web_dir, "manifest.webmanifest")))
+    for icon in ICONS:
+        write_if_changed(os.path.join(site, icon), read(os.path.join(icon_dir, icon)))
+    write_if_changed(os.path.join(site, "font-licence.txt"), read(licence))
+    page(site, web_dir, store_link)
+    service_worker(site, web_dir)
+    remove_strays(site)
+    compress(site)
+
+
+if __name__ == "__main__":
+    main()
