@@ -93,7 +93,7 @@ std::unique_ptr<Session> Session::create(const Options& options, std::unique_ptr
         // Played back, the seed line gives the same game.
         session->recordFile_ << "# " << versionText() << " replay\n" << engine::formatReplaySeed(session->seed_) << '\n';
     }
-    services::install(&session->services_);
+    services::install(session->services_.get());
     if (!options.replay.empty()) session->addSource(std::make_unique<ReplaySource>(options.replay));
     if (options.autoplayMs) session->addSource(std::make_unique<Autoplay>(*options.autoplayMs));
     if (options.monkeySeed) session->addSource(std::make_unique<Monkey>(*options.monkeySeed));

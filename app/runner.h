@@ -43,7 +43,7 @@ inline constexpr double kBackgroundWaitSeconds = 1.0;
 class Session {
 public:
     /// Builds the engine on `platform`, opens the trace and the record file and installs
-    /// the desktop services. Null with a one-line message in `error` when a file cannot be opened.
+    /// the services of the platform the program was built for. Null with a one-line message in `error` when a file cannot be opened.
     static std::unique_ptr<Session> create(const Options& options, std::unique_ptr<engine::Platform> platform,
                                            std::string* error);
     ~Session();
@@ -95,7 +95,7 @@ private:
     std::uint32_t seed_;
     std::unique_ptr<engine::Platform> platform_;
     std::unique_ptr<engine::Engine> engine_;
-    services::DesktopServices services_;
+    std::unique_ptr<services::GameServices> services_ = services::makePlatformServices();
     std::vector<std::unique_ptr<InputSource>> sources_;
     std::vector<engine::InputEvent> input_;  // this frame's events, reused
     std::vector<engine::KeyEvent> keyEvents_;  // this frame's raw keys, reused

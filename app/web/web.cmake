@@ -10,14 +10,22 @@ set(VANTRELL_STORE_LINK "" CACHE STRING
 
 set_target_properties(vantrell PROPERTIES OUTPUT_NAME index SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${VANTRELL_SITE_DIR})
-# The data file holds what the game reads: no generator sources, no review sheet, no notes
-# (the font's licence is served beside it).
-set(VANTRELL_NOT_READ src contact-sheet.png README.md COASBL_.TTF.LICENSE.txt)
-list(TRANSFORM VANTRELL_NOT_READ PREPEND "SHELL:--exclude-file ${VANTRELL_SOURCE_ASSETS}/")
+# The data file holds what the game reads, file by file in name order (a folder would be
+# packed in the order the disk lists it, which differs between clones): no generator
+# sources, no review sheet, no notes (the font's licence is served beside it).
+file(GLOB VANTRELL_GAME_ASSETS CONFIGURE_DEPENDS LIST_DIRECTORIES false
+  ${VANTRELL_SOURCE_ASSETS}/*.png ${VANTRELL_SOURCE_ASSETS}/*.mp3 ${VANTRELL_SOURCE_ASSETS}/*.TTF)
+list(FILTER VANTRELL_GAME_ASSETS EXCLUDE REGEX "/contact-sheet\\.png$")
+list(SORT VANTRELL_GAME_ASSETS)
+set(VANTRELL_PRELOAD)
+foreach(asset IN LISTS VANTRELL_GAME_ASSETS)
+  get_filename_component(name ${asset} NAME)
+  list(APPEND VANTRELL_PRELOAD "SHELL:--preload-file \"${asset}@/assets/${name}\"")
+endforeach()
 target_link_options(vantrell PRIVATE
   "SHELL:--pre-js ${VANTRELL_WEB_DIR}/storage.js"
-  "SHELL:--preload-file ${VANTRELL_SOURCE_ASSETS}@/assets"
-  ${VANTRELL_NOT_READ}
+  "SHELL:--pre-js ${VANTRELL_WEB_DIR}/environment.js"
+  ${VANTRELL_PRELOAD}
   -lidbfs.js
   -fexceptions
   -sALLOW_MEMORY_GROWTH=1
@@ -29,7 +37,7 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/library-functions.json "[\"$autoResumeAud
 
 set(VANTRELL_SITE_INPUTS
   ${VANTRELL_WEB_DIR}/site.py ${VANTRELL_WEB_DIR}/page.html ${VANTRELL_WEB_DIR}/service-worker.js
-  ${VANTRELL_WEB_DIR}/manifest.webmanifest ${VANTRELL_WEB_DIR}/storage.js)
+  ${VANTRELL_WEB_DIR}/manifest.webmanifest ${VANTRELL_WEB_DIR}/storage.js ${VANTRELL_WEB_DIR}/environment.js)
 set_property(TARGET vantrell APPEND PROPERTY LINK_DEPENDS ${VANTRELL_SITE_INPUTS})
 add_custom_command(TARGET vantrell POST_BUILD
   COMMAND python3 ${VANTRELL_WEB_DIR}/site.py ${VANTRELL_SITE_DIR} ${VANTRELL_WEB_DIR}

@@ -35,7 +35,8 @@ public:
     /// Makes the drawing surface. Null when it cannot (the reason is logged).
     virtual std::unique_ptr<Surface> createSurface(const std::string& name, const SurfaceAttributes& attributes) = 0;
     virtual AudioBackend& audio() = 0;
-    virtual void setClipboardText(const std::string& text) = 0;
+    /// Puts `text` on the system's clipboard; false when it is not there (no clipboard, or it refused).
+    virtual bool setClipboardText(const std::string& text) = 0;
     /// Appends the input that arrived since the last call (windowed: the OS's events).
     virtual void pollInput(std::vector<InputEvent>& /*out*/) {}
     /// Appends the key presses and releases that arrived with the last pollInput.
@@ -84,7 +85,10 @@ public:
     explicit NullPlatform(Size visible = {1024, 768}) : visible_(visible) {}
     std::unique_ptr<Surface> createSurface(const std::string& name, const SurfaceAttributes& attributes) override;
     AudioBackend& audio() override { return audio_; }
-    void setClipboardText(const std::string& text) override { clipboard = text; }
+    bool setClipboardText(const std::string& text) override {
+        clipboard = text;
+        return clipboardWorks;
+    }
     NullRenderer& renderer() { return renderer_; }
     void setVisibleSize(Size s) { visible_ = s; }
     Size visibleSize() const { return visible_; }
@@ -99,6 +103,7 @@ public:
     std::vector<KeyEvent> keys;  // key events for the next pollKeys
     SurfaceAttributes attributes;
     std::string clipboard;
+    bool clipboardWorks = true;  // false: the clipboard refuses what it is given
 
 private:
     Size visible_;

@@ -4,6 +4,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/services/service_records.h"
 
 namespace services {
 namespace {
@@ -15,7 +16,9 @@ std::string& storeLink() {
     return link;
 }
 
-// The fields of each call, as both the trace and RecordingServices write them.
+}  // namespace
+
+// The fields of each call, as the trace, RecordingServices and WebServices write them.
 std::string adFields() { return "ad_fullscreen"; }
 std::string intervalFields(int seconds) { return "analytics_dispatch_interval\t" + std::to_string(seconds); }
 std::string screenFields(const std::string& name) { return "analytics_screen\t" + name; }
@@ -32,12 +35,14 @@ void trace(const std::string& fields) {
     if (engine::Engine* current = engine::Engine::current()) current->trace().record("service", fields);
 }
 
-}  // namespace
-
 GameServices& get() {
-    static DesktopServices desktop;
-    return installed ? *installed : desktop;
+    static const std::unique_ptr<GameServices> platform = makePlatformServices();
+    return installed ? *installed : *platform;
 }
+
+#ifndef __EMSCRIPTEN__
+std::unique_ptr<GameServices> makePlatformServices() { return std::make_unique<DesktopServices>(); }
+#endif
 
 void install(GameServices* service) { installed = service; }
 
@@ -70,9 +75,12 @@ void DesktopServices::sendEvent(const std::string& category, const std::string& 
 void DesktopServices::share(const std::string& title, const std::string& link, const std::string& text3,
                             const std::string& text4, const std::string& text5) {
     const std::string clipboard = title + " " + link;
-    engine::log("share: no share dialog on desktop; \"%s\" put on the clipboard", clipboard.c_str());
     trace(shareFields(title, link, text3, text4, text5));
-    if (engine::Engine* current = engine::Engine::current()) current->platform().setClipboardText(clipboard);
+    engine::Engine* current = engine::Engine::current();
+    if (current && current->platform().setClipboardText(clipboard))
+        engine::log("share: no share dialog on desktop; \"%s\" put on the clipboard", clipboard.c_str());
+    else
+        engine::log("share: no share dialog on desktop, and \"%s\" could not be put on the clipboard", clipboard.c_str());
 }
 
 void RecordingServices::showFullScreenAd() {

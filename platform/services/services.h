@@ -21,8 +21,12 @@ public:
                        const std::string& text4, const std::string& text5) = 0;
 };
 
-/// The service of this process (the desktop one unless a test installs another).
+/// The service of this process (the platform's own unless a test installs another).
 GameServices& get();
+/// The services of the platform the program was built for: DesktopServices, or in a
+/// browser the page's (web_services.cpp): ad requests and analytics events become DOM
+/// events on the page's window, and share uses the Web Share API or the clipboard.
+std::unique_ptr<GameServices> makePlatformServices();
 /// Installs a service; the caller keeps it alive. Null restores the default.
 void install(GameServices* service);
 
@@ -32,7 +36,8 @@ const std::string& storePageLink();
 void setStorePageLink(std::string link);
 
 /// A desktop has no full-screen ads, analytics or share dialog: each call writes
-/// one log line and a trace record; share also puts the title and link on the clipboard.
+/// one log line and a trace record; share also puts the title and link on the
+/// clipboard, and its log line says whether they got there.
 class DesktopServices final : public GameServices {
 public:
     void showFullScreenAd() override;

@@ -63,7 +63,7 @@ public:
         return std::make_unique<Surface>(*this);
     }
     engine::AudioBackend& audio() override { return audio_; }
-    void setClipboardText(const std::string&) override {}
+    bool setClipboardText(const std::string&) override { return false; }
     engine::Size defaultVisibleSize() const override { return visible_; }
 
     RecordingRenderer renderer;

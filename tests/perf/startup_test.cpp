@@ -56,7 +56,7 @@ public:
         return std::make_unique<Surface>(renderer);
     }
     engine::AudioBackend& audio() override { return silent; }
-    void setClipboardText(const std::string&) override {}
+    bool setClipboardText(const std::string&) override { return false; }
     LoadLog renderer;
     engine::SilentAudio silent;
 };

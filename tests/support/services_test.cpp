@@ -73,6 +73,20 @@ TEST_F(ServicesWithEngine, DesktopTracesEachCallAndShareFillsTheClipboard) {
     EXPECT_EQ(platform.clipboard, "Vantrell https://x.example/v");
 }
 
+TEST_F(ServicesWithEngine, DesktopShareSaysWhetherTheLinkReachedTheClipboard) {
+    services::DesktopServices desktop;
+    for (const bool works : {true, false}) {
+        platform.clipboardWorks = works;
+        LogCapture log;
+        desktop.share("Vantrell", "https://x.example/v", "", "", "");
+        ASSERT_EQ(log.lines.size(), 1u);
+        const bool saysPut = log.lines[0].find("\"Vantrell https://x.example/v\" put on the clipboard") != std::string::npos;
+        const bool saysNot = log.lines[0].find("could not be put on the clipboard") != std::string::npos;
+        EXPECT_EQ(saysPut, works) << log.lines[0];
+        EXPECT_EQ(saysNot, !works) << log.lines[0];
+    }
+}
+
 TEST(Services, DesktopWritesOneLogLinePerCallEvenWithoutAnEngine) {
     ASSERT_EQ(engine::Engine::current(), nullptr);
     services::DesktopServices desktop;

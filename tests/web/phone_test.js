@@ -1,35 +1,50 @@
-// The browser build played on a phone: headless Chromium with touch emulation at
-// 915x412 CSS pixels and a device pixel ratio of 3. It taps play, fires a wrong shot
-// and a good hit, and reads what happened from the trace the page prints to the
-// console (?trace). Then: the canvas is drawn at the device's density, sound is
-// running after a tap, another tab is the background, the best score survives a
-// reload, and a phone held upright shows the hint to turn it.
+// The browser build played on a phone: Chromium with touch emulation at 915x412 CSS
+// pixels and a device pixel ratio of 3, started once, one game through every step.
+// The page prints the trace to the console (?trace), and the steps read it: the
+// canvas fills the screen at the device's density; the manifest passes Chromium's
+// installability check; sound suspended before the first tap runs after it; a wrong
+// shot and a good hit;
+// a phone held upright sends the game to the background, longer than a robber's
+// countdown, and nothing ends; the page's own visibility handler; the cop dies, and
+// the ad request, the analytics and two shares (clipboard, then a share sheet)
+// reach the hosting page; the best score survives a reload; an offline reload plays;
+// a second tab is refused while the game is open and starts once the first is
+// closed, drawing on the CPU (WebGL taken away) and filling the screen as well.
 //
-// Usage: node tests/web/phone_test.js <page url> <screenshot.png>
+// Usage: node tests/web/phone_test.js <page url> <docs folder>
 // Environment: CHROMIUM (the browser to start; default: chromium on PATH),
 // NODE_PATH (where playwright-core is installed). scripts/web-test sets both.
 'use strict';
 
 const { chromium } = require('playwright-core');
 const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { PNG } = require('./png');
 
-const [pageUrl, screenshotPath] = process.argv.slice(2);
-if (!pageUrl || !screenshotPath) {
-  console.error('usage: node tests/web/phone_test.js <page url> <screenshot.png>');
+const [pageUrl, docsDir] = process.argv.slice(2);
+if (!pageUrl || !docsDir) {
+  console.error('usage: node tests/web/phone_test.js <page url> <docs folder>');
   process.exit(2);
 }
 
 const PHONE = { width: 915, height: 412 };
 const DENSITY = 3;
 const DESIGN = { width: 1024, height: 768 };
+const STORE_LINK = 'https://example.org/vantrell-store';
 
 // Design points of the game's buttons and touch zones (lower-left origin, y up).
 const PLAY_BUTTON = { x: 489, y: 210 };
+const SHARE_BUTTON = { x: 482, y: 155 };
 const ZONES = [  // in Direction order: Top, Down, Left, Left_up, Left_down, Right, Right_up, Right_down
   { x: 545, y: 650 }, { x: 535, y: 125 }, { x: 136, y: 414 }, { x: 140, y: 650 },
   { x: 140, y: 120 }, { x: 900, y: 425 }, { x: 880, y: 650 }, { x: 880, y: 135 },
 ];
 const LEFT = 2;
+// Longer than any robber's countdown: the opening one is 5 s, a strike comes 2.5 s after
+// a touch and kills 0.3 s later.
+const UPRIGHT_MS = 6000;
 
 /// A design point on the phone's screen: the game stretches its design to the canvas.
 function onScreen(point) {
@@ -107,7 +122,7 @@ async function tapUntilTaken(page, log, point, what) {
   throw new Error(`the game never took a tap for ${what}`);
 }
 
-// Chromium pretends the tab is hidden or shown again, through the page's real event.
+/// The page's own handler for the tab's visibility, called as the browser would call it.
 async function setTabHidden(page, hidden) {
   await page.evaluate((isHidden) => {
     Object.defineProperty(document, 'hidden', { configurable: true, get: () => isHidden });
@@ -116,56 +131,135 @@ async function setTabHidden(page, hidden) {
   }, hidden);
 }
 
+// Behind the canvas while a share of the screen is measured: the game never draws it.
+const UNDRAWN = { r: 255, g: 0, b: 255 };
+
+/// The share of the screenshot's pixels that the game drew: neither the colour behind
+/// the canvas (where the canvas shows nothing) nor black (cleared and never drawn).
+function drawnShare(png) {
+  const { width, height, data } = PNG.read(png);
+  let drawn = 0, seen = 0;
+  for (let y = 0; y < height; y += 3) {
+    for (let x = 0; x < width; x += 3) {
+      const i = (y * width + x) * 4;
+      const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
+      const black = r < 4 && g < 4 && b < 4;
+      const behind = Math.abs(r - UNDRAWN.r) < 8 && Math.abs(g - UNDRAWN.g) < 8 && Math.abs(b - UNDRAWN.b) < 8;
+      if (!black && !behind) ++drawn;
+      ++seen;
+    }
+  }
+  return drawn / seen;
+}
+
+/// Checks the canvas against the phone's screen, in CSS pixels and in drawn pixels, and
+/// that the picture covers the screen. Returns a note for the step.
+async function expectFilledScreen(page) {
+  const size = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const box = c.getBoundingClientRect();
+    return { cssWidth: box.width, cssHeight: box.height, width: c.width, height: c.height };
+  });
+  expect(size.cssWidth === PHONE.width && size.cssHeight === PHONE.height,
+    `canvas is ${size.cssWidth}x${size.cssHeight} on the page, not ${PHONE.width}x${PHONE.height}`);
+  expect(size.width === PHONE.width * DENSITY && size.height === PHONE.height * DENSITY,
+    `canvas draws ${size.width}x${size.height} pixels, not ${PHONE.width * DENSITY}x${PHONE.height * DENSITY}`);
+  const behind = await page.addStyleTag({
+    content: `html, body { background: rgb(${UNDRAWN.r}, ${UNDRAWN.g}, ${UNDRAWN.b}) !important; }` });
+  const share = drawnShare(await page.screenshot({ scale: 'device' }));
+  await behind.evaluate((node) => node.remove());
+  expect(share >= 0.95, `the picture covers ${(share * 100).toFixed(1)}% of the screen, not 95%`);
+  return `${size.width}x${size.height} pixels, ${(share * 100).toFixed(1)}% of the screen drawn`;
+}
+
+/// What the hosting page heard: every vantrell:* event on window, in order.
+function listenAsHost() {
+  window.hostHeard = [];
+  for (const type of ['vantrell:ad', 'vantrell:analytics', 'vantrell:share']) {
+    window.addEventListener(type, (event) => window.hostHeard.push({ event: type, ...event.detail }));
+  }
+}
+
+/// Takes WebGL away from the page, as a browser without it has none.
+function withoutWebGL() {
+  const real = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function getContext(type, ...rest) {
+    return /webgl/i.test(type) ? null : real.call(this, type, ...rest);
+  };
+}
+
 async function main() {
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--autoplay-policy=user-gesture-required'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // root has no sandbox to drop into
-  const fs = require('fs');
-  const os = require('os');
-  const path = require('path');
+  // A profile of its own on disk: the installability check refuses a private window's.
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vantrell-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath(), args, headless: true,
     viewport: PHONE, deviceScaleFactor: DENSITY, isMobile: true, hasTouch: true,
   });
+  const origin = new URL(pageUrl).origin;
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
   const errors = [];
   try {
     const page = context.pages()[0] || await context.newPage();
     page.on('pageerror', (error) => errors.push(error.stack || error.message));
+    await page.addInitScript(listenAsHost);
     let log = new Console(page);
-    const url = `${pageUrl}${pageUrl.includes('?') ? '&' : '?'}trace&seed=7`;
+    const url = `${pageUrl}${pageUrl.includes('?') ? '&' : '?'}trace&seed=7&link=${encodeURIComponent(STORE_LINK)}`;
 
     await check('the page starts the game in the main menu', async () => {
       await page.goto(url);
       await log.waitFor(/^0\tscene\tMainScreen$/, 'main menu at launch', 0, 60);
       await log.waitFor(/^\d+\tlog\tIs_High_Score===0$/, 'the best score read at launch');
       const renderer = await log.waitFor(/\trenderer: /, 'the renderer line');
+      expect(/renderer: gpu/.test(renderer), `expected WebGL: ${renderer}`);
+      await page.waitForFunction(() => Module.framesShown > 0, null, { timeout: 20000 });
+      const cover = await page.evaluate(() => getComputedStyle(document.getElementById('cover')).display);
+      expect(cover === 'none', 'the loading cover stays over the first frame');
       return renderer.split('\trenderer: ')[1];
     });
 
-    await check('the canvas fills the screen at the device\'s pixel density', async () => {
-      const size = await page.evaluate(() => {
-        const c = document.getElementById('canvas');
-        const box = c.getBoundingClientRect();
-        return { cssWidth: box.width, cssHeight: box.height, width: c.width, height: c.height };
-      });
-      expect(size.cssWidth === PHONE.width && size.cssHeight === PHONE.height,
-        `canvas is ${size.cssWidth}x${size.cssHeight} on the page, not ${PHONE.width}x${PHONE.height}`);
-      expect(size.width === PHONE.width * DENSITY && size.height === PHONE.height * DENSITY,
-        `canvas draws ${size.width}x${size.height} pixels, not ${PHONE.width * DENSITY}x${PHONE.height * DENSITY}`);
-      return `${size.width}x${size.height} pixels`;
+    await check('with WebGL the canvas fills the screen at the device\'s pixel density', async () => {
+      await page.waitForTimeout(1500);  // the menu's title has come in
+      return expectFilledScreen(page);
     });
 
-    await check('a tap on play starts a game', async () => {
+    await check('the manifest and its icons pass Chromium\'s installability check', async () => {
+      const cdp = await context.newCDPSession(page);
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      const manifest = await cdp.send('Page.getAppManifest');
+      await cdp.detach();
+      expect(manifest.errors.length === 0, `manifest errors: ${JSON.stringify(manifest.errors)}`);
+      expect(installabilityErrors.length === 0, `installability errors: ${JSON.stringify(installabilityErrors)}`);
+      return 'no errors';
+    });
+
+    // Chromium 156 starts every AudioContext running, whatever its autoplay policy, headless
+    // or not, even on a page with no user activation: the policy cannot be seen to wait.
+    // The game's sound is then suspended by hand, so the tap still has to resume it.
+    let audioNote = '';
+    await check('sound is suspended before the first tap (by the browser, or by hand where it does not wait)', async () => {
+      const state = await page.evaluate(async () => {
+        const context = Module.SDL2 && Module.SDL2.audioContext;
+        if (!context) return 'missing';
+        const before = context.state;
+        if (before === 'running') await context.suspend();
+        return before;
+      });
+      expect(state !== 'missing', 'the game opened no audio context');
+      expect(state === 'suspended' || state === 'running', `the audio context is ${state} before any tap`);
+      if (state === 'running') audioNote = 'the browser started the sound without a gesture; it was suspended by hand';
+      return audioNote || 'the browser waited for a gesture';
+    });
+
+    await check('a tap on play starts a game, and the sound with it', async () => {
       const from = await tapUntilTaken(page, log, PLAY_BUTTON, 'play');
       await log.waitFor(/\taudio\teffect_play\tplay_btn\.mp3$/, 'the play button sound', from);
       await log.waitFor(/^\d+\tscene\tPlay_Area$/, 'the play area', from);
-    });
-
-    await check('sound is running after the tap', async () => {
-      const state = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
-      expect(state === 'running', `the audio context is ${state}`);
+      const state = await page.evaluate(() => Module.SDL2.audioContext.state);
+      expect(state === 'running', `the audio context is ${state} after the tap`);
     });
 
     await check('a shot where no robber stands is a wrong shot', async () => {
@@ -183,21 +277,82 @@ async function main() {
       const direction = Number(wave.split('====')[1]);
       expect(direction >= 0 && direction < ZONES.length, `robber direction ${direction}`);
       await page.waitForTimeout(400);  // it slides in for 0.1 s
-      await page.screenshot({ path: screenshotPath, scale: 'css' });  // the robber standing, the wrong shot marked
+      await page.screenshot({ path: path.join(docsDir, 'web-phone.png'), scale: 'css' });
       const shot = await tapUntilTaken(page, log, ZONES[direction], 'the good hit');
       const count = await log.waitFor(/\tlog\tPositive_Count===\d+$/, 'the hit count', shot);
       expect(count.endsWith('===1'), `expected the first good hit, the trace says ${count}`);
       await log.waitFor(/\tlog\tIs_Score===5$/, 'the score of a good hit', shot);
       await log.waitFor(/\tlog\tIs_High_Score===5$/, 'the new best score', shot);
-      return `robber ${direction}; screenshot of it standing: ${screenshotPath}`;
+      return `robber ${direction}`;
     });
 
-    await check('another tab is the app going to the background and back', async () => {
+    await check('held upright longer than a countdown, the game waits behind the hint and goes on', async () => {
+      const from = log.mark();
+      await page.setViewportSize({ width: PHONE.height, height: PHONE.width });
+      await log.waitFor(/\tengine\tstop_loop$/, 'the loop stopping', from, 5);
+      const seen = await page.evaluate(() => {
+        const box = document.getElementById('canvas').getBoundingClientRect();
+        return { hint: getComputedStyle(document.getElementById('turn')).display, width: box.width, height: box.height };
+      });
+      expect(seen.hint !== 'none', 'the hint is hidden');
+      expect(seen.width === PHONE.width && seen.height === PHONE.height,
+        `the game changed shape upright: ${seen.width}x${seen.height}`);
+      await page.waitForTimeout(UPRIGHT_MS);
+      expect(!log.find(/\tlog\tCall_Kild_Cops\(|\tservice\tad_fullscreen$/, from), 'the game ended behind the hint');
+      const back = log.mark();
+      await page.setViewportSize(PHONE);
+      await log.waitFor(/\tengine\tstart_loop$/, 'the loop starting again', back, 5);
+      const hint = await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
+      expect(hint === 'none', 'the hint stays after turning the phone back');
+      expect(!log.find(/\tscene\t/, from), 'the scene changed while upright');
+      expect(!log.find(/\tlog\tCall_Kild_Cops\(|\tservice\tad_fullscreen$/, from), 'the game ended on coming back');
+      return `${UPRIGHT_MS / 1000} s upright`;
+    });
+
+    await check('the page\'s own visibility handler sends the game to the background and back (visibility set by hand: headless Chromium keeps a page visible)', async () => {
       const from = log.mark();
       await setTabHidden(page, true);
       await log.waitFor(/\tengine\tstop_loop$/, 'the loop stopping', from, 10);
       await setTabHidden(page, false);
       await log.waitFor(/\tengine\tstart_loop$/, 'the loop starting again', from, 10);
+    });
+
+    await check('the cop dies untouched: the ad request reaches the hosting page, with the analytics', async () => {
+      const from = log.mark();
+      await log.waitFor(/\tlog\tCall_Kild_Cops\(/, 'the cop dying', from, 15);
+      await log.waitFor(/\tservice\tad_fullscreen$/, 'the ad request', from, 5);
+      const heard = await page.evaluate(() => window.hostHeard);
+      expect(heard.some((e) => e.event === 'vantrell:ad' && e.format === 'fullscreen'), `no ad event: ${JSON.stringify(heard)}`);
+      expect(heard.some((e) => e.event === 'vantrell:analytics' && e.type === 'screen' && e.name === 'Vantrell'),
+        `no analytics screen event: ${JSON.stringify(heard)}`);
+      return `${heard.length} events heard`;
+    });
+
+    await check('share on a browser without a share sheet puts the link on the clipboard and says so', async () => {
+      await page.waitForTimeout(1000);  // the board comes in
+      const from = await tapUntilTaken(page, log, SHARE_BUTTON, 'share');
+      await log.waitFor(/\tlog\tShare_whith_fb$/, 'the share button', from);
+      const line = await log.waitFor(/\tlog\tshare: /, 'the share outcome', from, 5);
+      expect(line.includes(`"${STORE_LINK}" put on the clipboard`), `the log says: ${line}`);
+      const clipboard = await page.evaluate(() => navigator.clipboard.readText());
+      expect(clipboard === STORE_LINK, `the clipboard holds "${clipboard}"`);
+      const notice = await page.evaluate(() => document.getElementById('notice').textContent);
+      expect(/copied/i.test(notice), `the page says "${notice}"`);
+      const heard = await page.evaluate(() => window.hostHeard.filter((e) => e.event === 'vantrell:share'));
+      expect(heard.length === 1 && heard[0].url === STORE_LINK && heard[0].title === 'Vantrell',
+        `the host heard ${JSON.stringify(heard)}`);
+    });
+
+    await check('share on a browser with a share sheet hands it title, text and link', async () => {
+      await page.evaluate(() => {
+        navigator.share = (data) => { window.sharedWith = data; return Promise.resolve(); };
+      });
+      const from = await tapUntilTaken(page, log, SHARE_BUTTON, 'share again');
+      const line = await log.waitFor(/\tlog\tshare: /, 'the share outcome', from, 5);
+      expect(line.includes('shared through the browser\'s share sheet'), `the log says: ${line}`);
+      const shared = await page.evaluate(() => window.sharedWith);
+      expect(shared && shared.title === 'Vantrell' && shared.text && shared.url === STORE_LINK,
+        `the share sheet got ${JSON.stringify(shared)}`);
     });
 
     await check('the best score survives a reload', async () => {
@@ -210,25 +365,55 @@ async function main() {
       expect(best.endsWith('===5'), `after the reload: ${best}`);
     });
 
-    await check('a phone held upright shows the hint to turn it', async () => {
-      await page.setViewportSize({ width: PHONE.height, height: PHONE.width });
-      await page.waitForTimeout(300);
-      const seen = await page.evaluate(() => {
-        const box = document.getElementById('canvas').getBoundingClientRect();
-        return { hint: getComputedStyle(document.getElementById('turn')).display, width: box.width, height: box.height };
-      });
-      expect(seen.hint !== 'none', 'the hint is hidden');
-      expect(seen.width === PHONE.width && seen.height === PHONE.height,
-        `the game changed shape upright: ${seen.width}x${seen.height}`);
-      await page.setViewportSize(PHONE);
-      await page.waitForTimeout(300);
-      const hint = await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
-      expect(hint === 'none', 'the hint stays after turning the phone back');
+    await check('offline, a reload plays from what the service worker kept', async () => {
+      await page.waitForFunction(async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        return Boolean(registration && registration.active && navigator.serviceWorker.controller);
+      }, null, { timeout: 20000 });
+      await context.setOffline(true);
+      try {
+        log = new Console(page);
+        await page.reload();
+        await log.waitFor(/^0\tscene\tMainScreen$/, 'main menu offline', 0, 30);
+        const from = await tapUntilTaken(page, log, PLAY_BUTTON, 'play offline');
+        await log.waitFor(/^\d+\tscene\tPlay_Area$/, 'the play area offline', from);
+      } finally {
+        await context.setOffline(false);
+      }
+    });
+
+    const second = await context.newPage();
+    second.on('pageerror', (error) => errors.push(error.stack || error.message));
+    await second.addInitScript(withoutWebGL);
+    const secondLog = new Console(second);
+
+    await check('a second tab says the game is open in another tab and does not start', async () => {
+      await second.goto(url);
+      await secondLog.waitFor(/^game: open in another tab/, 'the refusal', 0, 20);
+      const said = await second.evaluate(() => document.getElementById('status').textContent);
+      expect(/open in another tab/.test(said), `the page says "${said}"`);
+      await second.waitForTimeout(1000);
+      expect(!secondLog.find(/\tscene\t/), 'the second tab started the game');
+    });
+
+    await check('closing the first tab lets a reload of the second start, drawing on the CPU', async () => {
+      await page.close();
+      await second.reload();
+      await secondLog.waitFor(/^0\tscene\tMainScreen$/, 'main menu in the second tab', 0, 60);
+      const renderer = await secondLog.waitFor(/\trenderer: software/, 'the software renderer');
+      return renderer.split('\trenderer: ')[1];
+    });
+
+    await check('without WebGL the canvas fills the screen at the device\'s pixel density', async () => {
+      await second.waitForFunction(() => Module.framesShown > 0, null, { timeout: 20000 });
+      await second.waitForTimeout(1500);
+      return expectFilledScreen(second);
     });
 
     await check('no script error on the page', async () => {
       expect(errors.length === 0, errors.join('; '));
     });
+    if (audioNote) console.log(`# note: ${audioNote}`);
   } finally {
     await context.close();
     fs.rmSync(profile, { recursive: true, force: true });

@@ -63,7 +63,11 @@ public:
         return std::make_unique<HeadlessSurface>(memory, renderer, options_);
     }
     AudioBackend& audio() override { return audio_; }
-    void setClipboardText(const std::string& text) override { clipboard_ = text; }
+    // A run without a window keeps its clipboard to itself.
+    bool setClipboardText(const std::string& text) override {
+        clipboard_ = text;
+        return true;
+    }
 
 private:
     PlatformOptions options_;
@@ -297,7 +301,7 @@ public:
         return silent_;
     }
 
-    void setClipboardText(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+    bool setClipboardText(const std::string& text) override { return SDL_SetClipboardText(text.c_str()) == 0; }
 
     void pollInput(std::vector<InputEvent>& out) override {
         if (sdlAudio_) sdlAudio_->poll();

@@ -162,8 +162,12 @@ public:
         return silent_;
     }
 
-    // The page has no clipboard access without a permission prompt; a share text is only logged.
-    void setClipboardText(const std::string& text) override { log("clipboard: %s", text.c_str()); }
+    // The page's clipboard answers only later (the browser's services use it themselves):
+    // the text is not there yet when this returns.
+    bool setClipboardText(const std::string& text) override {
+        log("clipboard: %s not put on the clipboard (the page's share does that)", text.c_str());
+        return false;
+    }
 
     void pollInput(std::vector<InputEvent>& out) override {
         InputGeometry geometry;

@@ -1,8 +1,9 @@
 #pragma once
 // What is different in a browser, in one place: the page's canvas is the window
-// (drawn with WebGL at the device's pixel density, or with SDL's software path
+// (drawn at the device's pixel density with WebGL, or with SDL's software path
 // where the browser has no WebGL), frames run on the browser's animation frames,
-// and the saved settings live in the browser's storage. Built for the browser only.
+// the page's turn-your-phone hint is the background as a hidden tab is, and the
+// saved settings live in the browser's storage. Built for the browser only.
 
 #include <functional>
 #include <memory>
@@ -14,8 +15,10 @@
 namespace engine::sdl {
 
 /// The page's canvas as the window: its shape at 768 units high (or the given size),
-/// drawn at the device's pixel density, with fingers, mouse and sound. Hiding the tab
-/// sends the app to the background and showing it brings it back. Also keeps every
+/// drawn at the device's pixel density, with fingers, mouse and sound. Hiding the tab,
+/// or the page asking for the phone to be turned (Module.pageAway), sends the app to
+/// the background; the app comes back when neither holds. Counts the frames shown in
+/// Module.framesShown and calls Module.onFirstFrame on the first. Also keeps every
 /// settings file that is written in the browser's storage.
 std::unique_ptr<Platform> makeWebPlatform(const PlatformOptions& options, std::string* error);
 
