@@ -492,7 +492,8 @@ COP_CHEST = (512, 430)
 ROBBER = {
     #             feet x, scale, view,    cover line y (None: full figure, feet at y)
     "Top":        (548, 0.50, "front", 590),
-    "Down":       (548, 0.56, "back", 85, -262),   # head and shoulders over the barrier
+    "Down":       (596, 0.42, "back", 85, -262),   # head and shoulders over the barrier, right
+                                                   # of the cop's shoes
     "Left":       (116, 0.42, "right", None, 318),
     "Left_up":    (126, 0.50, "right", 560),
     "Left_down":  (132, 0.53, "right", 100),
@@ -529,10 +530,10 @@ def robber_in(c, direction, stop):
         d = unit(-0.75, 0.66)
         pivot = (-40, SHOULDER_Y + 10)
         reach = 140
-    elif v == "back":       # behind the barrier: arm up over the shoulder
-        pivot = (-34, SHOULDER_Y + 10)
-        d = unit(-0.8, -0.6)
-        reach = 118
+    elif v == "back":       # behind the barrier: the gun held up, clear of the cop's shoes
+        pivot = (34, SHOULDER_Y + 10)
+        d = unit(0.3, -0.95)
+        reach = 100
     aim = (pivot[0] + d[0] * reach, pivot[1] + d[1] * reach)
     svg, _ = figure(look, v, aim=aim, two_hands=False, cut=cut_local, cid="k" + direction.lower(),
                     scale=s, pivot=pivot)
@@ -689,7 +690,7 @@ def play_bg():
         X0, Yt = c.px(x0, top)
         X1, Yb = c.px(x1, -10)
         w = X1 - X0
-        body = (RED if not flip else "#3f8ed8")
+        body = ("#f2b233" if not flip else "#3f8ed8")
         c.add(path("M%s %s q0 -40 40 -44 L%s %s q40 4 40 44 V%s H%s Z" % (
             f(X0), f(Yt + 44), f(X1 - 40), f(Yt), f(Yb), f(X0)), body, OUT))
         c.add(rect(X0 + 20, Yt + 16, w - 40, 22, "#9fd4ff", 3.5, rx=6))
@@ -746,6 +747,118 @@ def main_bg():
     c.add('<circle cx="0" cy="768" r="260" fill="#e23b3b" opacity="0.28"/>')
     c.add('<circle cx="1024" cy="768" r="260" fill="#3b7be2" opacity="0.28"/>')
     return c
+
+
+# The wide backdrops: the screen around the field on screens of another shape. The
+# field's own picture sits in the middle unchanged and the street or the skyline goes
+# on around it, wide enough for 21:9 (and a 2560x1080 monitor) and tall enough for 5:4.
+WIDE = (1840, 860)
+
+
+def widened(field, scenery, seams):
+    """The field's picture in the middle of a wide canvas, over `scenery(c)` drawn
+    around it. What the field's picture draws past its edges goes on into the
+    margins; `seams(c)` is then drawn over the margins only, where the field's own
+    bands (a sidewalk, the ground) end in an outline or its sky shows below the
+    street, so those run on without a seam."""
+    c = Canvas(*WIDE, 512, 384)
+    scenery(c)
+    dx, dy = c.px(0, 768)
+    c.defs.extend(field.defs)
+    c.add('<g transform="translate(%s %s)">%s</g>' % (f(dx), f(dy), "".join(field.parts)))
+    x0, y0 = c.px(0, 768)
+    x1, y1 = c.px(1024, 0)
+    margins = "".join('<rect x="%s" y="%s" width="%s" height="%s"/>' % tuple(map(f, r)) for r in (
+        (0, 0, x0, c.h), (x1, 0, c.w - x1, c.h), (x0, 0, x1 - x0, y0), (x0, y1, x1 - x0, c.h - y1)))
+    c.defs.append('<clipPath id="margins">%s</clipPath>' % margins)
+    over = Canvas(*WIDE, 512, 384)
+    seams(over)
+    c.add('<g clip-path="url(#margins)">%s</g>' % "".join(over.parts))
+    return c
+
+
+def wide_sky(c, bands):
+    """The field's sky bands, the first one reaching up to the wide canvas's top."""
+    top = c.px(0, 768)[1]
+    bands = [(bands[0][0] + top, bands[0][1])] + bands[1:]
+    sky(c, bands + [(c.h, bands[-1][1])])
+
+
+def street_scenery(c):
+    wide_sky(c, [(90, "#2b1f4f"), (70, "#43296a"), (60, "#65306f"), (55, "#8e3a6c"),
+                 (50, "#c24f5e"), (500, "#e8784f")])
+    # the far skyline goes on
+    far = [(-408, 84), (-408, 640), (-330, 640), (-330, 690), (-250, 690), (-250, 610),
+           (-160, 610), (-160, 700), (-90, 700), (-90, 650), (0, 650), (0, 84)]
+    c.add(poly([c.px(x, y) for x, y in far], "#4b2f63", 0))
+    far = [(1024, 84), (1024, 660), (1110, 660), (1110, 720), (1190, 720), (1190, 630),
+           (1280, 630), (1280, 700), (1360, 700), (1360, 640), (1432, 640), (1432, 84)]
+    c.add(poly([c.px(x, y) for x, y in far], "#4b2f63", 0))
+    # a building on each side, windows lit here and there
+    for x0, x1, top, lit in ((-380, -20, 690, ((0, 1), (2, 0), (1, 2))),
+                             (1044, 1404, 705, ((0, 0), (1, 1), (2, 2)))):
+        building(c, x0, x1, top, 330, "#5f4880", cols=3, rows=3, win_w=44, win_h=56, lit=lit)
+    # street lamps
+    for lx in (-200, 1225):
+        X, Y = c.px(lx, 335)
+        c.add(rect(X - 5, Y - 230, 10, 230, "#2a2046", 3))
+        c.add(circle(X, Y - 240, 12, "#fff2b0", 3.5))
+        c.add('<circle cx="%s" cy="%s" r="40" fill="#fff2b0" opacity="0.18"/>' % (f(X), f(Y - 240)))
+    # the street, lane marks on the same beat as the field's
+    _, Ys = c.px(0, 335)
+    c.add(rect(-10, Ys + 54, c.w + 20, c.h - Ys - 54 + 10, "#3b3652", 0))
+    for k in list(range(-3, 0)) + list(range(6, 8)):
+        X, Y = c.px(40 + k * 190, 230)
+        c.add(rect(X, Y, 90, 10, "#d9d1a6", 0, rx=4))
+
+
+def street_seams(c):
+    """The sidewalk and its kerb run on, the street goes on under the field's cars and
+    so do their wheels; a bin and a hydrant stand on each side."""
+    _, Ys = c.px(0, 335)
+    c.add(rect(-10, Ys, c.w + 20, 40, "#8c86a6", OUT))
+    c.add(rect(-10, Ys + 40, c.w + 20, 14, "#5d5877", OUT))
+    c.add(rect(-10, c.px(0, -10)[1], c.w + 20, c.h, "#3b3652", 0))
+    for wx in (20, 240, 790, 1004):
+        X, Y = c.px(wx, -4)
+        c.add(circle(X, Y, 28, "#1c1826", OUT))
+        c.add(circle(X, Y, 11, "#8a86a0", 3))
+    for bx in (-120, 1160):
+        X, Y = c.px(bx, 120)
+        c.add(rect(X - 22, Y, 44, 60, "#4f8a5a", OUT, rx=4))
+        c.add(rect(X - 26, Y - 8, 52, 12, "#3d6b46", OUT, rx=4))
+    for hx in (-300, 1330):
+        X, Y = c.px(hx, 300)
+        c.add(rect(X - 14, Y - 40, 28, 44, RED, OUT, rx=6))
+        c.add(rect(X - 20, Y - 30, 40, 10, "#b32d2d", 3.5, rx=4))
+
+
+def skyline_scenery(c):
+    wide_sky(c, [(100, "#241a46"), (90, "#3a2664"), (80, "#5a2d6e"), (70, "#8a386b"),
+                 (60, "#c24f5e"), (400, "#e8784f")])
+
+
+def skyline_seams(c):
+    """Everything of the skyline but its sky. Its roofs reach under the field's edges,
+    so they also cover the outline the field's skyline ends in there."""
+    left = [(-408, 0), (-408, 360), (-330, 360), (-330, 440), (-250, 440), (-250, 330),
+            (-170, 330), (-170, 410), (-80, 410), (-80, 350), (20, 350), (20, 0)]
+    right = [(1004, 0), (1004, 350), (1100, 350), (1100, 450), (1180, 450), (1180, 340),
+             (1270, 340), (1270, 420), (1350, 420), (1350, 370), (1432, 370), (1432, 0)]
+    for sky_line in (left, right):
+        c.add(poly([c.px(x, y) for x, y in sky_line], "#3a2658", OUT))
+    for (x, y) in [(-380, 330), (-300, 400), (-290, 340), (-220, 300), (-140, 370), (-120, 300),
+                   (-50, 320), (1050, 320), (1130, 420), (1140, 360), (1210, 310), (1300, 390),
+                   (1310, 330), (1390, 340)]:
+        X, Y = c.px(x, y)
+        c.add(rect(X, Y, 18, 24, "#ffcf6b" if (x + y) % 3 else "#5d4688", 0))
+    ground = c.px(0, 208)[1]
+    c.add(rect(-10, ground, c.w + 20, c.h - ground + 10, "#2a2142", OUT))
+    c.add(rect(-10, ground - 4, c.w + 20, 18, "#4a3d6c", OUT))
+    for x in (0, 1024):     # the red and blue lights of the field's corners
+        X, Y = c.px(x, 0)
+        c.add('<circle cx="%s" cy="%s" r="260" fill="%s" opacity="0.28"/>' % (
+            f(X), f(Y), "#e23b3b" if x == 0 else "#3b7be2"))
 
 
 def pause_bg():
@@ -856,10 +969,19 @@ def score_board():
     c = panel(w, h, 512, 384)
     c.add(rect(w / 2 - 170, -2, 340, 74, RED, OUT, rx=22))
     c.add(text(w / 2, 50, "GAME OVER", 46, WHITE, 7))
-    for cap, y, nx in (("BEST", 471, 559), ("SCORE", 392, 564), ("KILLS", 313, 570)):
-        X, Y = c.px(nx, y)
-        c.add(rect(X - 80, Y - 30, 160, 60, "#f7f0d8", OUT, rx=14))   # the number's field
-        c.add(text(X - 104, Y + 15, cap, 42, GOLD, 7, anchor="end"))
+    # The numbers stand at x 559, 564 and 570: one column of fields holds all three,
+    # and the captions end on one line beside it.
+    left, right = c.px(474, 0)[0], c.px(660, 0)[0]
+    for cap, y in (("BEST", 471), ("SCORE", 392), ("KILLS", 313)):
+        Y = c.px(0, y)[1]
+        c.add(rect(left, Y - 30, right - left, 60, "#f7f0d8", OUT, rx=14))   # the number's field
+        c.add(text(left - 22, Y + 15, cap, 42, GOLD, 7, anchor="end"))
+    # each button sits in its own socket on the panel's lower edge, where it stands
+    for bx, by, bw, bh in ((302, 145, 200, 76), (632, 165, 200, 76)):
+        X, Y = c.px(bx, by)
+        c.add(rect(X - bw / 2 - 8, Y - bh / 2 - 6, bw + 16, bh + 12, "#1a1433", OUT, rx=30))
+    X, Y = c.px(482, 155)
+    c.add(circle(X, Y, 46, "#1a1433", OUT))
     for sx in (-1, 1):
         X, Y = c.px(512 + sx * 230, 560)
         c.add(poly(star(X, Y, 30, 13), GOLD, OUT))
@@ -906,16 +1028,31 @@ def blood():
 
 
 def wrong():
+    # A dark rim and a light ring around the red disc: it stands out from the car,
+    # the street and the sky alike.
     c = Canvas(72, 72)
-    c.add(circle(36, 36, 31, RED, OUT))
-    c.add(path("M22 22 L50 50 M50 22 L22 50", "none", 15, INK))
-    c.add(path("M22 22 L50 50 M50 22 L22 50", "none", 8, WHITE))
+    c.add(circle(36, 36, 31.5, WHITE, 9, "#0d0b16"))
+    c.add(circle(36, 36, 22, RED, 3.5))
+    c.add(path("M27 27 L45 45 M45 27 L27 45", "none", 12, INK))
+    c.add(path("M27 27 L45 45 M45 27 L27 45", "none", 6, WHITE))
     return c
 
 
 def plus5():
     c = Canvas(120, 74)
     c.add(text(60, 60, "+5", 64, GOLD, 9))
+    return c
+
+
+def cop_down():
+    # Drawn at (480, 167), under the score board that comes up after it: the plate
+    # hangs below the board's panel (its lower edge is at design y 110), so "COP
+    # DOWN!" still shows with the board up.
+    c = Canvas(460, 310, 480, 167)
+    X0, Y0 = c.px(250, 100)
+    X1, Y1 = c.px(710, 12)
+    c.add(rect(X0 + 6, Y0, X1 - X0 - 12, Y1 - Y0, RED, OUT, rx=18))
+    c.add(text((X0 + X1) / 2, (Y0 + Y1) / 2 + 60 * 0.36, "COP DOWN!", 60, GOLD, 8))
     return c
 
 
@@ -958,6 +1095,8 @@ def images():
     out = {}
     out["Play_Area_Bg.png"] = play_bg()
     out["Main_Bg.png"] = main_bg()
+    out["Play_Area_Bg_Wide.png"] = widened(out["Play_Area_Bg.png"], street_scenery, street_seams)
+    out["Main_Bg_Wide.png"] = widened(out["Main_Bg.png"], skyline_scenery, skyline_seams)
     out["Pause_BG.png"] = pause_bg()
     out["Start.png"] = cop_pose(None)
     for d, name in POSE_FILE.items():
@@ -971,7 +1110,7 @@ def images():
     out["5_points.png"] = plus5()
     out["Points_img.png"] = badge()
     out["Failed_text.png"] = word_art("FAILED", 420, 120, 78, WHITE, RED)
-    out["Kill_Cops.png"] = word_art("COP DOWN!", 460, 120, 72, GOLD, RED)
+    out["Kill_Cops.png"] = cop_down()
     for n in [10, 25, 50, 75] + list(range(100, 501, 25)):
         out["Kill_%d.png" % n] = banner(n)
     out["Cop.png"] = menu_cop()

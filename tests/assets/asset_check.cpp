@@ -121,7 +121,7 @@ const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new SdlEnv);
 
 TEST(AssetFiles, EveryNameInCodeAndListExists) {
     const auto readme = NamesInReadme();
-    ASSERT_EQ(readme.size(), 78u) << "assets/README.md lists the 77 loaded files plus Kill_75.png";
+    ASSERT_EQ(readme.size(), 80u) << "assets/README.md lists the 79 loaded files plus Kill_75.png";
     for (const auto& name : AllNames())
         EXPECT_TRUE(fs::is_regular_file(kAssets / name)) << "missing asset: " << name;
     for (const auto& name : NamesInCode())
