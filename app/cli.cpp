@@ -24,7 +24,7 @@ constexpr double kMaxBenchmarkSeconds = 3600.0;
 // The arguments as CLI11 hands them over; every value is checked by hand below so
 // that each error names its option and what it expected.
 struct RawArguments {
-    std::string size, frames, seed, settings, assets, replay, record, autoplay, trace, renderer, benchmark, monkey;
+    std::string size, fit, frames, seed, settings, assets, replay, record, autoplay, trace, renderer, benchmark, monkey;
     std::vector<std::string> screenshots, dumps;
     bool fullscreen = false;
     bool headless = false;
@@ -32,7 +32,11 @@ struct RawArguments {
 };
 
 void declareOptions(CLI::App& cli, RawArguments& raw) {
-    cli.add_option("--size", raw.size, "visible size in pixels (window size; default 1024x768)")->type_name("WxH");
+    cli.add_option("--size", raw.size, "the screen in pixels: window size, or the headless frame (default 1024x768)")
+        ->type_name("WxH");
+    cli.add_option("--fit", raw.fit,
+                   "keep the art's proportions, scenery in the margins (default), or stretch it to the screen's shape")
+        ->type_name("keep|stretch");
     cli.add_flag("--fullscreen", raw.fullscreen, "start full screen at the desktop's size");
     cli.add_flag("-v,--verbose", raw.verbose, "the game's log lines on stderr too (by default only problems)");
     cli.add_flag("--headless", raw.headless, "no window and no audio: software drawing, exactly 1/60 s a frame");
@@ -169,6 +173,11 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
     auto given = [&](const char* name) { return cli.count(name) > 0; };
     if (given("--size"))
         if (auto error = parseSize(raw.size, options)) return error;
+    if (given("--fit")) {
+        if (raw.fit == "keep") options.fit = engine::Fit::Keep;
+        else if (raw.fit == "stretch") options.fit = engine::Fit::Stretch;
+        else return expected("--fit", "keep or stretch", raw.fit);
+    }
     options.fullscreen = raw.fullscreen;
     options.headless = raw.headless;
     options.verbose = raw.verbose;

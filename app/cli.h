@@ -30,8 +30,9 @@ struct FrameOutput {
 enum class RendererChoice { Auto, Gpu, Software };
 
 struct Options {
-    engine::Size size{1024, 768};  // visible size in pixels
+    engine::Size size{1024, 768};  // the screen in pixels (window or headless frame)
     bool sizeGiven = false;
+    engine::Fit fit = engine::Fit::Keep;
     bool fullscreen = false;
     bool headless = false;
     bool verbose = false;                 // the game's log lines on stderr too

@@ -46,6 +46,7 @@ engine::sdl::PlatformOptions platformOptions(const Options& options) {
     out.assetDir = options.assetDir;
     out.size = options.size;
     out.sizeGiven = options.sizeGiven;
+    out.fit = options.fit;
     out.fullscreen = options.fullscreen;
     using Renderer = engine::sdl::PlatformOptions::Renderer;
     switch (options.renderer) {

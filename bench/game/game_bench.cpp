@@ -33,6 +33,7 @@ struct PlayScene {
         options.assetDir = VANTRELL_SOURCE_ASSETS;
         options.size = size;
         options.sizeGiven = true;
+        options.fit = engine::Fit::Stretch;  // the frame is exactly `size`
         platform = engine::sdl::makeHeadlessPlatform(options);
         eng = std::make_unique<engine::Engine>(*platform, engine::EngineConfig{});
         services::install(&services);

@@ -65,6 +65,7 @@ Scene makeScene(const std::string& assetDir, engine::Size size, const std::strin
     options.assetDir = assetDir;
     options.size = size;
     options.sizeGiven = true;
+    options.fit = engine::Fit::Stretch;  // the frame is exactly `size`
     Scene scene;
     scene.platform = engine::sdl::makeHeadlessPlatform(options);
     scene.surface = scene.platform->createSurface("bench", {});

@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "platform/engine/log.h"
+#include "platform/engine/sprite.h"
 
 namespace engine {
 
@@ -41,6 +42,9 @@ void stopSubtree(Scheduler& scheduler, const Node& node) {
     scheduler.removeActions(node);
     for (const auto& child : node.children()) stopSubtree(scheduler, *child);
 }
+
+/// The margins' scenery is this much darker than the field, so it never competes with it.
+constexpr Color3 kMarginShade{196, 196, 196};
 
 std::uint8_t veilOpacity(double strength) {
     return static_cast<std::uint8_t>(std::clamp(strength, 0.0, 1.0) * 255.0 + 0.5);
@@ -302,6 +306,22 @@ bool Engine::needsRedraw() const {
     return redraw_ || inTransition() || Node::pictureChanges() != drawnChanges_;
 }
 
+void Engine::drawBackdrop(Renderer& r, const Scene& scene) {
+    const Backdrop& backdrop = scene.backdrop();
+    if (backdrop.image.empty() || !r.hasMargins()) return;
+    const Texture texture = image(backdrop.image);
+    const Size view = scene.contentSize();
+    const float width = float(texture.width) * backdrop.scale, height = float(texture.height) * backdrop.scale;
+    Quad quad{(view.width - width) / 2, (view.height - height) / 2, width, height, 255, kMarginShade};
+    r.drawMargins(texture, quad);
+    const Sprite* veil = backdrop.veil;
+    if (veil && veil->isVisibleInTree() && veil->opacity() > 0) {
+        quad.opacity = veil->opacity();
+        quad.color = Color3{};
+        r.drawMargins(image(veil->imageFile()), quad);
+    }
+}
+
 void Engine::draw() {
     Renderer* r = renderer();
     if (!r) return;
@@ -312,13 +332,20 @@ void Engine::draw() {
         // A black veil rises over the old picture, then falls away from the new one.
         const double progress = std::min(1.0, fadeElapsed_ / fadeTotal_);
         if (fadeElapsed_ + kTimeTolerance < fadeTotal_ * 0.5) {
-            if (fadingOut_) fadingOut_->visit(*r, screen);
+            if (fadingOut_) {
+                drawBackdrop(*r, *fadingOut_);
+                fadingOut_->visit(*r, screen);
+            }
             r->fill(black, veilOpacity(progress * 2.0));
         } else {
-            if (running_) running_->visit(*r, screen);
+            if (running_) {
+                drawBackdrop(*r, *running_);
+                running_->visit(*r, screen);
+            }
             r->fill(black, veilOpacity((1.0 - progress) * 2.0));
         }
     } else if (running_) {
+        drawBackdrop(*r, *running_);
         running_->visit(*r, screen);
     }
     r->endFrame();

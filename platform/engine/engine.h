@@ -125,6 +125,7 @@ private:
     void installLogSink();
     void traceScene(const Scene& scene);
     void advanceTransition(double dt);
+    void drawBackdrop(Renderer& renderer, const Scene& scene);
 
     Platform& platform_;
     EngineConfig config_;

@@ -46,4 +46,8 @@ struct Color3 {
     friend bool operator==(const Color3&, const Color3&) = default;
 };
 
+/// How the visible area meets a screen of another shape: keeping the art's
+/// proportions in a field centred between margins, or stretched over the whole screen.
+enum class Fit { Keep, Stretch };
+
 }  // namespace engine

@@ -38,11 +38,19 @@ public:
     /// Frees a texture made by makeText (images live as long as the renderer).
     virtual void releaseTexture(const Texture& texture) = 0;
 
-    /// Sets the size, in engine points, that a frame covers; the backend stretches it to its pixels.
+    /// Sets the size, in engine points, that a frame covers; the backend fits it to its pixels.
     virtual void setViewSize(Size visible) = 0;
     virtual void beginFrame() = 0;
+    /// Draws in the view: nothing of it reaches the margins around the view.
     virtual void draw(const Texture& texture, const Quad& quad) = 0;
-    /// Covers the whole view with a colour at an opacity (used by fade transitions).
+    /// Draws in the margins around the view, under the view's picture; the quad is in
+    /// engine points and reaches beyond the view. A picture too small for the margins
+    /// is enlarged about the view's centre until it covers them. Where the view fills
+    /// the screen there are no margins and this draws nothing.
+    virtual void drawMargins(const Texture& /*texture*/, const Quad& /*quad*/) {}
+    /// True when this frame's screen shows margins around the view (asked after beginFrame).
+    virtual bool hasMargins() const { return false; }
+    /// Covers the whole screen, margins included, with a colour at an opacity (fades).
     virtual void fill(Color3 color, std::uint8_t opacity) = 0;
     virtual void endFrame() = 0;
 

@@ -62,7 +62,11 @@ bool hit(const engine::Sprite* sprite, engine::Vec2 point) {
 std::unique_ptr<engine::Scene> MainScreen::createScene() {
     auto scene = engine::Scene::create();
     // A failed set-up leaves an empty scene: the callers always get a scene to run.
-    if (auto layer = create()) scene->add(std::move(layer));
+    if (auto layer = create()) {
+        // A screen of another shape shows the menu's own skyline, wider, around it.
+        scene->setBackdrop({"Main_Bg_Wide.png", layer->Scale_Y, nullptr});
+        scene->add(std::move(layer));
+    }
     return scene;
 }
 

@@ -5,7 +5,12 @@
 std::unique_ptr<engine::Scene> Play_Area::createScene() {
     auto scene = engine::Scene::create();
     // A failed set-up leaves an empty scene: the callers always get a scene to run.
-    if (auto layer = create()) scene->add(std::move(layer));
+    if (auto layer = create()) {
+        // A screen of another shape shows the street going on around the field,
+        // dimmed with it while the pause menu or the score board is up.
+        scene->setBackdrop({"Play_Area_Bg_Wide.png", layer->Scale_Y, layer->Pause_Bg});
+        scene->add(std::move(layer));
+    }
     return scene;
 }
 

@@ -53,6 +53,8 @@ TEST(CommandLine, BadArgumentsGiveOneMessageAndStatusTwo) {
         {{"--size", "800x"}, "--size"},
         {{"--size", "-800x600"}, "--size"},
         {{"--size"}, "--size"},
+        {{"--fit", "wide"}, "vantrell: --fit: expected keep or stretch, got 'wide'"},
+        {{"--fit"}, "--fit"},
         {{"--frames", "-5"}, "--frames: expected a frame number"},
         {{"--frames=-5"}, "got '-5'"},
         {{"--frames", "ten"}, "got 'ten'"},
@@ -107,7 +109,7 @@ TEST(CommandLine, MalformedReplayGivesTheParsersMessageAlone) {
 TEST(CommandLine, ReadsEveryOptionAndWritesNothing) {
     TempFolder dir("cli-good");
     writeText(dir / "r.txt", "# two taps\n3 began 0 10 20\n3 ended 0 10 20\n\n9 background\n");
-    CommandLine result = parse({"--size", "800x600", "--fullscreen", "--headless", "--frames", "900", "--seed", "7",
+    CommandLine result = parse({"--size", "800x600", "--fit", "stretch", "--fullscreen", "--headless", "--frames", "900", "--seed", "7",
                                 "--settings", dir / "settings.json", "--assets", VANTRELL_TEST_ASSETS, "--replay",
                                 dir / "r.txt", "--record", dir / "out.txt", "--autoplay=100", "--trace", dir / "t.txt",
                                 "--screenshot", "0:" + (dir / "a.png"), "--screenshot", "60:" + (dir / "b.png"),
@@ -116,6 +118,9 @@ TEST(CommandLine, ReadsEveryOptionAndWritesNothing) {
     const app::Options& o = result.options;
     EXPECT_EQ(o.size, (engine::Size{800, 600}));
     EXPECT_TRUE(o.sizeGiven && o.fullscreen && o.headless);
+    EXPECT_EQ(o.fit, engine::Fit::Stretch);
+    EXPECT_EQ(parse({"--fit", "keep"}).options.fit, engine::Fit::Keep);
+    EXPECT_EQ(parse({}).options.fit, engine::Fit::Keep) << "the art keeps its proportions unless asked otherwise";
     EXPECT_EQ(o.frames, 900);
     EXPECT_EQ(o.seed, 7u);
     EXPECT_EQ(o.settingsPath, dir / "settings.json");
@@ -178,7 +183,7 @@ TEST(CommandLine, HelpListsEveryOptionAndVersionPrintsTheProjectVersion) {
     CommandLine help = parse({"--help"});
     ASSERT_EQ(help.outcome, CommandLine::Outcome::Print);
     EXPECT_EQ(help.exitStatus(), 0);
-    for (const char* option : {"--size", "--fullscreen", "--headless", "--frames", "--seed", "--settings", "--assets",
+    for (const char* option : {"--size", "--fit", "--fullscreen", "--headless", "--frames", "--seed", "--settings", "--assets",
                                "--replay", "--record", "--autoplay", "--trace", "--screenshot", "--dump", "--renderer",
                                "--help", "--version"}) {
         // Each option on a line of its own, with its description on that line.

@@ -107,6 +107,7 @@ Report run(std::uint32_t seed, long frames, engine::Size visible, const std::str
     options.settingsPath = settingsPath;
     options.size = visible;
     options.sizeGiven = true;
+    options.fit = engine::Fit::Stretch;  // the visible size is exactly `visible`
     options.frames = frames;
     options.recordPath = recordPath;
 

@@ -50,7 +50,7 @@ TEST_P(Soak, MonkeyBreaksNoInvariantAndReachesEveryState) {
     const std::string summary = soak::describe(report);
     std::printf("%s", summary.c_str());
     ASSERT_TRUE(report.failure.empty()) << summary << "replay it: vantrell --headless --monkey " << c.seed
-                                        << " --size " << c.visible.width << "x" << c.visible.height << " --frames "
+                                        << " --size " << c.visible.width << "x" << c.visible.height << " --fit stretch --frames "
                                         << kFramesPerSeed << " --record monkey.txt";
     EXPECT_EQ(report.frames, kFramesPerSeed);
     for (const char* state : {"game", "pause", "death", "wrong_shots", "resume", "restart", "pause_home", "try_again",

@@ -162,6 +162,7 @@ TEST_F(Window, AutoSaysWhichPathAndWhy) {
 TEST_F(Window, VisibleSizeIsTheWindowShapeStretchedToItsPixels) {
     PlatformOptions options;
     options.size = {640, 360};
+    options.fit = engine::Fit::Stretch;
     options.renderer = PlatformOptions::Renderer::Software;
     OPEN_OR_SKIP(options);
     const engine::Size visible = surface->visibleSize();

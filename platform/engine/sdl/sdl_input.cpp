@@ -9,11 +9,17 @@ constexpr int kMouseTouchId = 0;
 // A press this soon after the window got the focus back is the click that gave it.
 constexpr Uint32 kFocusClickMs = 300;
 
-Vec2 windowPoint(float x, float y, const InputGeometry& g) {
-    if (g.window.width <= 0 || g.window.height <= 0) return {};
-    return toEnginePoint(x / g.window.width, y / g.window.height, g.view);
-}
 }  // namespace
+
+Vec2 fieldPoint(float x, float y, const InputGeometry& g, bool* onField) {
+    if (onField) *onField = true;
+    if (g.window.width <= 0 || g.window.height <= 0) return {};
+    if (g.fit == Fit::Stretch) return toEnginePoint(x / g.window.width, y / g.window.height, g.view);
+    const SDL_FRect field = fieldOn(g.fit, g.view, g.window);
+    const float fx = (x - field.x) / field.w, fy = (y - field.y) / field.h;
+    if (onField) *onField = fx >= 0 && fx <= 1 && fy >= 0 && fy <= 1;
+    return toEnginePoint(fx, fy, g.view);
+}
 
 Vec2 toEnginePoint(float fractionX, float fractionY, Size view) {
     return {fractionX * view.width, (1.0f - fractionY) * view.height};
@@ -68,14 +74,16 @@ std::optional<InputEvent> InputTranslator::mouseButton(const SDL_MouseButtonEven
         }
     }
     if (down == mouseDown_) return std::nullopt;  // a press or release we already reported
+    bool onField = true;
+    const Vec2 point = fieldPoint(float(button.x), float(button.y), geometry, &onField);
+    if (down && !onField) return std::nullopt;
     mouseDown_ = down;
-    return InputEvent{down ? InputEvent::Kind::Began : InputEvent::Kind::Ended, kMouseTouchId,
-                      windowPoint(float(button.x), float(button.y), geometry)};
+    return InputEvent{down ? InputEvent::Kind::Began : InputEvent::Kind::Ended, kMouseTouchId, point};
 }
 
 std::optional<InputEvent> InputTranslator::mouseMotion(const SDL_MouseMotionEvent& motion, const InputGeometry& geometry) {
     if (motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) return std::nullopt;
-    return InputEvent{InputEvent::Kind::Moved, kMouseTouchId, windowPoint(float(motion.x), float(motion.y), geometry)};
+    return InputEvent{InputEvent::Kind::Moved, kMouseTouchId, fieldPoint(float(motion.x), float(motion.y), geometry)};
 }
 
 int InputTranslator::fingerId(const SDL_TouchFingerEvent& f, bool begin) {
@@ -92,9 +100,13 @@ int InputTranslator::fingerId(const SDL_TouchFingerEvent& f, bool begin) {
 
 std::optional<InputEvent> InputTranslator::finger(const SDL_TouchFingerEvent& f, Uint32 type, const InputGeometry& geometry) {
     if (f.touchId == SDL_MOUSE_TOUCHID) return std::nullopt;
+    bool onField = true;
+    const Vec2 point = geometry.fit == Fit::Keep && geometry.window.width > 0 && geometry.window.height > 0
+                           ? fieldPoint(f.x * geometry.window.width, f.y * geometry.window.height, geometry, &onField)
+                           : toEnginePoint(f.x, f.y, geometry.view);
+    if (type == SDL_FINGERDOWN && !onField) return std::nullopt;  // a finger in a margin is never seen
     const int id = fingerId(f, type == SDL_FINGERDOWN);
     if (id == 0) return std::nullopt;  // a finger we never saw go down
-    const Vec2 point = toEnginePoint(f.x, f.y, geometry.view);
     switch (type) {
         case SDL_FINGERDOWN:
             return InputEvent{InputEvent::Kind::Began, id, point};

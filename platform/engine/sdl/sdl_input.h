@@ -2,7 +2,8 @@
 // SDL events become the engine's input events here and nowhere else: the left
 // mouse button is touch 0, each finger its own touch 1, 2, ..., and minimising or
 // restoring the window, or its losing or gaining the focus, sends the app to the
-// background or back; the click that gives the focus back is no touch. SDL's
+// background or back; the click that gives the focus back is no touch. A touch that
+// begins in a margin around the field reaches nothing, nor do its moves and end. SDL's
 // synthesised duplicates (mouse from fingers, fingers from the mouse) are dropped.
 // Keys are kept aside as raw key events (repeats dropped), and so are gamepads'
 // buttons and aims; F11 and Alt+Enter are the window's own: they ask for full
@@ -17,6 +18,7 @@
 #include "platform/engine/geometry.h"
 #include "platform/engine/key.h"
 #include "platform/engine/sdl/sdl_gamepad.h"
+#include "platform/engine/sdl/sdl_view.h"
 #include "platform/engine/touch.h"
 
 namespace engine::sdl {
@@ -25,11 +27,16 @@ namespace engine::sdl {
 struct InputGeometry {
     Size window;  // the window's size in window coordinates (the units of mouse events)
     Size view;    // the engine points the window shows
+    Fit fit = Fit::Stretch;  // Keep: the view stands in a field between margins
 };
 
 /// A point given as a fraction of the window from its upper-left corner, in
 /// engine points (lower-left origin, y up).
 Vec2 toEnginePoint(float fractionX, float fractionY, Size view);
+
+/// A point in window coordinates as engine points: on the field, or beyond its edges
+/// (a margin) with `onField` false.
+Vec2 fieldPoint(float x, float y, const InputGeometry& geometry, bool* onField = nullptr);
 
 /// The engine's name for a key at a place on the keyboard (Key::Unknown for the rest).
 Key keyAt(SDL_Scancode scancode);

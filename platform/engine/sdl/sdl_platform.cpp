@@ -30,7 +30,11 @@ int pixels(float points) { return std::max(1, int(std::lround(points))); }
 class HeadlessSurface final : public Surface {
 public:
     HeadlessSurface(SDL_Surface* memory, SDL_Renderer* renderer, const PlatformOptions& options)
-        : memory_(memory), renderer_(renderer, options.assetDir, options.size, false), visible_(options.size) {}
+        : memory_(memory), renderer_(renderer, options.assetDir, options.size, false),
+          visible_(visibleSizeFor(options.fit, options.size, &options.size)) {
+        renderer_.setViewSize(visible_);
+        renderer_.setFit(options.fit);
+    }
     ~HeadlessSurface() override = default;
 
     Renderer& renderer() override { return renderer_; }
@@ -123,9 +127,10 @@ public:
     WindowSurface(std::shared_ptr<VideoSession> video, std::shared_ptr<WindowLink> link, SDL_Window* window,
                   SDL_Renderer* renderer, DrawPath path, const PlatformOptions& options)
         : video_(std::move(video)), link_(std::move(link)), window_(window), path_(path), sizeGiven_(options.sizeGiven),
-          given_(options.size) {
+          given_(options.size), fit_(options.fit) {
         renderer_ = std::make_unique<SdlRenderer>(renderer, options.assetDir, visibleSize(), path == DrawPath::Gpu);
         renderer_->setFramesReadable(options.readableFrames);
+        renderer_->setFit(fit_);
         link_->window = window_;
         link_->renderer = renderer_.get();
     }
@@ -138,11 +143,12 @@ public:
 
     Renderer& renderer() override { return *renderer_; }
     const char* drawingPath() const override { return drawPathName(path_); }
+    /// The window's size in points decides it (a minimised window keeps its last one).
     Size visibleSize() const override {
-        if (sizeGiven_) return given_;
+        if (fit_ == Fit::Stretch && sizeGiven_) return given_;
         int width = 0, height = 0;
         SDL_GetWindowSize(window_, &width, &height);
-        if (width > 0 && height > 0) last_ = shapeAt768(width, height);  // a minimised window keeps its last shape
+        if (width > 0 && height > 0) last_ = visibleSizeFor(fit_, {float(width), float(height)}, nullptr);
         return last_;
     }
 
@@ -154,6 +160,7 @@ private:
     std::unique_ptr<SdlRenderer> renderer_;
     bool sizeGiven_;
     Size given_;
+    Fit fit_;
     mutable Size last_{1024, 768};
 };
 
@@ -311,6 +318,7 @@ public:
             SDL_GetWindowSize(link_->window, &width, &height);
             geometry.window = {float(width), float(height)};
             geometry.view = link_->renderer->viewSize();
+            geometry.fit = options_.fit;
         }
         SDL_Event event;
         while (SDL_PollEvent(&event))

@@ -13,8 +13,9 @@ namespace engine::sdl {
 
 struct PlatformOptions {
     std::string assetDir;             // image, font and sound names are relative to it
-    Size size{1024, 768};             // window size, and the visible size when sizeGiven
-    bool sizeGiven = false;           // true: the visible size is `size` whatever the window's shape
+    Size size{1024, 768};             // the screen: window size (in points) or headless frame
+    bool sizeGiven = false;           // Stretch: the visible size is `size` whatever the window's shape
+    Fit fit = Fit::Keep;              // Keep: the 4:3 view fitted in, centred between margins
     bool fullscreen = false;          // windowed only: full screen at the desktop's size
     enum class Renderer { Auto, Gpu, Software } renderer = Renderer::Auto;
     bool audio = true;                // windowed only: false keeps the audio device closed

@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace engine::sdl {
@@ -67,33 +69,78 @@ void SdlRenderer::beginFrame() {
         }
         SDL_SetRenderTarget(renderer_.get(), offscreen_);
     }
-    transform_.set(view_, width, height);
+    transform_.set(view_, width, height, fit_);
     outputPixels_ = width * height;
     outputWidth_ = width;
     outputHeight_ = height;
     ++frame_;
     commands_.clear();
+    margins_.clear();
 }
 
 void SdlRenderer::draw(const Texture& texture, const Quad& quad) {
     if (quad.opacity == 0 || !textures_.entry(texture.id)) return;
     const PixelQuad pixels = transform_.toPixels(quad);
     if (transform_.outside(pixels.rect)) return;
-    commands_.push_back({texture.id, pixels, quad.opacity, quad.color});
+    commands_.push_back({texture.id, pixels, quad.opacity, quad.color, {}});
+}
+
+void SdlRenderer::drawMargins(const Texture& texture, const Quad& quad) {
+    if (quad.opacity == 0 || !textures_.entry(texture.id) || !transform_.hasMargins()) return;
+    const PixelQuad pixels = transform_.toPixels(quad);
+    const SDL_FRect& r = pixels.rect;
+    if (r.w <= 0 || r.h <= 0) return;
+    margins_.push_back({texture.id, pixels, quad.opacity, quad.color, {}});
+    // Where the picture ends before the output does, its edge rows and columns go on
+    // to the output's edges (its outermost sky and street run on).
+    const float width = float(outputWidth_), height = float(outputHeight_);
+    const float left = std::max(0.0f, r.x), top = std::max(0.0f, r.y);
+    const float right = std::min(width, r.x + r.w), bottom = std::min(height, r.y + r.h);
+    const int w = texture.width, h = texture.height;
+    struct Edge {
+        SDL_FRect to;
+        SDL_Rect from;
+    };
+    const Edge edges[] = {
+        {{left, 0, right - left, top}, {0, 0, w, 1}},                       // above
+        {{left, bottom, right - left, height - bottom}, {0, h - 1, w, 1}},  // below
+        {{0, top, left, bottom - top}, {0, 0, 1, h}},                       // left
+        {{right, top, width - right, bottom - top}, {w - 1, 0, 1, h}},      // right
+        {{0, 0, left, top}, {0, 0, 1, 1}},                                  // the corners
+        {{right, 0, width - right, top}, {w - 1, 0, 1, 1}},
+        {{0, bottom, left, height - bottom}, {0, h - 1, 1, 1}},
+        {{right, bottom, width - right, height - bottom}, {w - 1, h - 1, 1, 1}},
+    };
+    for (const Edge& edge : edges) {
+        if (edge.to.w <= 0 || edge.to.h <= 0) continue;
+        // Only the part of an edge row or column that lies over the output.
+        SDL_Rect from = edge.from;
+        if (from.w > 1) {
+            const float scale = float(w) / r.w;
+            from.x = int(std::floor((left - r.x) * scale));
+            from.w = std::max(1, int(std::ceil((right - r.x) * scale)) - from.x);
+        } else if (from.h > 1) {
+            const float scale = float(h) / r.h;
+            from.y = int(std::floor((top - r.y) * scale));
+            from.h = std::max(1, int(std::ceil((bottom - r.y) * scale)) - from.y);
+        }
+        margins_.push_back({texture.id, {edge.to, SDL_FLIP_NONE}, quad.opacity, quad.color, from});
+    }
 }
 
 void SdlRenderer::fill(Color3 color, std::uint8_t opacity) {
     if (opacity == 0) return;
-    commands_.push_back({0, {}, opacity, color});
+    commands_.push_back({0, {}, opacity, color, {}});
 }
 
-bool SdlRenderer::coversOutput(const Command& c) {
+bool SdlRenderer::coversField(const Command& c) {
     if (c.opacity < 255) return false;
     if (c.texture == 0) return true;
     const TextureCache::Entry* e = textures_.entry(c.texture);
     const SDL_FRect& r = c.pixels.rect;
-    return e && !e->translucent && r.x <= 0 && r.y <= 0 && r.x + r.w >= float(outputWidth_) &&
-           r.y + r.h >= float(outputHeight_);
+    const SDL_Rect field = transform_.fieldPixels();
+    return e && !e->translucent && r.x <= float(field.x) && r.y <= float(field.y) &&
+           r.x + r.w >= float(field.x + field.w) && r.y + r.h >= float(field.y + field.h);
 }
 
 void SdlRenderer::issue(const Command& c) {
@@ -105,6 +152,11 @@ void SdlRenderer::issue(const Command& c) {
     }
     TextureCache::Entry* e = textures_.entry(c.texture);
     if (!e) return;
+    if (c.source.w > 0) {
+        modulate(e->own, e->translucent, c.opacity, c.color);
+        SDL_RenderCopyF(renderer_.get(), e->own.texture, &c.source, &c.pixels.rect);
+        return;
+    }
     if (Modulated* copy = onCpu_ ? textures_.sizedCopy(*e, c.pixels, frame_, outputPixels_) : nullptr) {
         modulate(*copy, e->translucent, c.opacity, c.color);
         SDL_RenderCopyF(renderer_.get(), copy->texture, nullptr, &c.pixels.rect);
@@ -117,19 +169,62 @@ void SdlRenderer::issue(const Command& c) {
         SDL_RenderCopyExF(renderer_.get(), e->own.texture, nullptr, &c.pixels.rect, 0.0, nullptr, c.pixels.flip);
 }
 
-void SdlRenderer::endFrame() {
-    // Everything under the last opaque picture over the whole output is hidden: it is
-    // not drawn, and neither is the black the frame starts from.
-    std::size_t first = commands_.size();
-    while (first > 0 && !coversOutput(commands_[first - 1])) --first;
-    if (first == 0) {
+void SdlRenderer::issueMargins() {
+    // An opaque picture with its edges run on covers every margin.
+    const bool covered = std::any_of(margins_.begin(), margins_.end(), [&](const Command& c) {
+        const TextureCache::Entry* e = textures_.entry(c.texture);
+        return c.opacity == 255 && c.source.w == 0 && e && !e->translucent;
+    });
+    if (!covered) {
         SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
         SDL_RenderClear(renderer_.get());
+    }
+    if (margins_.empty()) return;
+    const SDL_Rect f = transform_.fieldPixels();
+    const int right = f.x + f.w, bottom = f.y + f.h;
+    const SDL_Rect strips[] = {{0, 0, f.x, outputHeight_},
+                               {right, 0, outputWidth_ - right, outputHeight_},
+                               {f.x, 0, f.w, f.y},
+                               {f.x, bottom, f.w, outputHeight_ - bottom}};
+    for (const SDL_Rect& strip : strips) {
+        if (strip.w <= 0 || strip.h <= 0) continue;
+        SDL_RenderSetClipRect(renderer_.get(), &strip);
+        for (const Command& c : margins_) issue(c);
+    }
+    SDL_RenderSetClipRect(renderer_.get(), nullptr);
+}
+
+void SdlRenderer::endFrame() {
+    // Everything under the last opaque picture over the whole field is hidden: it is
+    // not drawn, and neither is the black the frame starts from.
+    std::size_t first = commands_.size();
+    while (first > 0 && !coversField(commands_[first - 1])) --first;
+    const bool margins = transform_.hasMargins();
+    const SDL_Rect field = transform_.fieldPixels();
+    if (margins) issueMargins();
+    if (first == 0) {
+        SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+        if (margins)
+            SDL_RenderFillRect(renderer_.get(), &field);
+        else
+            SDL_RenderClear(renderer_.get());
     } else {
         --first;
     }
-    for (std::size_t i = first; i < commands_.size(); ++i) issue(commands_[i]);
+    // The field's pictures stay inside it (robbers waiting beyond its edges stay
+    // unseen); a fade covers the margins too.
+    bool clipped = false;
+    for (std::size_t i = first; i < commands_.size(); ++i) {
+        const bool clip = margins && commands_[i].texture != 0;
+        if (clip != clipped) {
+            SDL_RenderSetClipRect(renderer_.get(), clip ? &field : nullptr);
+            clipped = clip;
+        }
+        issue(commands_[i]);
+    }
+    if (clipped) SDL_RenderSetClipRect(renderer_.get(), nullptr);
     if (offscreenFrame_ && offscreen_) {
         SDL_SetRenderTarget(renderer_.get(), nullptr);
         SDL_RenderCopy(renderer_.get(), offscreen_, nullptr, nullptr);

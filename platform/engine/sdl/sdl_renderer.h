@@ -1,9 +1,10 @@
 #pragma once
 // The engine's Renderer on an SDL_Renderer: frames drawn from the textures of a
 // TextureCache, opacity and colour as texture modulation, the view stretched to
-// the output's pixels, and frames saved as PNG. A frame's draws are kept until it
-// ends, so that whatever an opaque picture over the whole output hides is not
-// drawn at all (a background hides what lies under it). The same code draws into a
+// its field of the output's pixels (all of it, or the part of the view's shape
+// between margins that show a backdrop), and frames saved as PNG. A frame's draws
+// are kept until it ends, so that whatever an opaque picture over the whole field
+// hides is not drawn at all (a background hides what lies under it). The same code draws into a
 // window and into memory, so both give the same pixels on the software path.
 
 #include <SDL.h>
@@ -39,8 +40,12 @@ public:
     void releaseTexture(const Texture& texture) override;
 
     void setViewSize(Size visible) override { view_ = visible; }
+    /// Keep: the view keeps its shape, centred between margins; Stretch (the default): it covers the output.
+    void setFit(Fit fit) { fit_ = fit; }
     void beginFrame() override;
     void draw(const Texture& texture, const Quad& quad) override;
+    void drawMargins(const Texture& texture, const Quad& quad) override;
+    bool hasMargins() const override { return transform_.hasMargins(); }
     void fill(Color3 color, std::uint8_t opacity) override;
     void endFrame() override;
     bool saveFrame(const std::string& pngPath) override;
@@ -57,10 +62,13 @@ private:
         PixelQuad pixels;
         std::uint8_t opacity = 255;
         Color3 color;
+        SDL_Rect source{};  // a part of the texture (margins only); empty: all of it
     };
-    /// True when a command paints every pixel of the output opaquely.
-    bool coversOutput(const Command& command);
+    /// True when a command paints every pixel of the field opaquely.
+    bool coversField(const Command& command);
     void issue(const Command& command);
+    /// The margins: the backdrop's draws clipped to each strip around the field.
+    void issueMargins();
 
     bool outputSize(int& width, int& height) const;
 
@@ -70,6 +78,7 @@ private:
     std::unique_ptr<SDL_Renderer, DestroyRenderer> renderer_;  // outlives the textures made with it
     TextureCache textures_;
     Size view_;
+    Fit fit_ = Fit::Stretch;
     bool offscreenFrame_;
     bool onCpu_;                    // stretched copies pay off
     int outputPixels_ = 0;          // width x height of the output, to bound stretched copies
@@ -79,6 +88,7 @@ private:
     int outputWidth_ = 0, outputHeight_ = 0;
     ViewTransform transform_;
     std::vector<Command> commands_;  // this frame's, reused
+    std::vector<Command> margins_;   // this frame's draws in the margins, reused
 };
 
 }  // namespace engine::sdl

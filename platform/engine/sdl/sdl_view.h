@@ -1,9 +1,12 @@
 #pragma once
 // The one place where engine points (lower-left origin, y up, in view units)
-// become renderer pixels (upper-left origin, y down), stretched to the output.
+// become renderer pixels (upper-left origin, y down). The view covers its field:
+// the whole output when stretched, or the largest part of it of the view's own
+// shape, centred, when the art keeps its proportions; the rest are the margins.
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -25,15 +28,57 @@ inline Size shapeAt768(int windowWidth, int windowHeight) {
     return {std::round(kHeight * float(windowWidth) / float(windowHeight)), kHeight};
 }
 
+/// The largest 4:3 size that fits in a screen, in the screen's units. The side that
+/// fills the screen is taken as it is, so width / 1024 and height / 768 are the same
+/// float.
+inline Size fourByThreeIn(Size screen) {
+    if (screen.width <= 0 || screen.height <= 0) return {1024.0f, 768.0f};
+    if (screen.width * 3.0f <= screen.height * 4.0f) return {screen.width, screen.width / 1024.0f * 768.0f};
+    return {screen.height / 768.0f * 1024.0f, screen.height};
+}
+
+/// The visible size on a screen of `screen` units: with Stretch the screen's shape at
+/// 768 high, or `given` exactly when a size was given; with Keep the 4:3 frame fitted in.
+inline Size visibleSizeFor(Fit fit, Size screen, const Size* given) {
+    if (fit == Fit::Keep) return fourByThreeIn(screen);
+    if (given) return *given;
+    return shapeAt768(int(std::lround(screen.width)), int(std::lround(screen.height)));
+}
+
+/// Where a view of `view` stands on a screen of `screen` units (upper-left origin):
+/// the whole screen when stretched, else the largest rectangle of the view's shape,
+/// centred, its corner on a whole unit.
+inline SDL_FRect fieldOn(Fit fit, Size view, Size screen) {
+    if (fit == Fit::Stretch || view.width <= 0 || view.height <= 0) return {0, 0, screen.width, screen.height};
+    const float scale = std::min(screen.width / view.width, screen.height / view.height);
+    const float width = view.width * scale, height = view.height * scale;
+    return {std::floor((screen.width - width) / 2.0f + 0.5f), std::floor((screen.height - height) / 2.0f + 0.5f), width,
+            height};
+}
+
 class ViewTransform {
 public:
-    /// Maps a view of `view` points onto an output of `pixelWidth` x `pixelHeight` pixels.
-    void set(Size view, int pixelWidth, int pixelHeight) {
+    /// Maps a view of `view` points onto its field in an output of `pixelWidth` x
+    /// `pixelHeight` pixels.
+    void set(Size view, int pixelWidth, int pixelHeight, Fit fit = Fit::Stretch) {
+        field_ = fieldOn(fit, view, {float(pixelWidth), float(pixelHeight)});
         viewHeight_ = view.height;
-        scaleX_ = view.width > 0 ? float(pixelWidth) / view.width : 1.0f;
-        scaleY_ = view.height > 0 ? float(pixelHeight) / view.height : 1.0f;
+        scaleX_ = view.width > 0 ? field_.w / view.width : 1.0f;
+        scaleY_ = view.height > 0 ? field_.h / view.height : 1.0f;
         pixelWidth_ = float(pixelWidth);
         pixelHeight_ = float(pixelHeight);
+    }
+
+    /// The output's pixels the view covers; the rest are margins.
+    const SDL_FRect& field() const { return field_; }
+    /// The field's pixels as whole pixels (a clip rectangle).
+    SDL_Rect fieldPixels() const {
+        const int x0 = int(std::lround(field_.x)), y0 = int(std::lround(field_.y));
+        return {x0, y0, int(std::lround(field_.x + field_.w)) - x0, int(std::lround(field_.y + field_.h)) - y0};
+    }
+    bool hasMargins() const {
+        const SDL_Rect f = fieldPixels();
+        return f.x > 0 || f.y > 0 || f.x + f.w < int(pixelWidth_) || f.y + f.h < int(pixelHeight_);
     }
 
     /// The image's lower-left corner goes to (x, y) and its upper-right to
@@ -54,17 +99,18 @@ public:
         // and every drawing path places them alike.
         const float x0 = std::round(left * scaleX_), x1 = std::round(right * scaleX_);
         const float y0 = std::round((viewHeight_ - top) * scaleY_), y1 = std::round((viewHeight_ - bottom) * scaleY_);
-        out.rect = {x0, y0, x1 - x0, y1 - y0};
+        out.rect = {x0 + field_.x, y0 + field_.y, x1 - x0, y1 - y0};
         return out;
     }
 
-    /// True when a pixel rectangle misses the output entirely (nothing to draw).
+    /// True when a pixel rectangle misses the field entirely (nothing of it is drawn).
     bool outside(const SDL_FRect& r) const {
-        return r.w <= 0 || r.h <= 0 || r.x >= pixelWidth_ || r.y >= pixelHeight_ || r.x + r.w <= 0 ||
-               r.y + r.h <= 0;
+        return r.w <= 0 || r.h <= 0 || r.x >= field_.x + field_.w || r.y >= field_.y + field_.h ||
+               r.x + r.w <= field_.x || r.y + r.h <= field_.y;
     }
 
 private:
+    SDL_FRect field_{};
     float viewHeight_ = 0;
     float scaleX_ = 1, scaleY_ = 1;
     float pixelWidth_ = 0, pixelHeight_ = 0;

@@ -51,8 +51,9 @@ class WebSurface final : public Surface {
 public:
     /// `link` points at the surface while it lives (the platform reads the window through it).
     WebSurface(SDL_Window* window, SDL_Renderer* renderer, bool gpu, const PlatformOptions& options, WebSurface** link)
-        : window_(window), link_(link), gpu_(gpu), sizeGiven_(options.sizeGiven), given_(options.size) {
+        : window_(window), link_(link), gpu_(gpu), sizeGiven_(options.sizeGiven), given_(options.size), fit_(options.fit) {
         renderer_ = std::make_unique<SdlRenderer>(renderer, options.assetDir, visibleSize(), gpu);
+        renderer_->setFit(fit_);
         *link_ = this;
     }
     ~WebSurface() override {
@@ -80,14 +81,16 @@ public:
         if (width != current || height != currentHeight) SDL_SetWindowSize(window_, width, height);
     }
 
-    /// The canvas's shape at 768 units high.
+    /// From the canvas's drawing size: the 4:3 view fitted in, or (stretched) its
+    /// shape at 768 units high.
     Size visibleSize() const override {
-        if (sizeGiven_) return given_;
+        if (fit_ == Fit::Stretch && sizeGiven_) return given_;
         int width = 0, height = 0;
         SDL_GetWindowSize(window_, &width, &height);
-        if (width > 0 && height > 0) last_ = shapeAt768(width, height);
+        if (width > 0 && height > 0) last_ = visibleSizeFor(fit_, {float(width), float(height)}, nullptr);
         return last_;
     }
+    Fit fit() const { return fit_; }
 
 private:
     SDL_Window* window_;
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<SdlRenderer> renderer_;
     bool sizeGiven_;
     Size given_;
+    Fit fit_;
     mutable Size last_{1024, 768};
 };
 
@@ -177,6 +181,7 @@ public:
             SDL_GetWindowSize(surface_->window(), &width, &height);
             geometry.window = {float(width), float(height)};
             geometry.view = surface_->sdlRenderer().viewSize();
+            geometry.fit = surface_->fit();
         }
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
