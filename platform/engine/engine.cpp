@@ -25,7 +25,7 @@ std::vector<Engine*>& liveEngines() {
     return engines;
 }
 
-/// The class name of a node without namespaces ("MainScreen", "Play_Area").
+/// The class name of a node, without namespaces.
 std::string className(const Node& node) {
     const char* mangled = typeid(node).name();
     int status = 0;

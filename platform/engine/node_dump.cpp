@@ -1,8 +1,8 @@
 #include "platform/engine/node_dump.h"
 
-#include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/float_text.h"
 #include "platform/engine/label.h"
 #include "platform/engine/menu.h"
 #include "platform/engine/node.h"
@@ -17,9 +17,9 @@ using Json = nlohmann::ordered_json;
 // the float's shortest text keeps the dump readable and still exact for the float.
 double readable(float value) {
     char text[32];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    auto [end, ec] = floatToChars(text, text + sizeof text, value);
     double widened = static_cast<double>(value);
-    if (ec == std::errc()) std::from_chars(text, end, widened);
+    if (ec == std::errc()) floatFromChars(text, end, widened);
     return widened;
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/engine/float_text.h"
+
 namespace engine {
 namespace {
 
@@ -152,7 +154,7 @@ private:
 
     bool readCoordinate(const char* axis, std::string_view field, float& value) {
         const char* end = field.data() + field.size();
-        auto [ptr, ec] = std::from_chars(field.data(), end, value, std::chars_format::general);
+        auto [ptr, ec] = floatFromChars(field.data(), end, value);
         if (ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range))
             return fail(std::string(axis) + " " + quoted(field) + " is not a number");
         if (ec == std::errc::result_out_of_range || !std::isfinite(value))

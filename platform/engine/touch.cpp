@@ -1,8 +1,8 @@
 #include "platform/engine/touch.h"
 
 #include <algorithm>
-#include <charconv>
 
+#include "platform/engine/float_text.h"
 #include "platform/engine/node.h"
 
 namespace engine {
@@ -27,7 +27,7 @@ const char* kindName(InputEvent::Kind kind) {
 std::string formatCoordinate(float value) {
     if (value == 0.0f) value = 0.0f;  // no "-0"
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto result = floatToChars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
 

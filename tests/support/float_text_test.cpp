@@ -1,8 +1,9 @@
-// The browser build's floating-point to_chars and from_chars (app/web/charconv_compat.h)
-// must write and read exactly what the standard library does here, or a trace, a replay
-// or a node dump made in the browser would differ from the desktop's.
+// The fallback for floats as text (the browser build's: its standard library has no
+// floating-point to_chars or from_chars) must write and read exactly what the standard
+// library does here, or a trace, a replay or a node dump made in the browser would
+// differ from the desktop's.
 
-#include "app/web/charconv_compat.h"
+#include "platform/engine/float_text.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ std::string standardText(T value) {
 template <class T>
 std::string compatText(T value) {
     char text[64];
-    const auto result = charconv_compat::toChars(text, text + sizeof text, value);
+    const auto result = engine::charconv_fallback::toChars(text, text + sizeof text, value);
     EXPECT_EQ(result.ec, std::errc());
     return std::string(text, result.ptr);
 }
@@ -38,13 +39,13 @@ void expectSameAsStandard(T value) {
     ASSERT_EQ(text, standardText(value)) << "for " << double(value);
     if (std::isnan(value)) return;
     T back{};
-    const auto read = charconv_compat::fromChars(text.data(), text.data() + text.size(), back);
+    const auto read = engine::charconv_fallback::fromChars(text.data(), text.data() + text.size(), back);
     ASSERT_EQ(read.ec, std::errc()) << text;
     ASSERT_EQ(read.ptr, text.data() + text.size()) << text;
     ASSERT_EQ(back, value) << text;
 }
 
-TEST(CharconvCompat, WritesFloatsAsTheStandardLibraryDoes) {
+TEST(CharconvFallback, WritesFloatsAsTheStandardLibraryDoes) {
     // Points and scales the game writes, whole numbers (written with all their digits),
     // the switch between fixed and scientific, and the ends of the range.
     for (float value : {0.0f, -0.0f, 1.0f, 512.0f, 0.5f, 383.25f, 0.1f, 812.9137f, 1000.0f, 1024.0f, 1e6f, 1e7f,
@@ -62,7 +63,7 @@ TEST(CharconvCompat, WritesFloatsAsTheStandardLibraryDoes) {
     }
 }
 
-TEST(CharconvCompat, WritesDoublesAsTheStandardLibraryDoes) {
+TEST(CharconvFallback, WritesDoublesAsTheStandardLibraryDoes) {
     for (double value : {0.0, 0.1, 1.0 / 3.0, 1e21, 1e22, 123456789012345678.0, 5e-324, 1.7976931348623157e308})
         expectSameAsStandard(value);
     std::mt19937_64 bits(7);
@@ -74,23 +75,23 @@ TEST(CharconvCompat, WritesDoublesAsTheStandardLibraryDoes) {
     }
 }
 
-TEST(CharconvCompat, ReadsWhereTheStandardLibraryStopsAndFailsAsItDoes) {
+TEST(CharconvFallback, ReadsWhereTheStandardLibraryStopsAndFailsAsItDoes) {
     for (const char* text : {"12.5", "-3", "1e999", "1e-999", "12abc", "-", "", " 1", "+1", "abc", ".5", "5.", "0x10",
                              "-0x10", "inf", "-inf", "1e", "1e+", "00012"}) {
         SCOPED_TRACE(text);
         const char* end = text + std::strlen(text);
         float standard = 42, compat = 42;
         const auto a = std::from_chars(text, end, standard);
-        const auto b = charconv_compat::fromChars(text, end, compat);
+        const auto b = engine::charconv_fallback::fromChars(text, end, compat);
         EXPECT_EQ(b.ec, a.ec);
         EXPECT_EQ(b.ptr - text, a.ptr - text);
         EXPECT_EQ(compat, standard);
     }
 }
 
-TEST(CharconvCompat, ATooSmallBufferIsRefused) {
+TEST(CharconvFallback, ATooSmallBufferIsRefused) {
     char text[3];
-    const auto result = charconv_compat::toChars(text, text + sizeof text, 383.25f);
+    const auto result = engine::charconv_fallback::toChars(text, text + sizeof text, 383.25f);
     EXPECT_EQ(result.ec, std::errc::value_too_large);
     EXPECT_EQ(result.ptr, text + sizeof text);
 }
