@@ -230,7 +230,11 @@ int run(const Options& options, engine::Application& app, RunObserver* observer)
         const std::string message = "another copy of the game is using the settings file '" + settingsPath +
                                     "'; close it first, or give this one its own --settings file";
         std::cerr << "vantrell: " << message << '\n';
-        if (!options.headless) engine::sdl::showProblemBox("Vantrell", "Vantrell cannot start: " + message + ".");
+        // The box does not wrap lines itself.
+        if (!options.headless)
+            engine::sdl::showProblemBox("Vantrell", "Another copy of the game is using the settings file\n" +
+                                                        settingsPath + "\n\nClose it first, or give this one its own "
+                                                        "--settings file.");
         return 1;
     }
     if (lock.state() == engine::SettingsLock::State::Unavailable && !lock.problem().empty())
