@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -63,12 +62,6 @@ engine::sdl::PlatformOptions platformOptions(const Options& options) {
     return out;
 }
 
-bool writeFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    return bool(out);
-}
 
 }  // namespace
 
@@ -82,17 +75,18 @@ std::unique_ptr<Session> Session::create(const Options& options, std::unique_ptr
                                          std::string* error) {
     std::unique_ptr<Session> session(new Session(options, std::move(platform)));
     if (!session->engine_->traceOpened()) {
-        if (error) *error = "vantrell: --trace: cannot open '" + options.tracePath + "' for writing";
+        if (error) *error = "vantrell: --trace: " + session->engine_->trace().failure();
         return nullptr;
     }
     if (!options.recordPath.empty()) {
-        session->recordFile_.open(options.recordPath, std::ios::binary | std::ios::trunc);
-        if (!session->recordFile_.is_open()) {
-            if (error) *error = "vantrell: --record: cannot open '" + options.recordPath + "' for writing";
+        if (!session->recordFile_.open(options.recordPath)) {
+            if (error) *error = "vantrell: --record: " + session->recordFile_.failure();
             return nullptr;
         }
         // Played back, the seed line gives the same game.
-        session->recordFile_ << "# " << versionText() << " replay\n" << engine::formatReplaySeed(session->seed_) << '\n';
+        session->recordFile_.append("# " + versionText() + " replay\n" + engine::formatReplaySeed(session->seed_) +
+                                    "\n");
+        session->recordFile_.flush();
     }
     services::install(session->services_.get());
     if (!options.replay.empty()) session->addSource(std::make_unique<ReplaySource>(options.replay));
@@ -190,10 +184,19 @@ bool Session::finished() const {
 }
 
 void Session::record(long frame, const std::vector<engine::InputEvent>& events) {
-    if (!recordFile_.is_open() || events.empty()) return;
-    for (const auto& event : events) recordFile_ << engine::formatReplayLine({frame, event}) << '\n';
+    if (!recordFile_.isOpen() || events.empty()) return;
+    for (const auto& event : events) {
+        recordFile_.append(engine::formatReplayLine({frame, event}));
+        recordFile_.append("\n");
+    }
     // A run that is killed keeps everything up to its last input.
     recordFile_.flush();
+}
+
+void Session::finishOutputs() {
+    if (!recordFile_.close()) problems_.push_back("vantrell: --record: " + recordFile_.failure());
+    engine::Trace& trace = engine_->trace();
+    if (trace.isOpen() && !trace.close()) problems_.push_back("vantrell: --trace: " + trace.failure());
 }
 
 bool Session::screenshotDue(long frame) const {
@@ -205,16 +208,16 @@ void Session::writeOutputs(long frame) {
     for (const auto& shot : options_.screenshots) {
         if (shot.frame != frame) continue;
         auto* renderer = engine_->renderer();
-        if (!renderer || !renderer->saveFrame(shot.path))
-            problems_.push_back("vantrell: --screenshot: could not save frame " + std::to_string(frame) + " to '" +
-                                shot.path + "'");
+        std::string why = "there is no frame to save";
+        if (!renderer || !renderer->saveFrame(shot.path, &why))
+            problems_.push_back("vantrell: --screenshot: frame " + std::to_string(frame) + ": " + why);
     }
     for (const auto& dump : options_.dumps) {
         if (dump.frame != frame) continue;
         const auto* scene = engine_->runningScene();
-        if (!scene || !writeFile(dump.path, engine::dumpNodeTree(*scene)))
-            problems_.push_back("vantrell: --dump: could not write frame " + std::to_string(frame) + " to '" +
-                                dump.path + "'");
+        std::string why = "there is no running scene";
+        if (!scene || !engine::files::writeWholeFile(dump.path, engine::dumpNodeTree(*scene), why))
+            problems_.push_back("vantrell: --dump: frame " + std::to_string(frame) + ": " + why);
     }
 }
 
@@ -272,6 +275,7 @@ int run(const Options& options, engine::Application& app, RunObserver* observer)
         live->step(dt);
         if (observer) observer->stepped(*live);
         if (!live->finished() && !(observer && observer->done())) return true;
+        live->finishOutputs();
         for (const auto& problem : live->problems()) std::cerr << problem << '\n';
         return false;
     });
@@ -304,6 +308,7 @@ int run(const Options& options, engine::Application& app, RunObserver* observer)
         deadline += length;
     }
 
+    session->finishOutputs();
     for (const auto& problem : session->problems()) std::cerr << problem << '\n';
     return session->problems().empty() ? 0 : 1;
 }

@@ -4,7 +4,6 @@
 // one the input of every source (replay, built-in player, the window), writing
 // the --record file, the screenshots and the node dumps, until the run is over.
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "app/key_mapper.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/files.h"
 #include "platform/engine/platform.h"
 #include "platform/services/services.h"
 
@@ -79,7 +79,11 @@ public:
     engine::Engine& engine() { return *engine_; }
     engine::Platform& platform() { return *platform_; }
     std::uint32_t seed() const { return seed_; }
-    /// Outputs that could not be written (a screenshot or a dump), one line each.
+    /// Closes the trace and the record file, checking that everything reached them.
+    /// Called once the run is over; the problems then include theirs.
+    void finishOutputs();
+    /// Outputs that could not be written (a screenshot, a dump, the trace, the record),
+    /// one line each with the path and the reason.
     const std::vector<std::string>& problems() const { return problems_; }
 
 private:
@@ -102,7 +106,7 @@ private:
     KeyMapper keys_;
     double idleSeconds_ = 0;                 // real time since the last input
     double sinceDrawSeconds_ = 0;            // real time since the last draw
-    std::ofstream recordFile_;  // the --record file, when one is asked for
+    engine::files::OutputFile recordFile_;  // the --record file, when one is asked for
     long lastInputFrame_ = 0;
     long lastDrawFrame_ = 0;
     std::vector<std::string> problems_;

@@ -215,4 +215,46 @@ std::string setAside(const std::string& path, const std::string& suffix, int& er
     return {};
 }
 
+bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
+    OutputFile file;
+    if (file.open(path)) {
+        file.append(bytes);
+        file.close();
+    }
+    error = file.failure();
+    return error.empty();
+}
+
+OutputFile::~OutputFile() { close(); }
+
+bool OutputFile::open(const std::string& path) {
+    close();
+    path_ = path;
+    failure_.clear();
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        failure_ = "cannot open '" + path + "' for writing (" + std::strerror(errno) + ")";
+        return false;
+    }
+    return true;
+}
+
+void OutputFile::fail(int error) {
+    if (failure_.empty()) failure_ = "cannot write '" + path_ + "' (" + std::strerror(error) + ")";
+}
+
+void OutputFile::flush() {
+    if (fd_ < 0 || pending_.empty()) return;
+    if (failure_.empty() && !writeAll(fd_, pending_)) fail(errno);
+    pending_.clear();
+}
+
+bool OutputFile::close() {
+    if (fd_ < 0) return failure_.empty();
+    flush();
+    if (::close(fd_) != 0) fail(errno);
+    fd_ = -1;
+    return failure_.empty();
+}
+
 }  // namespace engine::files

@@ -50,6 +50,38 @@ std::string temporaryPrefix(const std::string& path);
 /// never over an existing file. Returns the new name, or empty with `error` set.
 std::string setAside(const std::string& path, const std::string& suffix, int& error);
 
+/// Writes `bytes` as the whole of the file at `path` (made or truncated), checking every
+/// write and the close. On failure `error` says "cannot write '<path>' (<reason>)".
+bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& error);
+
+/// A file written as the program goes (the trace, a recording): appended text reaches
+/// the file at each flush, in one write; every write and the close are checked, and the
+/// first failure is kept (later text is dropped). Not copyable.
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    /// Makes or truncates the file; false (with failure() set) when it cannot be opened.
+    bool open(const std::string& path);
+    bool isOpen() const { return fd_ >= 0; }
+    void append(std::string_view text) { if (fd_ >= 0) pending_ += text; }
+    void flush();
+    /// Flushes and closes; false when anything written since open() failed.
+    bool close();
+    /// "cannot write '<path>' (<reason>)" after the first failure, else empty.
+    const std::string& failure() const { return failure_; }
+
+private:
+    void fail(int error);
+    int fd_ = -1;
+    std::string path_;
+    std::string pending_;
+    std::string failure_;
+};
+
 /// Writes all of `bytes` to `fd`, going on after interruptions; false with errno set on failure.
 bool writeAll(int fd, std::string_view bytes);
 

@@ -67,7 +67,7 @@ public:
     void draw(const Texture&, const Quad&) override { ++draws_; }
     void fill(Color3, std::uint8_t) override {}
     void endFrame() override {}
-    bool saveFrame(const std::string&) override { return false; }
+    bool saveFrame(const std::string&, std::string*) override { return false; }
     int frames() const { return frames_; }
     int draws() const { return draws_; }
 

@@ -54,8 +54,9 @@ public:
     virtual void fill(Color3 color, std::uint8_t opacity) = 0;
     virtual void endFrame() = 0;
 
-    /// Writes the last finished frame as a PNG. False when it cannot.
-    virtual bool saveFrame(const std::string& pngPath) = 0;
+    /// Writes the last finished frame as a PNG, checking every write and the close.
+    /// False when it cannot; `why` (when given) then says why, with the path.
+    virtual bool saveFrame(const std::string& pngPath, std::string* why = nullptr) = 0;
 };
 
 }  // namespace engine

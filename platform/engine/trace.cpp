@@ -1,30 +1,14 @@
 #include "platform/engine/trace.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace engine {
 
-Trace::~Trace() {
-    if (file_) {
-        std::fflush(file_);
-        std::fclose(file_);
-    }
-}
-
-bool Trace::open(const std::string& path) {
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
-    file_ = std::fopen(path.c_str(), "w");
-    if (!file_) return false;
-    // Line buffering: each record reaches the file in one write, so a kill loses at most the last line.
-    std::setvbuf(file_, nullptr, _IOLBF, 1 << 16);
-    return true;
-}
+bool Trace::open(const std::string& path) { return file_.open(path); }
 
 void Trace::record(std::string_view kind, std::string_view fields) {
-    if (!file_ && !capture_) return;
+    if (!file_.isOpen() && !capture_) return;
     std::string& line = line_;
     char number[24];
     line.assign(number, static_cast<std::size_t>(std::snprintf(number, sizeof number, "%ld", frame_)));
@@ -36,15 +20,15 @@ void Trace::record(std::string_view kind, std::string_view fields) {
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';
     if (capture_) capture_->push_back(line);
-    if (file_) {
+    if (file_.isOpen()) {
+        // Each record reaches the file in one write, so a kill loses at most the last line.
         line += '\n';
-        std::fwrite(line.data(), 1, line.size(), file_);
+        file_.append(line);
+        file_.flush();
     }
 }
 
-void Trace::flush() {
-    if (file_) std::fflush(file_);
-}
+void Trace::flush() { file_.flush(); }
 
 std::string formatVolume(float volume) {
     double rounded = std::round(static_cast<double>(volume) * 10.0) / 10.0;

@@ -2,23 +2,27 @@
 // The trace: one record a line, fields separated by tabs, the frame number first.
 // Tests read it to check timing, sound and service calls.
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/engine/files.h"
 
 namespace engine {
 
 class Trace {
 public:
     Trace() = default;
-    ~Trace();
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
 
     /// Starts writing to a file. False when it cannot be opened.
     bool open(const std::string& path);
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return file_.isOpen(); }
+    /// Writes what is left and closes the file; false when any write or the close failed.
+    bool close() { return file_.close(); }
+    /// What went wrong with the file ("cannot write '<path>' (<reason>)"), or empty.
+    const std::string& failure() const { return file_.failure(); }
     void setFrame(long frame) { frame_ = frame; }
     long frame() const { return frame_; }
 
@@ -30,7 +34,7 @@ public:
     void flush();
 
 private:
-    std::FILE* file_ = nullptr;
+    files::OutputFile file_;
     std::vector<std::string>* capture_ = nullptr;
     std::string line_;  // the record being written, reused
     long frame_ = 0;

@@ -45,7 +45,7 @@ public:
     void draw(const engine::Texture& t, const engine::Quad& q) override { draws.push_back({t.id, q}); }
     void fill(engine::Color3, std::uint8_t opacity) override { fills.push_back(opacity); }
     void endFrame() override { ++frames; }
-    bool saveFrame(const std::string&) override { return false; }
+    bool saveFrame(const std::string&, std::string*) override { return false; }
 
     std::vector<Image> sizes;
     std::vector<Draw> draws;          // of the last frame

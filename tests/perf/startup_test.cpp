@@ -37,7 +37,7 @@ public:
     void draw(const engine::Texture&, const engine::Quad&) override {}
     void fill(engine::Color3, std::uint8_t) override {}
     void endFrame() override { ++frames; }
-    bool saveFrame(const std::string&) override { return false; }
+    bool saveFrame(const std::string&, std::string*) override { return false; }
 
     engine::NullRenderer sizes;  // the real images' sizes, so touches land as in the game
     std::vector<std::string> loads;

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/engine/files.h"
 
 namespace engine::sdl {
 
@@ -233,26 +237,82 @@ void SdlRenderer::endFrame() {
     SDL_RenderPresent(renderer_.get());
 }
 
-bool SdlRenderer::saveFrame(const std::string& pngPath) {
+namespace {
+
+/// An SDL stream that collects what is written to it in a string, so that the PNG reaches
+/// its file through one checked write (SDL's own file stream does not check its close).
+struct GrowingBuffer {
+    std::string bytes;
+    std::size_t position = 0;
+};
+
+SDL_RWops* openGrowingBuffer(GrowingBuffer& buffer) {
+    SDL_RWops* stream = SDL_AllocRW();
+    if (!stream) return nullptr;
+    stream->type = SDL_RWOPS_UNKNOWN;
+    stream->hidden.unknown.data1 = &buffer;
+    stream->size = [](SDL_RWops* rw) -> Sint64 {
+        return static_cast<Sint64>(static_cast<GrowingBuffer*>(rw->hidden.unknown.data1)->bytes.size());
+    };
+    stream->seek = [](SDL_RWops* rw, Sint64 offset, int whence) -> Sint64 {
+        auto& b = *static_cast<GrowingBuffer*>(rw->hidden.unknown.data1);
+        const Sint64 base = whence == RW_SEEK_SET ? 0
+                            : whence == RW_SEEK_CUR ? static_cast<Sint64>(b.position)
+                                                    : static_cast<Sint64>(b.bytes.size());
+        if (base + offset < 0) return SDL_SetError("seek before the start");
+        b.position = static_cast<std::size_t>(base + offset);
+        return static_cast<Sint64>(b.position);
+    };
+    stream->read = [](SDL_RWops*, void*, std::size_t, std::size_t) -> std::size_t { return 0; };
+    stream->write = [](SDL_RWops* rw, const void* data, std::size_t size, std::size_t count) -> std::size_t {
+        auto& b = *static_cast<GrowingBuffer*>(rw->hidden.unknown.data1);
+        const std::size_t length = size * count;
+        if (b.bytes.size() < b.position + length) b.bytes.resize(b.position + length);
+        std::memcpy(b.bytes.data() + b.position, data, length);
+        b.position += length;
+        return count;
+    };
+    stream->close = [](SDL_RWops* rw) -> int {
+        SDL_FreeRW(rw);
+        return 0;
+    };
+    return stream;
+}
+
+}  // namespace
+
+bool SdlRenderer::saveFrame(const std::string& pngPath, std::string* why) {
+    auto fail = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
     int width = 0, height = 0;
-    if (!onCpu_ && !offscreenFrame_) return false;  // presenting lost the frame
+    if (!onCpu_ && !offscreenFrame_) return fail("presenting the frame lost it (see --renderer)");
     if (offscreenFrame_) {
-        if (!offscreen_) return false;
+        if (!offscreen_) return fail("the frame was never drawn");
         SDL_SetRenderTarget(renderer_.get(), offscreen_);
         width = frameWidth_;
         height = frameHeight_;
     } else if (!outputSize(width, height)) {
-        return false;
+        return fail(std::string("cannot measure the frame (") + SDL_GetError() + ")");
     }
-    bool saved = false;
+    GrowingBuffer png;
+    std::string problem;
     // Frames are opaque: the PNG has no alpha channel.
     if (SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24)) {
-        saved = SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) == 0 &&
-                IMG_SavePNG(shot, pngPath.c_str()) == 0;
+        SDL_RWops* out = openGrowingBuffer(png);
+        if (SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) != 0 ||
+            !out || IMG_SavePNG_RW(shot, out, /*freedst=*/1) != 0)
+            problem = std::string("cannot encode the frame (") + SDL_GetError() + ")";
         SDL_FreeSurface(shot);
+    } else {
+        problem = std::string("cannot copy the frame (") + SDL_GetError() + ")";
     }
     if (offscreenFrame_) SDL_SetRenderTarget(renderer_.get(), nullptr);
-    return saved;
+    if (!problem.empty()) return fail(problem);
+    std::string error;
+    if (!files::writeWholeFile(pngPath, png.bytes, error)) return fail(error);
+    return true;
 }
 
 }  // namespace engine::sdl

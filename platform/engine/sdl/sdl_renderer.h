@@ -48,7 +48,7 @@ public:
     bool hasMargins() const override { return transform_.hasMargins(); }
     void fill(Color3 color, std::uint8_t opacity) override;
     void endFrame() override;
-    bool saveFrame(const std::string& pngPath) override;
+    bool saveFrame(const std::string& pngPath, std::string* why = nullptr) override;
 
     /// The size in engine points that a frame covers.
     Size viewSize() const { return view_; }
