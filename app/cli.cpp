@@ -1,5 +1,6 @@
 #include "app/cli.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/engine/files.h"
 #include "platform/engine/sdl/sdl_folders.h"
 
 namespace app {
@@ -161,12 +163,67 @@ std::optional<std::string> parseBenchmark(const std::string& text, bool endOrInp
     return std::nullopt;
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code ecA, ecB;
-    auto pathA = fs::weakly_canonical(a, ecA);
-    auto pathB = fs::weakly_canonical(b, ecB);
-    return ecA || ecB ? a == b : pathA == pathB;
+/// How a path is told apart from another: by device and inode where a file is there, by
+/// the path with its links followed where none is.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    fs::path resolved;
+};
+
+FileIdentity identify(const std::string& path) {
+    FileIdentity identity;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        identity.exists = true;
+        identity.device = info.st_dev;
+        identity.inode = info.st_ino;
+        return identity;
+    }
+    std::error_code ec;
+    const std::string followed = engine::files::followLinks(path).path;
+    identity.resolved = fs::weakly_canonical(fs::absolute(followed, ec), ec);
+    if (ec) identity.resolved = fs::absolute(followed, ec).lexically_normal();
+    return identity;
 }
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+    if (a.exists != b.exists) return false;
+    return a.exists ? a.device == b.device && a.inode == b.inode : a.resolved == b.resolved;
+}
+
+}  // namespace
+
+std::optional<std::string> outputClash(const Options& options, const std::string& settings) {
+    struct Named {
+        std::string option;  // the option that names it, or what it is
+        std::string path;
+        FileIdentity identity;
+    };
+    std::vector<Named> named;
+    auto add = [&](const std::string& option, const std::string& path) {
+        named.push_back({option, path, identify(path)});
+    };
+    if (!settings.empty()) add("the settings file", settings);
+    if (!options.replayPath.empty()) add("the --replay file", options.replayPath);
+    const std::size_t inputs = named.size();
+    if (!options.recordPath.empty()) add("--record", options.recordPath);
+    if (!options.tracePath.empty()) add("--trace", options.tracePath);
+    for (const auto& shot : options.screenshots) add("--screenshot", shot.path);
+    for (const auto& dump : options.dumps) add("--dump", dump.path);
+
+    for (std::size_t i = inputs; i < named.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (!sameFile(named[i].identity, named[j].identity)) continue;
+            const std::string other = j < inputs ? named[j].option : "also the " + named[j].option + " file";
+            return optionError(named[i].option, "'" + named[i].path + "' is " + other + "; it would be overwritten");
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
 
 // Turns the raw strings into Options; the first problem found is the error.
 std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw, Options& options) {
@@ -221,8 +278,6 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
     }
     if (given("--trace")) {
         if (auto error = checkWritable("--trace", raw.trace)) return error;
-        if (given("--record") && sameFile(raw.trace, raw.record))
-            return optionError("--trace", "'" + raw.trace + "' is also the --record file");
         options.tracePath = raw.trace;
     }
     if (given("--settings")) {
@@ -250,7 +305,7 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
         // The recorded game's seed plays it again, unless --seed asks for another.
         if (parsed.seed && !given("--seed")) options.seed = parsed.seed;
     }
-    return std::nullopt;
+    return outputClash(options, options.settingsPath);
 }
 
 }  // namespace

@@ -67,6 +67,11 @@ struct CommandLine {
 /// the file system, but writes nothing and starts nothing.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
+/// Why an output would write over the settings file at `settings` (none: not checked), the
+/// replay being played or another output; nothing when none does. Names are compared by
+/// device and inode where the file is there, by resolved path where it is not.
+std::optional<std::string> outputClash(const Options& options, const std::string& settings);
+
 /// "vantrell <version>".
 std::string versionText();
 

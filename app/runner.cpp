@@ -228,6 +228,13 @@ int run(const Options& options, engine::Application& app, RunObserver* observer)
     if (settingsPath.empty())
         std::cerr << "vantrell: settings: no folder for the saved settings (" << noFolder
                   << "); values are kept in memory for this run\n";
+    // The command line checked the outputs against a --settings file; the default one is known only now.
+    if (options.settingsPath.empty() && !settingsPath.empty()) {
+        if (auto clash = outputClash(options, settingsPath)) {
+            std::cerr << *clash << '\n';
+            return 2;
+        }
+    }
     const engine::SettingsLock lock(settingsPath);
     if (lock.state() == engine::SettingsLock::State::HeldElsewhere) {
         const std::string message = "another copy of the game is using the settings file '" + settingsPath +

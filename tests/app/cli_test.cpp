@@ -83,6 +83,41 @@ TEST(CommandLine, BadArgumentsGiveOneMessageAndStatusTwo) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a rejected command line writes nothing";
 }
 
+TEST(CommandLine, AnOutputOverTheSettingsTheReplayOrAnotherOutputIsRefused) {
+    TempFolder dir("cli-clash");
+    const std::string settings = dir / "settings.json";
+    const std::string saved = R"({"Is_High_Score": 500})";
+    writeText(settings, saved);
+    writeText(dir / "r.txt", "1 began 0 5 5\n2 ended 0 5 5\n");
+    std::filesystem::create_symlink("settings.json", dir / "link.json");
+    std::filesystem::create_hard_link(dir / "r.txt", dir / "hard.txt");
+    std::filesystem::create_directory(dir.path() / "sub");
+    const std::vector<std::string> base = {"--settings", settings, "--replay", dir / "r.txt"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), base.begin(), base.end());
+        return more;
+    };
+    expectRejected({
+        {with({"--trace", settings}), "--trace: '" + settings + "' is the settings file"},
+        {with({"--trace", dir / "link.json"}), "is the settings file"},
+        {with({"--dump", "5:" + dir.path().string() + "/./settings.json"}), "--dump"},
+        {with({"--screenshot", "3:" + (dir / "r.txt")}), "is the --replay file"},
+        {with({"--record", dir / "hard.txt"}), "is the --replay file"},
+        {with({"--record", dir / "out.txt", "--trace", dir / "out.txt"}), "is also the --record file"},
+        {with({"--trace", dir / "t.txt", "--screenshot", "1:" + (dir / "sub/../t.txt")}), "also the --trace file"},
+        {with({"--screenshot", "1:" + (dir / "s.png"), "--screenshot", "2:" + (dir / "s.png")}),
+         "also the --screenshot file"},
+        {with({"--dump", "1:" + (dir / "d.json"), "--screenshot", "2:" + (dir / "d.json")}), "also the --screenshot"},
+    });
+    EXPECT_EQ(app_testing::readText(settings), saved);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "t.txt"));
+
+    const CommandLine apart = parse(with({"--trace", dir / "t.txt", "--record", dir / "out.txt", "--screenshot",
+                                          "1:" + (dir / "s1.png"), "--screenshot", "2:" + (dir / "s2.png")}));
+    EXPECT_EQ(apart.outcome, CommandLine::Outcome::Run) << apart.message;
+}
+
 TEST(CommandLine, MalformedReplayGivesTheParsersMessageAlone) {
     TempFolder dir("cli-replay");
     struct Row {
