@@ -1,10 +1,13 @@
 #include "app/cli.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -163,6 +166,15 @@ std::optional<std::string> parseBenchmark(const std::string& text, bool endOrInp
     return std::nullopt;
 }
 
+/// Why the files of a folder cannot be listed and opened, or nothing when they can.
+std::optional<std::string> whyUnreadableFolder(const std::string& folder) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return "cannot be read (" + std::string(std::strerror(errno)) + ")";
+    ::closedir(listing);
+    if (::access(folder.c_str(), X_OK) != 0) return "cannot be read (" + std::string(std::strerror(errno)) + ")";
+    return std::nullopt;
+}
+
 /// How a path is told apart from another: by device and inode where a file is there, by
 /// the path with its links followed where none is.
 struct FileIdentity {
@@ -295,6 +307,9 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
         if (options.assetDir.empty())
             return "vantrell: no asset folder found next to the program or in the source tree; use --assets DIR";
     }
+    // A folder that is there but cannot be read is as good as a missing one.
+    if (auto why = whyUnreadableFolder(options.assetDir))
+        return optionError("--assets", "'" + options.assetDir + "' " + *why);
 
     if (given("--replay")) {
         // The parser's own message ("replay:LINE: what is wrong") is the whole error.

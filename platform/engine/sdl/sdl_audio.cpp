@@ -1,11 +1,13 @@
 #include "platform/engine/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
+#include "platform/engine/files.h"
 #include "platform/engine/log.h"
 
 namespace engine::sdl {
@@ -15,6 +17,16 @@ constexpr int kFrequency = 44100;
 constexpr int kChannels = 2;
 constexpr int kChunkSamples = 512;  // about 12 ms: a shot is heard at once
 constexpr int kEffectChannels = 16;
+/// Sound files are opened only when they are regular files: a FIFO would block the game.
+/// Otherwise SDL's error says what is there instead (the caller's message shows it).
+bool regularFile(const std::string& path, const std::string& name) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return true;  // the loader says what is missing
+    if (S_ISREG(info.st_mode)) return true;
+    SDL_SetError("%s is %s, not a regular file", name.c_str(), files::describeKind(info.st_mode).c_str());
+    return false;
+}
+
 }  // namespace
 
 int mixerVolume(float volume) {
@@ -124,7 +136,8 @@ std::string SdlAudio::resolve(const std::string& file) const {
 
 Mix_Chunk* SdlAudio::effect(const std::string& file) {
     if (auto found = effects_.find(file); found != effects_.end()) return found->second;
-    Mix_Chunk* chunk = Mix_LoadWAV(resolve(file).c_str());
+    const std::string path = resolve(file);
+    Mix_Chunk* chunk = regularFile(path, file) ? Mix_LoadWAV(path.c_str()) : nullptr;
     if (!chunk) report("audio: cannot load sound \"" + file + "\" (" + Mix_GetError() + "); skipped");
     effects_.emplace(file, chunk);
     return chunk;
@@ -132,7 +145,8 @@ Mix_Chunk* SdlAudio::effect(const std::string& file) {
 
 Mix_Music* SdlAudio::music(const std::string& file) {
     if (auto found = music_.find(file); found != music_.end()) return found->second;
-    Mix_Music* stream = Mix_LoadMUS(resolve(file).c_str());
+    const std::string path = resolve(file);
+    Mix_Music* stream = regularFile(path, file) ? Mix_LoadMUS(path.c_str()) : nullptr;
     if (!stream) problem("audio: cannot load music \"%s\" (%s); skipped", file.c_str(), Mix_GetError());
     music_.emplace(file, stream);
     return stream;

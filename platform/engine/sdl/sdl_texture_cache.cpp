@@ -4,7 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "platform/engine/files.h"
+#include "platform/engine/log.h"
 
 namespace engine::sdl {
 
@@ -12,6 +18,43 @@ namespace {
 
 constexpr int kPlaceholderSize = 64;
 constexpr int kPlaceholderCell = 8;
+constexpr std::uint32_t kMaxImageSide = 8192;           // no asset comes near it
+constexpr std::size_t kMaxAssetBytes = 32u << 20;       // nor near this in its file
+
+/// The width and height a PNG's header declares, read before anything is decoded.
+/// Nothing when the bytes do not start like a PNG image.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> declaredPngSize(const std::string& bytes) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    // The signature, then the IHDR chunk: length, type, width, height (big-endian).
+    if (bytes.size() < 24 || std::memcmp(bytes.data(), kSignature, 8) != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return std::nullopt;
+    auto bigEndian = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return std::make_pair(bigEndian(16), bigEndian(20));
+}
+
+/// The bytes of an asset, or empty with the reason logged: only a regular file is opened
+/// (a FIFO would block the start), and only one of a sane size is read.
+std::string readAsset(const std::string& path, const std::string& name) {
+    files::ReadResult read = files::readRegularFile(path, kMaxAssetBytes);
+    switch (read.status) {
+    case files::ReadStatus::Ok:
+        return std::move(read.bytes);
+    case files::ReadStatus::NotRegular:
+        log("asset: %s is %s, not a regular file; not opened", name.c_str(), files::describeKind(read.mode).c_str());
+        break;
+    case files::ReadStatus::TooLarge:
+        log("asset: %s is larger than any asset (over %zu bytes); not read", name.c_str(), kMaxAssetBytes);
+        break;
+    case files::ReadStatus::Missing:
+    case files::ReadStatus::Failed:
+        break;
+    }
+    return {};
+}
 
 /// True when some pixel of the surface is not fully opaque.
 bool hasTranslucentPixels(SDL_Surface* surface) {
@@ -97,9 +140,20 @@ Texture TextureCache::add(SDL_Surface* surface, bool image) {
 Texture TextureCache::loadImage(const std::string& file) {
     if (auto found = images_.find(file); found != images_.end()) return found->second;
     Texture texture;
-    if (SDL_Surface* surface = IMG_Load(resolve(file).c_str())) {
-        texture = add(surface, true);
-        SDL_FreeSurface(surface);
+    const std::string bytes = readAsset(resolve(file), file);
+    const auto size = declaredPngSize(bytes);
+    if (!bytes.empty() && !size) {
+        log("image: %s is not a PNG image", file.c_str());
+    } else if (size && (size->first > kMaxImageSide || size->second > kMaxImageSide)) {
+        // Decoding would take width x height x 4 bytes, whatever the file's own size.
+        log("image: %s declares %ux%u pixels, more than %u a side; not decoded", file.c_str(), size->first,
+            size->second, kMaxImageSide);
+    } else if (size) {
+        SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+        if (SDL_Surface* surface = in ? IMG_LoadTyped_RW(in, /*freesrc=*/1, "PNG") : nullptr) {
+            texture = add(surface, true);
+            SDL_FreeSurface(surface);
+        }
     }
     images_.emplace(file, texture);
     return texture;
@@ -130,16 +184,7 @@ TTF_Font* TextureCache::font(const std::string& file, int pointSize) {
         // The file is read once; every size opens on the same bytes.
         auto bytes = fontFiles_.find(file);
         if (bytes == fontFiles_.end()) {
-            std::string content;
-            if (SDL_RWops* in = SDL_RWFromFile(resolve(file).c_str(), "rb")) {
-                const Sint64 size = SDL_RWsize(in);
-                if (size > 0) {
-                    content.resize(std::size_t(size));
-                    if (SDL_RWread(in, content.data(), 1, content.size()) != content.size()) content.clear();
-                }
-                SDL_RWclose(in);
-            }
-            bytes = fontFiles_.emplace(file, std::move(content)).first;
+            bytes = fontFiles_.emplace(file, readAsset(resolve(file), file)).first;
         }
         if (!bytes->second.empty())
             opened = TTF_OpenFontRW(SDL_RWFromConstMem(bytes->second.data(), int(bytes->second.size())), 1, pointSize);
