@@ -312,13 +312,21 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
         return optionError("--assets", "'" + options.assetDir + "' " + *why);
 
     if (given("--replay")) {
-        // The parser's own message ("replay:LINE: what is wrong") is the whole error.
-        auto parsed = engine::loadReplay(raw.replay);
-        if (!parsed.error.empty()) return parsed.error;
+        // The reader's own message ("replay:LINE: what is wrong") is the whole error.
+        std::shared_ptr<engine::ReplayReader> reader = engine::ReplayReader::fromFile(raw.replay);
+        struct stat info {};
+        if (reader->error().empty() && ::stat(raw.replay.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            // A file is checked to its end before anything starts, a line at a time; then it is
+            // read again as it plays. A pipe can be read only once: it is checked as it plays.
+            while (reader->peek()) reader->pop();
+            if (reader->error().empty()) reader = engine::ReplayReader::fromFile(raw.replay);
+        }
+        reader->peek();  // up to the first event: the seed line comes before it
+        if (!reader->error().empty()) return reader->error();
         options.replayPath = raw.replay;
-        options.replay = std::move(parsed.events);
         // The recorded game's seed plays it again, unless --seed asks for another.
-        if (parsed.seed && !given("--seed")) options.seed = parsed.seed;
+        if (reader->seed() && !given("--seed")) options.seed = reader->seed();
+        options.replayReader = std::move(reader);
     }
     return outputClash(options, options.settingsPath);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +42,8 @@ struct Options {
     std::string settingsPath;             // empty: the per-user default
     std::string assetDir;                 // always resolved to an existing folder
     std::string replayPath;
-    std::vector<engine::ReplayEvent> replay;  // the replay's events, already parsed
+    std::vector<engine::ReplayEvent> replay;  // events to play (set by a caller in code)
+    std::shared_ptr<engine::ReplayReader> replayReader;  // --replay's file, read as it plays
     std::string recordPath;
     std::optional<int> autoplayMs;        // set: the built-in player plays
     std::optional<std::uint32_t> monkeySeed;  // set: the monkey plays (and seeds the game unless --seed)

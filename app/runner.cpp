@@ -90,6 +90,11 @@ std::unique_ptr<Session> Session::create(const Options& options, std::unique_ptr
     }
     services::install(session->services_.get());
     if (!options.replay.empty()) session->addSource(std::make_unique<ReplaySource>(options.replay));
+    if (options.replayReader) {
+        auto replay = std::make_unique<ReplaySource>(options.replayReader);
+        session->replay_ = replay.get();
+        session->addSource(std::move(replay));
+    }
     if (options.autoplayMs) session->addSource(std::make_unique<Autoplay>(*options.autoplayMs));
     if (options.monkeySeed) session->addSource(std::make_unique<Monkey>(*options.monkeySeed));
     return session;
@@ -121,6 +126,8 @@ void Session::step(double dt) {
     platform_->pollKeys(keyEvents_);
     keys_.map(keyEvents_, *engine_, input_);
     keyEvents_.clear();
+    // A bad line further down a piped replay ends the run (status 2), as one at the start would.
+    if (replay_ && replayError_.empty()) replayError_ = replay_->error();
     record(frame, input_);
 
     // Headless, a frame lasts exactly the interval the launch set; in a window, the time that passed.
@@ -179,6 +186,7 @@ double Session::secondsToWake() const {
 bool Session::finished() const {
     const long frame = engine_->frameNumber();
     if (options_.frames && frame >= *options_.frames) return true;
+    if (!replayError_.empty()) return true;
     if (platform_->quitRequested()) return true;
     return options_.headless && !options_.frames && frame >= lastInputFrame_ + kFramesAfterInput;
 }
@@ -317,6 +325,10 @@ int run(const Options& options, engine::Application& app, RunObserver* observer)
 
     session->finishOutputs();
     for (const auto& problem : session->problems()) std::cerr << problem << '\n';
+    if (!session->replayError().empty()) {
+        std::cerr << session->replayError() << '\n';
+        return 2;
+    }
     return session->problems().empty() ? 0 : 1;
 }
 

@@ -11,6 +11,7 @@
 #include "app/cli.h"
 #include "app/input_source.h"
 #include "app/key_mapper.h"
+#include "app/replay_source.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
@@ -71,7 +72,10 @@ public:
     void addSource(std::unique_ptr<InputSource> source);
     /// Drops every input source: from the next frame on only the window's input comes,
     /// and a window left alone may rest.
-    void removeSources() { sources_.clear(); }
+    void removeSources() {
+        sources_.clear();
+        replay_ = nullptr;
+    }
 
     long frame() const { return engine_->frameNumber(); }
     /// True when the frame just run was drawn (and shown in a window).
@@ -85,6 +89,8 @@ public:
     /// Outputs that could not be written (a screenshot, a dump, the trace, the record),
     /// one line each with the path and the reason.
     const std::vector<std::string>& problems() const { return problems_; }
+    /// A bad line met in the replay while playing ("replay:LINE: ..."), else empty.
+    const std::string& replayError() const { return replayError_; }
 
 private:
     Session(const Options& options, std::unique_ptr<engine::Platform> platform);
@@ -110,6 +116,8 @@ private:
     long lastInputFrame_ = 0;
     long lastDrawFrame_ = 0;
     std::vector<std::string> problems_;
+    ReplaySource* replay_ = nullptr;  // the --replay file's source, among sources_
+    std::string replayError_;
 };
 
 /// Watches a run from outside (the benchmark does): told once frame 0 has run and

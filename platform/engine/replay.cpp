@@ -1,13 +1,14 @@
 #include "platform/engine/replay.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <limits>
-#include <sstream>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
@@ -16,10 +17,8 @@
 namespace engine {
 namespace {
 
-// Far beyond any real run (about 500 years at 60 frames a second), and safely inside long;
-// where long has 32 bits (the browser build), the largest long: over a year.
-constexpr long kMaxFrame =
-    static_cast<long>(std::min<long long>(1'000'000'000'000LL, std::numeric_limits<long>::max()));
+constexpr long kMaxFrame = kMaxReplayFrame;
+constexpr std::size_t kReadChunk = 64 * 1024;
 
 constexpr InputEvent::Kind kKinds[] = {
     InputEvent::Kind::Began, InputEvent::Kind::Moved,      InputEvent::Kind::Ended,
@@ -169,48 +168,126 @@ private:
 
 }  // namespace
 
-ReplayParseResult parseReplay(const std::string& text) {
-    ReplayParseResult result;
-    std::string_view rest = text;
-    if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);  // a byte-order mark some editors add
-    long lineNumber = 0;
-    long previousFrame = 0;
-    while (!rest.empty()) {
-        ++lineNumber;
-        const std::size_t newline = rest.find('\n');
-        std::string_view line = rest.substr(0, newline);
-        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
+std::unique_ptr<ReplayReader> ReplayReader::fromText(std::string text) {
+    std::unique_ptr<ReplayReader> reader(new ReplayReader());
+    reader->buffer_ = std::move(text);
+    reader->ended_ = true;
+    return reader;
+}
 
+std::unique_ptr<ReplayReader> ReplayReader::fromFile(const std::string& path) {
+    std::unique_ptr<ReplayReader> reader(new ReplayReader());
+    reader->ended_ = true;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        reader->error_ = "replay: cannot open " + path + " (" + std::strerror(errno) + ")";
+    } else if (S_ISDIR(info.st_mode)) {
+        reader->error_ = "replay: " + path + " is a folder, not a replay file";
+    } else if ((reader->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
+        reader->error_ = "replay: cannot open " + path + " (" + std::strerror(errno) + ")";
+    } else {
+        reader->ended_ = false;
+    }
+    return reader;
+}
+
+ReplayReader::~ReplayReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+// Reads the next chunk of the file behind the unused bytes; false at its end or on an error.
+bool ReplayReader::fill() {
+    if (ended_) return false;
+    if (start_ > 0) {
+        buffer_.erase(0, start_);
+        start_ = 0;
+    }
+    const std::size_t had = buffer_.size();
+    buffer_.resize(had + kReadChunk);
+    ssize_t got;
+    do got = ::read(fd_, buffer_.data() + had, kReadChunk);
+    while (got < 0 && errno == EINTR);
+    buffer_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    if (got < 0) error_ = "replay:" + std::to_string(lineNumber_ + 1) + ": cannot read (" + std::strerror(errno) + ")";
+    if (got <= 0) ended_ = true;
+    return got > 0;
+}
+
+// The next line without its end; false at the end of the text or when a line is too long.
+bool ReplayReader::nextLine(std::string_view& line) {
+    std::size_t newline;
+    for (;;) {
+        newline = buffer_.find('\n', start_);
+        const std::size_t length = (newline == std::string::npos ? buffer_.size() : newline) - start_;
+        if (length > kMaxReplayLineBytes) {
+            error_ = "replay:" + std::to_string(lineNumber_ + 1) + ": the line is longer than " +
+                     std::to_string(kMaxReplayLineBytes) + " bytes (this is not a replay file)";
+            return false;
+        }
+        if (newline != std::string::npos || !fill()) break;
+    }
+    if (!error_.empty() || start_ >= buffer_.size()) return false;
+    const std::size_t end = newline == std::string::npos ? buffer_.size() : newline;
+    line = std::string_view(buffer_).substr(start_, end - start_);
+    start_ = newline == std::string::npos ? buffer_.size() : newline + 1;
+    ++lineNumber_;
+    if (lineNumber_ == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);  // a byte-order mark some editors add
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return true;
+}
+
+const ReplayEvent* ReplayReader::peek() {
+    if (havePending_) return &pending_;
+    std::string_view line;
+    while (error_.empty() && nextLine(line)) {
         std::size_t first = 0;
         while (first < line.size() && isBlank(line[first])) ++first;
         if (first == line.size() || line[first] == '#') continue;
 
-        LineParser parser(lineNumber, previousFrame);
+        LineParser parser(lineNumber_, previousFrame_);
         const std::string_view content = line.substr(first);
         if (content.starts_with(kSeedWord) &&
             (content.size() == kSeedWord.size() || isBlank(content[kSeedWord.size()]))) {
-            if (!parser.parseSeed(line, !result.events.empty(), result.seed)) return {{}, {}, parser.error()};
+            if (!parser.parseSeed(line, sawEvent_, seed_)) error_ = parser.error();
             continue;
         }
-        ReplayEvent event;
-        if (!parser.parse(line, event)) return {{}, {}, parser.error()};
-        previousFrame = event.frame;
-        result.events.push_back(event);
+        pending_ = ReplayEvent{};
+        if (!parser.parse(line, pending_)) {
+            error_ = parser.error();
+            break;
+        }
+        eventsInFrame_ = sawEvent_ && pending_.frame == previousFrame_ ? eventsInFrame_ + 1 : 1;
+        if (eventsInFrame_ > kMaxReplayEventsPerFrame) {
+            error_ = "replay:" + std::to_string(lineNumber_) + ": more than " +
+                     std::to_string(kMaxReplayEventsPerFrame) + " events in frame " + std::to_string(pending_.frame);
+            break;
+        }
+        previousFrame_ = pending_.frame;
+        sawEvent_ = true;
+        havePending_ = true;
+        return &pending_;
     }
+    return nullptr;
+}
+
+namespace {
+
+ReplayParseResult readAll(ReplayReader& reader) {
+    ReplayParseResult result;
+    while (const ReplayEvent* event = reader.peek()) {
+        result.events.push_back(*event);
+        reader.pop();
+    }
+    if (!reader.error().empty()) return {{}, {}, reader.error()};
+    result.seed = reader.seed();
     return result;
 }
 
-ReplayParseResult loadReplay(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return {{}, {}, "replay: " + path + " is a folder, not a replay file"};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {{}, {}, "replay: cannot open " + path};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return {{}, {}, "replay: cannot read " + path};
-    return parseReplay(text.str());
-}
+}  // namespace
+
+ReplayParseResult parseReplay(const std::string& text) { return readAll(*ReplayReader::fromText(text)); }
+
+ReplayParseResult loadReplay(const std::string& path) { return readAll(*ReplayReader::fromFile(path)); }
 
 std::string formatReplayLine(const ReplayEvent& event) {
     std::string line = std::to_string(event.frame) + ' ' + kindName(event.event.kind);

@@ -22,6 +22,17 @@ CommandLine parse(std::vector<std::string> args) {
     return app::parseCommandLine(int(argv.size()), argv.data());
 }
 
+/// The events the --replay reader has still to play.
+std::vector<engine::ReplayEvent> eventsOf(const app::Options& options) {
+    std::vector<engine::ReplayEvent> events;
+    if (!options.replayReader) return events;
+    while (const engine::ReplayEvent* event = options.replayReader->peek()) {
+        events.push_back(*event);
+        options.replayReader->pop();
+    }
+    return events;
+}
+
 struct BadRow {
     std::vector<std::string> args;
     std::string fragment;
@@ -160,9 +171,10 @@ TEST(CommandLine, ReadsEveryOptionAndWritesNothing) {
     EXPECT_EQ(o.seed, 7u);
     EXPECT_EQ(o.settingsPath, dir / "settings.json");
     EXPECT_EQ(o.assetDir, VANTRELL_TEST_ASSETS);
-    ASSERT_EQ(o.replay.size(), 3u);
-    EXPECT_EQ(o.replay[0].frame, 3);
-    EXPECT_EQ(o.replay[2].event.kind, engine::InputEvent::Kind::Background);
+    const std::vector<engine::ReplayEvent> replay = eventsOf(o);
+    ASSERT_EQ(replay.size(), 3u);
+    EXPECT_EQ(replay[0].frame, 3);
+    EXPECT_EQ(replay[2].event.kind, engine::InputEvent::Kind::Background);
     EXPECT_EQ(o.recordPath, dir / "out.txt");
     EXPECT_EQ(o.autoplayMs, 100);
     EXPECT_EQ(o.tracePath, dir / "t.txt");
@@ -185,7 +197,7 @@ TEST(CommandLine, AReplayPlaysWithItsOwnSeedUnlessSeedIsGiven) {
     const CommandLine old = parse({"--replay", dir / "old.txt"});
     ASSERT_EQ(old.outcome, CommandLine::Outcome::Run) << old.message;
     EXPECT_EQ(old.options.seed, std::nullopt);
-    EXPECT_EQ(old.options.replay.size(), 1u);
+    EXPECT_EQ(eventsOf(old.options).size(), 1u);
 }
 
 TEST(CommandLine, DefaultsAndTheBareAutoplay) {

@@ -76,7 +76,8 @@ TEST(BadStart, AnEmptyReplayIsFine) {
     writeText(dir / "r.txt", "");
     const app::CommandLine result = parse({"--replay", dir / "r.txt"});
     ASSERT_EQ(result.outcome, app::CommandLine::Outcome::Run) << result.message;
-    EXPECT_TRUE(result.options.replay.empty());
+    ASSERT_TRUE(result.options.replayReader);
+    EXPECT_EQ(result.options.replayReader->peek(), nullptr);
 }
 
 struct Outcome {

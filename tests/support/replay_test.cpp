@@ -143,8 +143,8 @@ TEST(Replay, FormattedLinesReadBackAsExactlyTheSameEvents) {
         events.push_back(touchAt(frame, Kind::Ended, 2147483647, x, 1));
         events.push_back(touchAt(frame++, Kind::Cancelled, 1, 0, x));
     }
-    events.push_back(lifecycleAt(1000000000000L, Kind::Background));
-    events.push_back(lifecycleAt(1000000000000L, Kind::Foreground));
+    events.push_back(lifecycleAt(engine::kMaxReplayFrame, Kind::Background));
+    events.push_back(lifecycleAt(engine::kMaxReplayFrame, Kind::Foreground));
 
     std::string text;
     for (const auto& event : events) text += engine::formatReplayLine(event) + "\n";
