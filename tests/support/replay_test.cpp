@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cfloat>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <thread>
 
 #include "platform/engine/replay.h"
 #include "test_helpers.h"
@@ -174,6 +181,77 @@ TEST(Replay, LoadingAFileThatCannotBeReadIsAnError) {
     const auto empty = engine::loadReplay(folder / "empty.txt");
     EXPECT_EQ(empty.error, "");
     EXPECT_TRUE(empty.events.empty());
+}
+
+TEST(Replay, LimitsMakeAnEndlessOrHostileTextABadLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error;
+    };
+    std::string crowded;
+    for (long i = 0; i <= engine::kMaxReplayEventsPerFrame; ++i) crowded += "7 moved 0 1 1\n";
+    const Case cases[] = {
+        {"a line without end", std::string(engine::kMaxReplayLineBytes + 1, '\0'), "replay:1: the line is longer than"},
+        {"a long comment", "1 began 0 1 1\n#" + std::string(engine::kMaxReplayLineBytes, 'x') + "\n",
+         "replay:2: the line is longer than"},
+        {"past the last frame", "10000001 background\n", "replay:1: frame '10000001' is too large (at most 10000000)"},
+        {"one frame crowded", crowded, "replay:1001: more than 1000 events in frame 7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(engine::parseReplay(c.text).error.starts_with(c.error)) << engine::parseReplay(c.text).error;
+    }
+    const std::string longest = "10000000 began 0 1 " + std::string(engine::kMaxReplayLineBytes - 20, '0') + "1";
+    ASSERT_EQ(longest.size(), engine::kMaxReplayLineBytes);
+    EXPECT_EQ(engine::parseReplay(longest + "\n").error, "") << "the limits themselves are allowed";
+}
+
+// A pipe that never ends: a reader that waited for the end before the first event would never return.
+TEST(Replay, AnEndlessPipeIsReadAsItComes) {
+    support_testing::TempFolder folder;
+    const std::string pipe = folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // The writer learns that the reader has gone from a failed write, not from a signal.
+    struct IgnoredBrokenPipes {
+        IgnoredBrokenPipes() : old(::signal(SIGPIPE, SIG_IGN)) {}
+        ~IgnoredBrokenPipes() { ::signal(SIGPIPE, old); }
+        sighandler_t old;
+    } ignored;
+    struct Feed {
+        const char* name;
+        std::function<std::string(long)> chunk;  // the bytes written in round n, for ever
+        std::string error;                       // what the reader says, empty: it reads on
+    };
+    const Feed feeds[] = {
+        {"events", [](long n) { return std::to_string(n) + " moved 0 5 5\n"; }, ""},
+        {"zeros", [](long) { return std::string(4096, '\0'); }, "replay:1: the line is longer than"},
+    };
+    for (const auto& feed : feeds) {
+        SCOPED_TRACE(feed.name);
+        std::thread writer([&] {
+            const int fd = ::open(pipe.c_str(), O_WRONLY);
+            for (long n = 0;; ++n) {
+                const std::string bytes = feed.chunk(n);
+                if (::write(fd, bytes.data(), bytes.size()) < 0) break;  // the reader has gone
+            }
+            ::close(fd);
+        });
+        {
+            auto reader = engine::ReplayReader::fromFile(pipe);
+            long events = 0;
+            while (events < 200000 && reader->peek()) {
+                EXPECT_EQ(reader->peek()->frame, events);
+                reader->pop();
+                ++events;
+            }
+            EXPECT_TRUE(reader->error().starts_with(feed.error)) << reader->error();
+            if (feed.error.empty()) {
+                EXPECT_EQ(events, 200000);
+            }
+        }
+        writer.join();
+    }
 }
 
 }  // namespace
