@@ -690,7 +690,7 @@ def play_bg():
         X0, Yt = c.px(x0, top)
         X1, Yb = c.px(x1, -10)
         w = X1 - X0
-        body = ("#f2b233" if not flip else "#3f8ed8")
+        body = ("#ffd45c" if not flip else "#3f8ed8")
         c.add(path("M%s %s q0 -40 40 -44 L%s %s q40 4 40 44 V%s H%s Z" % (
             f(X0), f(Yt + 44), f(X1 - 40), f(Yt), f(Yb), f(X0)), body, OUT))
         c.add(rect(X0 + 20, Yt + 16, w - 40, 22, "#9fd4ff", 3.5, rx=6))
@@ -1028,11 +1028,11 @@ def blood():
 
 
 def wrong():
-    # A dark rim and a light ring around the red disc: it stands out from the car,
-    # the street and the sky alike.
+    # A deep red disc in a light ring and a dark rim: it stands out from the cab it
+    # lies over, the street and the sky alike.
     c = Canvas(72, 72)
     c.add(circle(36, 36, 31.5, WHITE, 9, "#0d0b16"))
-    c.add(circle(36, 36, 22, RED, 3.5))
+    c.add(circle(36, 36, 22, "#b51f27", 3.5))
     c.add(path("M27 27 L45 45 M45 27 L27 45", "none", 12, INK))
     c.add(path("M27 27 L45 45 M45 27 L27 45", "none", 6, WHITE))
     return c
