@@ -66,10 +66,11 @@ struct Expected {
 };
 
 /// Feeds events in order and returns what came out.
-std::vector<InputEvent> translateAll(InputTranslator& t, const std::vector<SDL_Event>& events) {
+std::vector<InputEvent> translateAll(InputTranslator& t, const std::vector<SDL_Event>& events,
+                                     const InputGeometry& geometry = kGeometry) {
     std::vector<InputEvent> out;
     for (const SDL_Event& e : events)
-        if (auto translated = t.translate(e, kGeometry)) out.push_back(*translated);
+        if (auto translated = t.translate(e, geometry)) out.push_back(*translated);
     return out;
 }
 
@@ -94,6 +95,34 @@ TEST(InputTranslation, LeftMouseButtonIsTouchZeroInEnginePoints) {
         mouseMotion(60, 60),                          // released: nothing
     });
     expectEvents(out, {{Kind::Began, 0, 0, 200}, {Kind::Moved, 0, 100, 150}, {Kind::Ended, 0, 400, 0}});
+}
+
+// A 400x100 window keeping a 1024x768 view's shape: a field of 133.33 x 100 window
+// units from x 133 (one unit is 7.68 points), margins on either side.
+TEST(InputTranslation, TouchesThatBeginInAMarginReachNothing) {
+    const InputGeometry keep{{400, 100}, {1024, 768}, engine::Fit::Keep};
+    InputTranslator t;
+    auto out = translateAll(t,
+                            {
+                                mouseButton(SDL_MOUSEBUTTONDOWN, 50, 50),   // left margin: nothing...
+                                mouseMotion(200, 50),                       // ...nor its moves
+                                mouseButton(SDL_MOUSEBUTTONUP, 200, 50),    // ...nor its end
+                                mouseButton(SDL_MOUSEBUTTONDOWN, 133, 0),   // the field's upper-left corner
+                                mouseMotion(350, 50),                       // into the right margin: still its own
+                                mouseButton(SDL_MOUSEBUTTONUP, 350, 50),
+                                finger(SDL_FINGERDOWN, 5, 0.95f, 0.5f),     // right margin: never seen
+                                finger(SDL_FINGERMOTION, 5, 0.5f, 0.5f),
+                                finger(SDL_FINGERUP, 5, 0.5f, 0.5f),
+                                finger(SDL_FINGERDOWN, 6, 0.5f, 0.5f),      // the field's middle
+                                finger(SDL_FINGERUP, 6, 0.5f, 0.5f),
+                            },
+                            keep);
+    const float unit = 768.0f / 100.0f;
+    expectEvents(out, {{Kind::Began, 0, 0, 768},
+                       {Kind::Moved, 0, (350 - 133) * unit, 384},
+                       {Kind::Ended, 0, (350 - 133) * unit, 384},
+                       {Kind::Began, 1, (200 - 133) * unit, 384},
+                       {Kind::Ended, 1, (200 - 133) * unit, 384}});
 }
 
 TEST(InputTranslation, SynthesisedDuplicatesAreDropped) {
