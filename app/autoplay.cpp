@@ -36,19 +36,10 @@ Autoplay::Autoplay(int reactionMs, std::uint32_t seed)
     : reactionFrames_(std::max(0, reactionMs) * kFramesPerSecond / 1000), random_(seed) {}
 
 void Autoplay::collect(long frame, engine::Engine& engine, std::vector<engine::InputEvent>& out) {
-    const engine::Scene* scene = engine.runningScene();
-    const engine::Node* layer = scene && !scene->children().empty() ? scene->children().front().get() : nullptr;
-    const auto* menu = dynamic_cast<const MainScreen*>(layer);
-    const auto* game = dynamic_cast<const Play_Area*>(layer);
-
-    Screen screen = Screen::None;
-    if (menu) screen = Screen::Menu;
-    else if (game && game->Score_Menu) screen = Screen::Board;
-    else if (game && engine.isPaused() && game->Pause_Menu) screen = Screen::Paused;
-    else if (game) screen = Screen::Game;
-    if (layer != layer_ || screen != screen_) {
-        layer_ = layer;
-        screen_ = screen;
+    const Screen up = screenUp(engine);
+    if (up.layer != layer_ || up.kind != screen_) {
+        layer_ = up.layer;
+        screen_ = up.kind;
         screenSince_ = frame;
         std::fill(std::begin(standingSince_), std::end(standingSince_), -1);
     }
@@ -63,27 +54,27 @@ void Autoplay::collect(long frame, engine::Engine& engine, std::vector<engine::I
     // Touches are dropped while a fade runs; a tap would lose its beginning or its end.
     if (engine.inTransition()) return;
 
-    switch (screen) {
-        case Screen::None: return;
-        case Screen::Menu:
+    switch (up.kind) {
+        case Screen::Kind::None: return;
+        case Screen::Kind::Menu:
             if (frame >= nextTapFrame_ && frame - screenSince_ >= kLookFrames) {
-                tap(frame, menu->Play_Btn->worldPosition(), out);
+                tap(frame, up.menu->Play_Btn->worldPosition(), out);
                 nextTapFrame_ = frame + kRetryFrames;
             }
             return;
-        case Screen::Board:
+        case Screen::Kind::Board:
             if (frame >= nextTapFrame_ && frame - screenSince_ >= kBoardLookFrames) {
-                tap(frame, game->Try_Again_Btn->worldPosition(), out);
+                tap(frame, up.game->Try_Again_Btn->worldPosition(), out);
                 nextTapFrame_ = frame + kRetryFrames;
             }
             return;
-        case Screen::Paused:
+        case Screen::Kind::Paused:
             if (frame >= nextTapFrame_ && frame - screenSince_ >= kLookFrames) {
-                tap(frame, game->Resume_Btn->worldPosition(), out);
+                tap(frame, up.game->Resume_Btn->worldPosition(), out);
                 nextTapFrame_ = frame + kRetryFrames;
             }
             return;
-        case Screen::Game: play(frame, *game, out); return;
+        case Screen::Kind::Game: play(frame, *up.game, out); return;
     }
 }
 

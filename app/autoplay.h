@@ -14,6 +14,7 @@
 #include <random>
 
 #include "app/input_source.h"
+#include "app/screen.h"
 
 namespace engine {
 class Node;
@@ -29,16 +30,13 @@ public:
     void collect(long frame, engine::Engine& engine, std::vector<engine::InputEvent>& out) override;
 
 private:
-    /// What the running scene shows, as far as the player is concerned.
-    enum class Screen { None, Menu, Game, Paused, Board };
-
     void play(long frame, const Play_Area& game, std::vector<engine::InputEvent>& out);
     void tap(long frame, engine::Vec2 at, std::vector<engine::InputEvent>& out);
 
     int reactionFrames_;
     std::mt19937 random_;
     const engine::Node* layer_ = nullptr;  // the layer last seen, to notice a new scene
-    Screen screen_ = Screen::None;
+    Screen::Kind screen_ = Screen::Kind::None;
     long screenSince_ = 0;                  // frame the current screen was first seen
     long standingSince_[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     long reactionFor_[8] = {};              // frames this robber needs before it is shot

@@ -12,6 +12,7 @@
 #include "app/autoplay.h"
 #include "app/process_figures.h"
 #include "app/runner.h"
+#include "app/screen.h"
 #include "scenes/play_area/play_area.h"
 
 namespace app {
@@ -25,11 +26,7 @@ constexpr int kReactionMs = 250;
 constexpr double kMaxPausingSeconds = 5.0;
 
 /// The play area of the running scene when it runs on its own (no fade), else null.
-const Play_Area* playArea(engine::Engine& engine) {
-    const engine::Scene* scene = engine.runningScene();
-    if (!scene || scene->children().empty() || engine.inTransition()) return nullptr;
-    return dynamic_cast<const Play_Area*>(scene->children().front().get());
-}
+const Play_Area* playArea(engine::Engine& engine) { return engine.inTransition() ? nullptr : screenUp(engine).game; }
 
 /// The clock and the CPU at one moment of a run.
 struct Mark {

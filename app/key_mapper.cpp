@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/screen.h"
 #include "scenes/main_menu/main_screen.h"
 #include "scenes/play_area/play_area.h"
 
@@ -42,26 +43,26 @@ std::optional<Play_Area::Direction> directionOf(Key key) {
 
 /// Where a press of `key` touches the running screen, or nothing when it means nothing there.
 std::optional<engine::Vec2> aim(Key key, const engine::Engine& engine) {
-    const engine::Scene* scene = engine.runningScene();
-    const engine::Node* layer = scene && !scene->children().empty() ? scene->children().front().get() : nullptr;
-    if (const auto* menu = dynamic_cast<const MainScreen*>(layer)) {
-        if (isChooseKey(key) && menu->Play_Btn) return menu->Play_Btn->worldPosition();
-        return std::nullopt;
+    const Screen up = screenUp(engine);
+    switch (up.kind) {
+        case Screen::Kind::None: return std::nullopt;
+        case Screen::Kind::Menu:
+            if (isChooseKey(key) && up.menu->Play_Btn) return up.menu->Play_Btn->worldPosition();
+            return std::nullopt;
+        case Screen::Kind::Board:
+            if (isChooseKey(key) && up.game->Try_Again_Btn) return up.game->Try_Again_Btn->worldPosition();
+            return std::nullopt;
+        case Screen::Kind::Paused:
+            if (isResumeKey(key) && up.game->Resume_Btn) return up.game->Resume_Btn->worldPosition();
+            return std::nullopt;
+        case Screen::Kind::Game: break;
     }
-    const auto* game = dynamic_cast<const Play_Area*>(layer);
-    if (!game) return std::nullopt;
-    if (game->Score_Menu) {
-        if (isChooseKey(key) && game->Try_Again_Btn) return game->Try_Again_Btn->worldPosition();
-        return std::nullopt;
-    }
-    if (engine.isPaused()) {
-        if (isResumeKey(key) && game->Pause_Menu && game->Resume_Btn) return game->Resume_Btn->worldPosition();
-        return std::nullopt;
-    }
-    if (!game->Is_In_Play()) return std::nullopt;
+    // Paused with no menu up (the game is ending), or leaving the scene: no key means anything.
+    const Play_Area& game = *up.game;
+    if (!game.Is_In_Play()) return std::nullopt;
     // In play the pause area and the touch zones stand where the game put them.
-    if (isPauseKey(key)) return game->Start_Img->worldPosition();
-    if (auto direction = directionOf(key)) return game->Killer_4[*direction]->worldPosition();
+    if (isPauseKey(key)) return game.Start_Img->worldPosition();
+    if (auto direction = directionOf(key)) return game.Killer_4[*direction]->worldPosition();
     return std::nullopt;
 }
 

@@ -74,42 +74,28 @@ constexpr unsigned kBoardButtonPercent = 70;
 /// Anywhere reaches a little past every edge of the screen.
 constexpr float kBeyondEdge = 40;
 
-const engine::Node* runningLayer(const engine::Engine& engine) {
-    const engine::Scene* scene = engine.runningScene();
-    return scene && !scene->children().empty() ? scene->children().front().get() : nullptr;
-}
-
 }  // namespace
 
 Monkey::Monkey(std::uint32_t seed) : random_(seed) {}
 
-Monkey::Screen Monkey::look(const engine::Engine& engine) const {
-    const engine::Node* layer = runningLayer(engine);
-    if (dynamic_cast<const MainScreen*>(layer)) return Screen::Menu;
-    const auto* game = dynamic_cast<const Play_Area*>(layer);
-    if (!game) return Screen::None;
-    if (game->Score_Menu) return Screen::Board;
-    if (engine.isPaused() && game->Pause_Menu) return Screen::Paused;
-    return Screen::Game;
-}
-
 void Monkey::collect(long frame, engine::Engine& engine, std::vector<engine::InputEvent>& out) {
     ++counts_.frames;
-    const Screen screen = look(engine);
-    switch (screen) {
-        case Screen::Menu: ++counts_.menuFrames; break;
-        case Screen::Game: ++counts_.gameFrames; break;
-        case Screen::Paused: ++counts_.pausedFrames; break;
-        case Screen::Board: ++counts_.boardFrames; break;
-        case Screen::None: break;
+    const Screen screen = screenUp(engine);
+    switch (screen.kind) {
+        case Screen::Kind::Menu: ++counts_.menuFrames; break;
+        case Screen::Kind::Game: ++counts_.gameFrames; break;
+        case Screen::Kind::Paused: ++counts_.pausedFrames; break;
+        case Screen::Kind::Board: ++counts_.boardFrames; break;
+        case Screen::Kind::None: break;
     }
+    const bool inGame = screen.kind == Screen::Kind::Game;
 
     // A new mood each time play starts or goes on: a new game, or one resumed.
-    if (screen == Screen::Game && screen_ != Screen::Game) {
+    if (inGame && screen_ != Screen::Kind::Game) {
         const unsigned roll = below(100);
         skill_ = roll < kCarelessPercent ? kCareless : roll < kCarelessPercent + kSteadyPercent ? kSteady : kSharp;
     }
-    screen_ = screen;
+    screen_ = screen.kind;
 
     lifecycle(frame, out);
     if (background_) return;
@@ -120,11 +106,11 @@ void Monkey::collect(long frame, engine::Engine& engine, std::vector<engine::Inp
         out.push_back({stray[below(std::size(stray))], int(below(kIdPool)), anywhere(engine)});
     }
 
-    moveAndLift(frame, engine, out);
-    if (screen == Screen::Game && frame >= restUntil_ && oneIn(skill_.restChance))
+    moveAndLift(frame, engine, screen, out);
+    if (inGame && frame >= restUntil_ && oneIn(skill_.restChance))
         restUntil_ = frame + kRestMin + below(kRestSpread);
     if (frame < restUntil_) return;
-    if (oneIn(screen == Screen::Game ? kPressChanceGame : kPressChanceMenus)) press(frame, engine, screen, out);
+    if (oneIn(inGame ? kPressChanceGame : kPressChanceMenus)) press(frame, engine, screen, out);
 }
 
 void Monkey::lifecycle(long frame, std::vector<engine::InputEvent>& out) {
@@ -154,7 +140,8 @@ void Monkey::lifecycle(long frame, std::vector<engine::InputEvent>& out) {
     foregroundFrame_ = frame + 1 + below(kAwaySpread);
 }
 
-void Monkey::moveAndLift(long frame, const engine::Engine& engine, std::vector<engine::InputEvent>& out) {
+void Monkey::moveAndLift(long frame, const engine::Engine& engine, const Screen& screen,
+                         std::vector<engine::InputEvent>& out) {
     for (Finger& finger : fingers_) {
         if (!finger.down) continue;
         if (frame >= finger.liftFrame) {
@@ -163,7 +150,7 @@ void Monkey::moveAndLift(long frame, const engine::Engine& engine, std::vector<e
         }
         if (!finger.wanders || oneIn(2)) continue;
         if (oneIn(kJump)) {
-            finger.at = pickPoint(engine, look(engine)).value_or(anywhere(engine));
+            finger.at = pickPoint(engine, screen).value_or(anywhere(engine));
         } else {
             finger.at.x += float(int(below(2 * kStep + 1)) - int(kStep));
             finger.at.y += float(int(below(2 * kStep + 1)) - int(kStep));
@@ -187,7 +174,8 @@ void Monkey::lift(Finger& finger, std::vector<engine::InputEvent>& out) {
     }
 }
 
-void Monkey::press(long frame, const engine::Engine& engine, Screen screen, std::vector<engine::InputEvent>& out) {
+void Monkey::press(long frame, const engine::Engine& engine, const Screen& screen,
+                   std::vector<engine::InputEvent>& out) {
     int fingers = 1;
     if (oneIn(kTwoFingers)) fingers = oneIn(kThreeFingers) ? 3 : 2;
     for (Finger& finger : fingers_) {
@@ -238,8 +226,7 @@ engine::Vec2 Monkey::anywhere(const engine::Engine& engine) {
     return {-kBeyondEdge + fx * (visible.width + 2 * kBeyondEdge), -kBeyondEdge + fy * (visible.height + 2 * kBeyondEdge)};
 }
 
-engine::Vec2 Monkey::emptyGround(const engine::Engine& engine) {
-    const auto& game = *static_cast<const Play_Area*>(runningLayer(engine));
+engine::Vec2 Monkey::emptyGround(const engine::Engine& engine, const Play_Area& game) {
     engine::Vec2 at = anywhere(engine);
     for (int attempt = 0; attempt < 8; ++attempt) {
         const bool onZone = std::any_of(std::begin(game.Killer_4), std::end(game.Killer_4), [&](const engine::Sprite* zone) {
@@ -251,18 +238,17 @@ engine::Vec2 Monkey::emptyGround(const engine::Engine& engine) {
     return at;
 }
 
-std::optional<engine::Vec2> Monkey::pickPoint(const engine::Engine& engine, Screen screen) {
-    const engine::Node* layer = runningLayer(engine);
+std::optional<engine::Vec2> Monkey::pickPoint(const engine::Engine& engine, const Screen& screen) {
     const unsigned roll = below(100);
-    switch (screen) {
-        case Screen::Menu: {
-            const auto& menu = *static_cast<const MainScreen*>(layer);
+    switch (screen.kind) {
+        case Screen::Kind::Menu: {
+            const MainScreen& menu = *screen.menu;
             const engine::Sprite* buttons[] = {menu.Play_Btn, menu.Sound_Btn, menu.More_Games_Btn, menu.Cop_Img};
             if (roll < kMenuButtonPercent) return pointIn(*buttons[below(std::size(buttons))]);
             break;
         }
-        case Screen::Game: {
-            const auto& game = *static_cast<const Play_Area*>(layer);
+        case Screen::Kind::Game: {
+            const Play_Area& game = *screen.game;
             if (roll < skill_.strayPercent) return oneIn(kPauseAreaChance) ? pointIn(*game.Start_Img) : anywhere(engine);
             int standing[Play_Area::kDirections];
             int count = 0;
@@ -271,25 +257,25 @@ std::optional<engine::Vec2> Monkey::pickPoint(const engine::Engine& engine, Scre
             if (count > 0 && below(100) < skill_.aimPercent)
                 return pointIn(*game.Killer_4[standing[below(unsigned(count))]]);
             if (count == 0 && below(100) >= skill_.emptyZonePercent) {
-                if (oneIn(kKeepAliveChance)) return emptyGround(engine);
+                if (oneIn(kKeepAliveChance)) return emptyGround(engine, game);
                 return std::nullopt;
             }
             return pointIn(*game.Killer_4[below(Play_Area::kDirections)]);
         }
-        case Screen::Paused: {
-            const auto& game = *static_cast<const Play_Area*>(layer);
+        case Screen::Kind::Paused: {
+            const Play_Area& game = *screen.game;
             const engine::Node* items[] = {game.Resume_Btn, game.Restart_Btn, game.Home_Btn, game.Paused_Img,
                                            game.Start_Img};
             if (roll < kPauseMenuPercent) return pointIn(*items[below(std::size(items))]);
             break;
         }
-        case Screen::Board: {
-            const auto& game = *static_cast<const Play_Area*>(layer);
+        case Screen::Kind::Board: {
+            const Play_Area& game = *screen.game;
             const engine::Node* buttons[] = {game.Try_Again_Btn, game.Share_Btn, game.Main_Menu_Btn};
             if (roll < kBoardButtonPercent) return pointIn(*buttons[below(std::size(buttons))]);
             break;
         }
-        case Screen::None: break;
+        case Screen::Kind::None: break;
     }
     return anywhere(engine);
 }

@@ -17,6 +17,7 @@
 #include <random>
 
 #include "app/input_source.h"
+#include "app/screen.h"
 
 namespace engine {
 class Node;
@@ -60,7 +61,6 @@ public:
     static constexpr int kMaxFingers = 3;
 
 private:
-    enum class Screen { None, Menu, Game, Paused, Board };
     struct Finger {
         bool down = false;
         int id = 0;
@@ -69,18 +69,18 @@ private:
         bool wanders = false;  // moves about while held
     };
 
-    Screen look(const engine::Engine& engine) const;
     void lifecycle(long frame, std::vector<engine::InputEvent>& out);
-    void moveAndLift(long frame, const engine::Engine& engine, std::vector<engine::InputEvent>& out);
-    void press(long frame, const engine::Engine& engine, Screen screen, std::vector<engine::InputEvent>& out);
+    void moveAndLift(long frame, const engine::Engine& engine, const Screen& screen,
+                     std::vector<engine::InputEvent>& out);
+    void press(long frame, const engine::Engine& engine, const Screen& screen, std::vector<engine::InputEvent>& out);
     void lift(Finger& finger, std::vector<engine::InputEvent>& out);
     /// A point to touch on this screen: on a target of the scene most of the time.
     /// Nothing when there is nothing worth touching in a game just now.
-    std::optional<engine::Vec2> pickPoint(const engine::Engine& engine, Screen screen);
+    std::optional<engine::Vec2> pickPoint(const engine::Engine& engine, const Screen& screen);
     engine::Vec2 pointIn(const engine::Node& node);
     engine::Vec2 anywhere(const engine::Engine& engine);
     /// A point of the field outside every zone and the pause area (or anywhere, after a few tries).
-    engine::Vec2 emptyGround(const engine::Engine& engine);
+    engine::Vec2 emptyGround(const engine::Engine& engine, const Play_Area& game);
     int freeId() const;
 
     /// A whole number in [0, n).
@@ -91,7 +91,7 @@ private:
     std::mt19937 random_;
     Counts counts_;
     std::array<Finger, kMaxFingers> fingers_{};
-    Screen screen_ = Screen::None;  // the screen last seen
+    Screen::Kind screen_ = Screen::Kind::None;  // the screen last seen
     Skill skill_{};
     bool background_ = false;
     long foregroundFrame_ = 0;  // while in the background: when to come back

@@ -170,16 +170,8 @@ double Session::secondsToWake() const {
     if (!engine_->isAnimating()) return kBackgroundWaitSeconds;
     // A picture waiting to be drawn is due soon; with nothing to draw the loop only looks around.
     double wake = engine_->needsRedraw() ? kRestRedrawSeconds - sinceDrawSeconds_ : kLookAroundSeconds;
-    if (!engine_->isPaused()) {
-        engine::Scheduler& scheduler = engine_->scheduler();
-        if (scheduler.actionCount() > 0) wake = std::min(wake, kRestStepSeconds);
-        const engine::Scene* running = engine_->runningScene();
-        wake = std::min(wake, scheduler.secondsToNextTimer([running](const engine::Node& node) {
-            const engine::Node* root = &node;
-            while (root->parent()) root = root->parent();
-            return root == running;
-        }));
-    }
+    if (!engine_->isPaused() && engine_->scheduler().actionCount() > 0) wake = std::min(wake, kRestStepSeconds);
+    wake = std::min(wake, engine_->secondsToNextTimer());
     return std::max(0.0, wake);
 }
 

@@ -300,6 +300,11 @@ void Engine::advanceTransition(double dt) {
     }
 }
 
+double Engine::secondsToNextTimer() const {
+    if (paused_) return Scheduler::kNoTimer;
+    return scheduler_.secondsToNextTimer([this](const Node& node) { return isActive(node); });
+}
+
 bool Engine::needsRedraw() const {
     // Timers and actions that change nothing drawn (a hidden node's, or one that
     // only logs) leave the picture as it is.

@@ -109,6 +109,9 @@ public:
     void frame(double dt, std::span<const InputEvent> input, bool draw = true);
     /// The number of the frame running now or last run (0 at launch).
     long frameNumber() const { return frame_; }
+    /// Seconds until the next timer of the running scene is due; a large number when
+    /// there is none, or while paused (no timer fires then).
+    double secondsToNextTimer() const;
     /// True when the picture may have changed since the last draw: a node changed
     /// (see Node::pictureChanges), a fade runs, input arrived or a scene entered.
     bool needsRedraw() const;

@@ -10,7 +10,6 @@ namespace engine {
 namespace {
 // Accumulated time counts as having reached an interval when it is this close.
 constexpr double kTimeTolerance = 1e-9;
-constexpr double kNoTimer = 1e9;
 }  // namespace
 
 // Entries are never erased while an update walks the lists: removal marks them

@@ -40,7 +40,9 @@ public:
 
     /// One update: advance actions by dt, then fire due timers, for active targets.
     void update(double dt, const ActivePredicate& isActive);
-    /// Seconds until the next timer of an active target is due (a large number when none).
+    /// What secondsToNextTimer says when no timer is due at all.
+    static constexpr double kNoTimer = 1e9;
+    /// Seconds until the next timer of an active target is due (kNoTimer when none).
     double secondsToNextTimer(const ActivePredicate& isActive) const;
     /// Number of timers that fired in the last update.
     int firedInLastUpdate() const { return firedInLastUpdate_; }

@@ -226,6 +226,23 @@ TEST_F(EngineTest, SecondsToNextTimerCountsOnlyActiveTimers) {
     EXPECT_NEAR(eng->scheduler().secondsToNextTimer(active), 0.25, 1e-9);
 }
 
+TEST_F(EngineTest, TheEngineWaitsOnlyForTheRunningScenesTimersAndForNoneWhilePaused) {
+    Probe* probe = runProbeScene();
+    EXPECT_EQ(eng->secondsToNextTimer(), engine::Scheduler::kNoTimer);
+    probe->scheduleOnce(&Probe::once, 2.0);
+    auto waiting = engine::Scene::create();
+    Probe* next = waiting->add(std::make_unique<Probe>());
+    next->scheduleOnce(&Probe::once, 0.1);  // a scene made but not yet running
+    Probe outside;
+    outside.scheduleOnce(&Probe::once, 0.2);
+    frames(30);
+    EXPECT_NEAR(eng->secondsToNextTimer(), 1.5, 1e-9);
+    eng->pause();
+    EXPECT_EQ(eng->secondsToNextTimer(), engine::Scheduler::kNoTimer);
+    eng->resume();
+    EXPECT_NEAR(eng->secondsToNextTimer(), 1.5, 1e-9);
+}
+
 struct Counter : engine::Node {
     int calls = 0;
     void count(float) { ++calls; }
