@@ -1,6 +1,7 @@
 // The built program in a real window (ctest runs this under a private Xvfb when
 // it can): a click on the play button starts a game and Escape pauses it, all
-// seen in the trace. Skips, saying why, without a display or xdotool.
+// seen in the trace; a second copy on the same settings shows a message box and
+// exits. Skips, saying why, without a display or xdotool.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -115,6 +117,58 @@ TEST(WindowProgram, AClickOnPlayStartsAGameAndEscapePausesIt) {
     EXPECT_TRUE(waitFor([&] { return traced("\tengine\tpause\n"); })) << readText(trace);
 
     EXPECT_EQ(game.stop(), 0) << readText(dir / "output.txt");
+}
+
+// One game per settings file: a second copy started in a window says so in a message box
+// (and on stderr), and exits with status 1 once the box is closed.
+TEST(WindowProgram, ASecondCopyOnTheSameSettingsShowsAMessageBoxAndExitsOne) {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display: ctest runs this under a private Xvfb when xvfb is installed (scripts/setup does)";
+    if (std::system("command -v xdotool > /dev/null 2>&1 && command -v xwininfo > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool or xwininfo is not installed (scripts/setup installs them)";
+
+    TempFolder dir("second-copy");
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        ::execl(VANTRELL_PROGRAM, VANTRELL_PROGRAM, "--headless", "--autoplay", "--frames", "100000000", "--settings",
+                (dir / "s.json").c_str(), "--trace", (dir / "first.txt").c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Its trace is opened after its lock is taken.
+    ASSERT_TRUE(waitFor([&] { return !readText(dir / "first.txt").empty(); }));
+
+    const pid_t second = ::fork();
+    ASSERT_GE(second, 0);
+    if (second == 0) {
+        const int err = ::open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, 2);
+        ::execl(VANTRELL_PROGRAM, VANTRELL_PROGRAM, "--settings", (dir / "s.json").c_str(), "--trace",
+                (dir / "second.txt").c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The box is the only top-level window titled Vantrell: the first copy has none.
+    std::string box;
+    EXPECT_TRUE(waitFor([&] {
+        box = firstLine("xwininfo -root -tree | awk '/\"Vantrell\"/ {print $1; exit}'");
+        return !box.empty();
+    })) << "no message box appeared";
+    if (!box.empty()) std::system(("xdotool key --window " + box + " Return").c_str());
+    int status = 0;
+    const bool ended = waitFor([&] { return ::waitpid(second, &status, WNOHANG) == second; });
+    if (!ended) {
+        ::kill(second, SIGKILL);
+        ::waitpid(second, &status, 0);
+    }
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+
+    EXPECT_TRUE(ended) << "the second copy did not end when its box was closed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_NE(readText(dir / "stderr.txt").find("another copy of the game is using the settings file"),
+              std::string::npos)
+        << readText(dir / "stderr.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir / "second.txt")) << "the refused copy opened its trace";
 }
 
 }  // namespace
