@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/engine/sdl/sdl_platform.h"
+#include "platform/engine/sdl/sdl_renderer.h"
 #include "tests/sdl/frame_probe.h"
 
 namespace {
@@ -177,6 +178,90 @@ TEST_F(HeadlessRenderer, TextIsWhiteInATrueTypeFont) {
     // A released text texture gives its id back.
     renderer().releaseTexture(line);
     EXPECT_EQ(renderer().makeText(fontFile(), 24, "again").id, line.id);
+}
+
+// Text on a screen of twice the window's points is rendered at twice the size and
+// still measured in points: its pixels are its own, not each one drawn four times.
+TEST_F(HeadlessRenderer, TextAtDoubleDensityKeepsItsSizeAndGetsItsOwnPixels) {
+    auto& sdl = dynamic_cast<engine::sdl::SdlRenderer&>(renderer());
+    renderer().setViewSize({32, 24});  // two pixels a point
+    // The share of aligned 2x2 pixel blocks over the text that are one colour.
+    auto uniformBlocks = [&](const Texture& text) {
+        renderer().beginFrame();
+        renderer().draw(text, quad(0, 0, float(text.width), float(text.height)));
+        renderer().endFrame();
+        auto f = frame();
+        int blocks = 0, uniform = 0;
+        for (int y = 48 - 2 * text.height; y + 1 < 48; y += 2)
+            for (int x = 0; x + 1 < std::min(64, 2 * text.width); x += 2) {
+                const Rgb c = f->at(x, y);
+                if (c == kBlack) continue;
+                ++blocks;
+                uniform += f->at(x + 1, y) == c && f->at(x, y + 1) == c && f->at(x + 1, y + 1) == c;
+            }
+        EXPECT_GT(blocks, 10);
+        return blocks ? double(uniform) / blocks : 1.0;
+    };
+    const Texture single = renderer().makeText(fontFile(), 12, "Hi 5");
+    sdl.setPixelDensity(2);
+    const Texture dense = renderer().makeText(fontFile(), 12, "Hi 5");
+    ASSERT_NE(single.id, 0);
+    ASSERT_NE(dense.id, 0);
+    EXPECT_NEAR(dense.width, single.width, 1);
+    EXPECT_NEAR(dense.height, single.height, 1);
+    EXPECT_GT(uniformBlocks(single), 0.99) << "drawn at one pixel a point, each pixel is doubled";
+    EXPECT_LT(uniformBlocks(dense), 0.8) << "at double density the text is still drawn doubled";
+}
+
+// A 128x48 screen keeping a 64x48 view's shape: the field is x 32..96, margins beside it.
+TEST(HeadlessMargins, TheFieldStaysInsideAndTheMarginsShowTheirPictureRunOn) {
+    sdl_test::TempFolder folder{"vantrell-sdl-margins"};
+    sdl_test::writeSceneFixtures(folder);
+    engine::sdl::PlatformOptions options;
+    options.assetDir = folder.path().string();
+    options.size = {128, 48};
+    auto platform = engine::sdl::makeHeadlessPlatform(options);
+    auto surface = platform->createSurface("test", {});
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->visibleSize(), (engine::Size{64, 48}));
+    engine::Renderer& r = surface->renderer();
+    const Texture background = r.loadImage("background.png");
+    const Texture quarters = r.loadImage("quarters.png");
+    auto shot = [&] {
+        EXPECT_TRUE(r.saveFrame(folder.file("frame.png")));
+        return std::make_unique<SavedFrame>(folder.file("frame.png"));
+    };
+
+    r.beginFrame();
+    EXPECT_TRUE(r.hasMargins());
+    r.draw(background, quad(-40, 0, 144, 48));  // reaching far beyond the field on both sides
+    r.endFrame();
+    auto plain = shot();
+    EXPECT_EQ(plain->at(31, 20), kBlack) << "the field's picture leaks into the left margin";
+    EXPECT_EQ(plain->at(32, 20), kBlue);
+    EXPECT_EQ(plain->at(95, 20), kBlue);
+    EXPECT_EQ(plain->at(96, 20), kBlack) << "the field's picture leaks into the right margin";
+
+    // The margins' picture covers x 24..104; beyond it its edge columns run on.
+    r.beginFrame();
+    r.drawMargins(quarters, quad(-8, 0, 80, 48));
+    r.endFrame();
+    auto margins = shot();
+    EXPECT_EQ(margins->at(26, 5), kRed);
+    EXPECT_EQ(margins->at(2, 5), kRed) << "its left column runs on to the edge";
+    EXPECT_EQ(margins->at(2, 40), kWhite);
+    EXPECT_EQ(margins->at(125, 5), kGreen) << "its right column runs on to the edge";
+    EXPECT_EQ(margins->at(60, 5), kBlack) << "the margins' picture shows in the empty field";
+
+    // A fade covers the margins too.
+    r.beginFrame();
+    r.drawMargins(quarters, quad(-8, 0, 80, 48));
+    r.draw(background, quad(0, 0, 64, 48));
+    r.fill({255, 0, 0}, 255);
+    r.endFrame();
+    auto faded = shot();
+    EXPECT_EQ(faded->at(2, 40), kRed);
+    EXPECT_EQ(faded->at(60, 20), kRed);
 }
 
 TEST_F(HeadlessRenderer, SavingToAnUnwritablePlaceFails) {

@@ -144,10 +144,15 @@ public:
     Renderer& renderer() override { return *renderer_; }
     const char* drawingPath() const override { return drawPathName(path_); }
     /// The window's size in points decides it (a minimised window keeps its last one).
+    /// Asked when a scene is made, it also tells the renderer the screen's pixel
+    /// density for that scene's text.
     Size visibleSize() const override {
-        if (fit_ == Fit::Stretch && sizeGiven_) return given_;
-        int width = 0, height = 0;
+        int width = 0, height = 0, pixelWidth = 0, pixelHeight = 0;
         SDL_GetWindowSize(window_, &width, &height);
+        if (renderer_ && width > 0 && SDL_GetRendererOutputSize(SDL_GetRenderer(window_), &pixelWidth, &pixelHeight) == 0 &&
+            pixelWidth > 0)
+            renderer_->setPixelDensity(float(pixelWidth) / float(width));
+        if (fit_ == Fit::Stretch && sizeGiven_) return given_;
         if (width > 0 && height > 0) last_ = visibleSizeFor(fit_, {float(width), float(height)}, nullptr);
         return last_;
     }

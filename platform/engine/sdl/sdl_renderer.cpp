@@ -51,7 +51,11 @@ Texture SdlRenderer::loadImage(const std::string& file) { return textures_.loadI
 Texture SdlRenderer::placeholder() { return textures_.placeholder(); }
 
 Texture SdlRenderer::makeText(const std::string& fontFile, int pointSize, const std::string& text) {
-    return textures_.makeText(fontFile, pointSize, text);
+    if (density_ == 1.0f) return textures_.makeText(fontFile, pointSize, text);
+    Texture texture = textures_.makeText(fontFile, int(std::lround(float(pointSize) * density_)), text);
+    texture.width = int(std::lround(float(texture.width) / density_));
+    texture.height = int(std::lround(float(texture.height) / density_));
+    return texture;
 }
 
 void SdlRenderer::releaseTexture(const Texture& texture) { textures_.release(texture); }

@@ -42,6 +42,11 @@ public:
     void setViewSize(Size visible) override { view_ = visible; }
     /// Keep: the view keeps its shape, centred between margins; Stretch (the default): it covers the output.
     void setFit(Fit fit) { fit_ = fit; }
+    /// The output's pixels per window point (2 on a double-density screen). Text is
+    /// rendered at that many times its point size, and still measured in points, so
+    /// it stays sharp where the output has more pixels than the window has points.
+    void setPixelDensity(float density) { density_ = density > 0 ? density : 1.0f; }
+    float pixelDensity() const { return density_; }
     void beginFrame() override;
     void draw(const Texture& texture, const Quad& quad) override;
     void drawMargins(const Texture& texture, const Quad& quad) override;
@@ -79,6 +84,7 @@ private:
     TextureCache textures_;
     Size view_;
     Fit fit_ = Fit::Stretch;
+    float density_ = 1.0f;
     bool offscreenFrame_;
     bool onCpu_;                    // stretched copies pay off
     int outputPixels_ = 0;          // width x height of the output, to bound stretched copies
