@@ -44,7 +44,7 @@ std::string because(const std::string& what, int error) { return what + " (" + s
 
 /// rename() that fails with EEXIST instead of replacing an existing `to`.
 int renameWithoutReplacing(const std::string& from, const std::string& to) {
-#ifdef RENAME_NOREPLACE
+#if defined(RENAME_NOREPLACE) && !defined(__EMSCRIPTEN__)
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
 #endif

@@ -213,6 +213,7 @@ void Settings::setAfterWrite(AfterWrite hook) { afterWrite() = std::move(hook); 
 }  // namespace engine
 
 namespace engine {
+#ifndef __EMSCRIPTEN__
 namespace {
 
 /// Temporaries left beside `file` by a copy that was killed mid-write. Only the lock's
@@ -232,6 +233,7 @@ void removeLeftoverTemporaries(const std::string& file) {
 }
 
 }  // namespace
+#endif
 
 SettingsLock::SettingsLock(const std::string& settingsPath) {
 #ifdef __EMSCRIPTEN__
