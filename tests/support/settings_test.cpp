@@ -205,7 +205,7 @@ struct OddPlace {
     const char* logged;                                // the one line says this
 };
 
-TEST(SettingsHostile, AnythingButARegularFileIsNeitherReadNorReplacedAndValuesLiveInMemory) {
+TEST(SettingsHostile, OnlyARegularFileIsReadOrReplaced) {
     const OddPlace places[] = {
         {"a FIFO", false, [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "is a FIFO"},
         {"a folder", false, [](const std::string& p) { fs::create_directory(p); }, "is a folder"},
