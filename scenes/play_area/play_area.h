@@ -28,6 +28,9 @@ public:
     /// eight-element array of the play area is indexed by it.
     enum Direction { Top, Down, Left, Left_up, Left_down, Right, Right_up, Right_down };
     static constexpr int kDirections = 8;
+    /// Each direction's word, as node names and log lines spell it.
+    static constexpr const char* kDirectionNames[kDirections] = {"Top",       "Down",  "Left",     "Left_up",
+                                                                 "Left_down", "Right", "Right_up", "Right_down"};
     static constexpr int kMilestones = 21;
     /// The three robber sets: singles, pairs and groups.
     enum Robber_Set { Single_Set, Pair_Set, Group_Set };

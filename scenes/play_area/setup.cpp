@@ -12,9 +12,6 @@ namespace {
 using Dir = Play_Area::Direction;
 using engine::Vec2;
 
-constexpr const char* kDirectionNames[Play_Area::kDirections] = {
-    "Top", "Down", "Left", "Left_up", "Left_down", "Right", "Right_up", "Right_down"};
-
 /// The images and set-up points of one direction.
 struct Direction_Setup {
     const char* cop_pose;
@@ -61,7 +58,7 @@ constexpr engine::Color3 kBlack{0, 0, 0};
 
 /// The field name with a direction word or an index in brackets: "Killer_1[Top]".
 std::string indexed(const char* field, const std::string& index) { return std::string(field) + "[" + index + "]"; }
-std::string indexed(const char* field, Dir d) { return indexed(field, kDirectionNames[d]); }
+std::string indexed(const char* field, Dir d) { return indexed(field, Play_Area::kDirectionNames[d]); }
 
 /// Places nodes on the layer in design units.
 class Field_Builder {

@@ -21,10 +21,11 @@ constexpr engine::Vec2 kWaitingPoint[Play_Area::kDirections] = {
 /// How long a direction's muzzle flash blinks; Remove_Bolets waits as long.
 constexpr double kFlashTime[Play_Area::kDirections] = {0.2, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3};
 
-/// The pose operation of each direction, as its log line names it.
-constexpr const char* kPoseOperation[Play_Area::kDirections] = {
-    "call_Top_Cops",   "call_Down_Cops",  "call_Left_Cops",     "call_Left_up_Cops",
-    "call_Left_down_Cops", "call_Right_Cops", "call_Right_up_Cops", "call_Right_down_Cops",
+/// The cop's pose operation of each direction.
+constexpr void (Play_Area::*kPoses[Play_Area::kDirections])() = {
+    &Play_Area::call_Top_Cops,      &Play_Area::call_Down_Cops,      &Play_Area::call_Left_Cops,
+    &Play_Area::call_Left_up_Cops,  &Play_Area::call_Left_down_Cops, &Play_Area::call_Right_Cops,
+    &Play_Area::call_Right_up_Cops, &Play_Area::call_Right_down_Cops,
 };
 
 constexpr float kNoRobber = 0.6f;
@@ -90,7 +91,9 @@ void Play_Area::Touch_cops() {
             robber->setPosition(design.at(kWaitingPoint[d]));
             robber->setVisible(false);
         }
-        Turn_Cop(static_cast<Direction>(d));
+        // Called through a copy: GCC 12's sanitizer miscompiles a call through an indexed member pointer.
+        const auto pose = kPoses[d];
+        (this->*pose)();
         if (Robber_Stands(*this, d)) {
             ++Positive_Count;
             for (int b = 0; b < kDirections; ++b) Blood[b]->setVisible(b == d);
@@ -101,7 +104,7 @@ void Play_Area::Touch_cops() {
 }
 
 void Play_Area::Turn_Cop(Direction d) {
-    engine::log("%s", kPoseOperation[d]);
+    engine::log("call_%s_Cops", kDirectionNames[d]);
     Cop_Idle->setVisible(false);
     for (int p = 0; p < kDirections; ++p) Cop_Pose[p]->setVisible(p == d);
 }

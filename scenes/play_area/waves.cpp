@@ -11,8 +11,8 @@
 
 namespace {
 
-using Dir = Play_Area::Direction;
 using Wave_Fn = void (Play_Area::*)(float);
+using Entry_Fn = void (Play_Area::*)();
 using engine::Vec2;
 
 constexpr double kWaveTick = 0.5;
@@ -48,23 +48,30 @@ constexpr Tier kTiers[] = {
     {400, 100000, "Positive_Count >= 125", {{kPair, 0.7}, {kSingle, 0.5}, {kGroup, 0.7}}},
 };
 
-/// The directions one pair or group pattern sends, in the order they enter.
+/// The single robbers' entries, in Direction order.
+constexpr Entry_Fn kSingleEntries[Play_Area::kDirections] = {
+    &Play_Area::call_Top_Robber,      &Play_Area::call_Down_Robber,      &Play_Area::call_Left_Robber,
+    &Play_Area::call_Left_up_Robber,  &Play_Area::call_Left_down_Robber, &Play_Area::call_Right_Robber,
+    &Play_Area::call_Right_up_Robber, &Play_Area::call_Right_down_Robber,
+};
+
+/// The entries one pair or group pattern makes, in the order the robbers enter.
 struct Pattern {
     int count;
-    Dir directions[3];
+    Entry_Fn entries[3];
 };
 
 constexpr Pattern kPairPatterns[] = {
-    {2, {Play_Area::Top, Play_Area::Right_down}},
-    {2, {Play_Area::Left, Play_Area::Right}},
-    {2, {Play_Area::Left_down, Play_Area::Right_up}},
-    {2, {Play_Area::Down, Play_Area::Left_up}},
+    {2, {&Play_Area::call_Top_Robber_2, &Play_Area::call_Right_down_Robber_2}},
+    {2, {&Play_Area::call_Left_Robber_2, &Play_Area::call_Right_Robber_2}},
+    {2, {&Play_Area::call_Left_down_Robber_2, &Play_Area::call_Right_up_Robber_2}},
+    {2, {&Play_Area::call_Down_Robber_2, &Play_Area::call_Left_up_Robber_2}},
 };
 
 constexpr Pattern kGroupPatterns[] = {
-    {3, {Play_Area::Top, Play_Area::Right_down, Play_Area::Left}},
-    {3, {Play_Area::Left_down, Play_Area::Right_up, Play_Area::Right}},
-    {2, {Play_Area::Down, Play_Area::Left_up}},
+    {3, {&Play_Area::call_Top_Robber_3, &Play_Area::call_Right_down_Robber_3, &Play_Area::call_Left_Robber_3}},
+    {3, {&Play_Area::call_Left_down_Robber_3, &Play_Area::call_Right_up_Robber_3, &Play_Area::call_Right_Robber_3}},
+    {2, {&Play_Area::call_Down_Robber_3, &Play_Area::call_Left_up_Robber_3}},
 };
 
 /// Where a robber stops; the group's upper corners stand lower than the others'.
@@ -113,9 +120,10 @@ void Play_Area::Kill_of_Robber(float) {
     Random_Img = Pick(Single_Pattern_Count);
     engine::log("Random img ====%d", Random_Img);
     if (Random_Img < 0 || Random_Img >= kDirections) return;
-    const Dir d = Dir(Random_Img);
-    Attack_Flag[d] = 1;
-    Enter_Robber(Single_Set, d);
+    Attack_Flag[Random_Img] = 1;
+    // Called through a copy: GCC 12's sanitizer miscompiles a call through an indexed member pointer.
+    const Entry_Fn enter = kSingleEntries[Random_Img];
+    (this->*enter)();
 }
 
 void Play_Area::Kill_of_Robber_2(float) {
@@ -124,7 +132,10 @@ void Play_Area::Kill_of_Robber_2(float) {
     engine::log("Random img_2 ====%d", Random_Img);
     if (Random_Img < 0 || Random_Img >= int(std::size(kPairPatterns))) return;
     const Pattern& pattern = kPairPatterns[Random_Img];
-    for (int i = 0; i < pattern.count; ++i) Enter_Robber(Pair_Set, pattern.directions[i]);
+    for (int i = 0; i < pattern.count; ++i) {
+        const Entry_Fn enter = pattern.entries[i];
+        (this->*enter)();
+    }
 }
 
 void Play_Area::Kill_of_Robber_3(float) {
@@ -133,7 +144,10 @@ void Play_Area::Kill_of_Robber_3(float) {
     engine::log("Random img_3 ====%d", Random_Img);
     if (Random_Img < 0 || Random_Img >= int(std::size(kGroupPatterns))) return;
     const Pattern& pattern = kGroupPatterns[Random_Img];
-    for (int i = 0; i < pattern.count; ++i) Enter_Robber(Group_Set, pattern.directions[i]);
+    for (int i = 0; i < pattern.count; ++i) {
+        const Entry_Fn enter = pattern.entries[i];
+        (this->*enter)();
+    }
 }
 
 void Play_Area::Enter_Robber(Robber_Set set, Direction d) {
