@@ -1,13 +1,12 @@
 #include "scenes/main_menu/main_screen.h"
 
-#include <new>
-
 #include "platform/engine/action.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/services/services.h"
 #include "scenes/game_globals.h"
 #include "scenes/play_area/play_area.h"
+#include "scenes/two_phase.h"
 
 namespace {
 
@@ -60,22 +59,14 @@ bool hit(const engine::Sprite* sprite, engine::Vec2 point) {
 }  // namespace
 
 std::unique_ptr<engine::Scene> MainScreen::createScene() {
-    auto scene = engine::Scene::create();
-    // A failed set-up leaves an empty scene: the callers always get a scene to run.
-    if (auto layer = create()) {
-        // A screen of another shape shows the menu's own skyline, wider, around it.
-        scene->setBackdrop({"Main_Bg_Wide.png", layer->Scale_Y, nullptr});
-        scene->add(std::move(layer));
-    }
-    return scene;
+    // A screen of another shape shows the menu's own skyline, wider, around it.
+    return scenes::sceneWith(create(), [](const MainScreen& layer) {
+        return engine::Backdrop{"Main_Bg_Wide.png", layer.Scale_Y, nullptr};
+    });
 }
 
 std::unique_ptr<MainScreen> MainScreen::create() {
-    std::unique_ptr<MainScreen> layer(new (std::nothrow) MainScreen());
-    if (!layer) return nullptr;
-    layer->setName("MainScreen");
-    if (!layer->init()) return nullptr;
-    return layer;
+    return scenes::setUp(std::unique_ptr<MainScreen>(new MainScreen()), "MainScreen");
 }
 
 MainScreen::~MainScreen() = default;

@@ -16,7 +16,19 @@ constexpr const char* kButtonSound = "other button.mp3";
 constexpr const char* kGameTitle = "Vantrell";
 constexpr engine::Vec2 kOffField{10000, 10000};
 
+/// The timers either end of a game cancels. A pending group wave is only held by the pause.
+constexpr void (Play_Area::*kEndedTimers[])(float) = {
+    &Play_Area::Call_Kild_Cops,
+    &Play_Area::Kill_of_Robber,
+    &Play_Area::Kill_of_Robber_2,
+    &Play_Area::Call_Kild_Rober,
+};
+
 }  // namespace
+
+void Play_Area::Cancel_Game_Timers() {
+    for (auto timer : kEndedTimers) unschedule(timer);
+}
 
 void Play_Area::Load_Best_Score() {
     Is_High_Score = engine::Engine::get().settings().getInt(saved_key::kHighScore);
@@ -41,10 +53,8 @@ void Play_Area::Game_Over(float) {
     Pause_Bg->setVisible(true);
     services::get().showFullScreenAd();
     Load_Best_Score();
-    unschedule(&Play_Area::Call_Kild_Cops);
-    unschedule(&Play_Area::Kill_of_Robber);
-    unschedule(&Play_Area::Kill_of_Robber_2);
-    unschedule(&Play_Area::Call_Kild_Rober);
+    Cancel_Game_Timers();
+    // The third wrong shot stops the strike timer too; the strike's own end leaves it to the pause.
     unschedule(&Play_Area::Final_Call_Kild_Cops);
     Clear_Field();
     Show_Score_Board();

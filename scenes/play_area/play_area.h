@@ -185,6 +185,8 @@ private:
                                                 void (Play_Area::*chosen)(engine::MenuItem&));
     /// Reads the saved best score into Is_High_Score and the board's best line.
     void Load_Best_Score();
+    /// Cancels the timers both endings of a game cancel (the strike's and the third wrong shot's).
+    void Cancel_Game_Timers();
     /// Shows the fallen cop, parks the zones, markers, single robbers and the cop
     /// off the field, and shrinks the pause area to a point.
     void Clear_Field();

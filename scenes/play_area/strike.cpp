@@ -67,10 +67,7 @@ void Play_Area::Call_Kild_Cops(float) {
     engine::log("Call_Kild_Cops(...)");
     services::get().showFullScreenAd();
     Load_Best_Score();
-    unschedule(&Play_Area::Call_Kild_Cops);
-    unschedule(&Play_Area::Kill_of_Robber);
-    unschedule(&Play_Area::Kill_of_Robber_2);
-    unschedule(&Play_Area::Call_Kild_Rober);
+    Cancel_Game_Timers();
     engine::Engine::get().pause();
     Clear_Field();
     Show_Score_Board();
