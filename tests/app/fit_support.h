@@ -2,8 +2,6 @@
 // What the presentation tests share: the program run headless, a screenshot read
 // back pixel by pixel, and where the 4:3 field stands on a screen.
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "temp_folder.h"
+#include "tests/sdl/frame_probe.h"
 
 namespace fit_testing {
 
@@ -24,44 +23,8 @@ inline int runProgram(const app_testing::TempFolder& dir, const std::string& arg
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-/// A PNG read back; pixel coordinates from the upper-left corner.
-class Shot {
-public:
-    explicit Shot(const std::string& path) {
-        if (SDL_Surface* loaded = IMG_Load(path.c_str())) {
-            surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(loaded);
-        }
-    }
-    ~Shot() { SDL_FreeSurface(surface_); }
-    Shot(const Shot&) = delete;
-    Shot& operator=(const Shot&) = delete;
-
-    bool ok() const { return surface_ != nullptr; }
-    int width() const { return surface_ ? surface_->w : 0; }
-    int height() const { return surface_ ? surface_->h : 0; }
-    Rgb at(int x, int y) const {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch);
-        Uint8 r, g, b;
-        SDL_GetRGB(row[x], surface_->format, &r, &g, &b);
-        return {r, g, b};
-    }
-    bool samePixels(const Shot& other) const {
-        if (width() != other.width() || height() != other.height()) return false;
-        for (int y = 0; y < height(); ++y)
-            for (int x = 0; x < width(); ++x)
-                if (!(at(x, y) == other.at(x, y))) return false;
-        return true;
-    }
-
-private:
-    SDL_Surface* surface_ = nullptr;
-};
+using Rgb = sdl_test::Rgb;
+using Shot = sdl_test::SavedFrame;
 
 /// The relative luminance of an sRGB colour (0 black .. 1 white).
 inline double luminance(Rgb c) {

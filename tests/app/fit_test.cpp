@@ -90,29 +90,37 @@ double soundButtonShape(const Shot& shot, Screen screen, bool keep) {
     return double(x1 - x0 + 1) / double(y1 - y0 + 1);
 }
 
+/// The node trees of the menu at launch and of a game just begun, and the menu's picture.
+struct ShapeRun {
+    nlohmann::json menu, game;
+};
+
+ShapeRun runShape(const TempFolder& dir, Screen screen, const std::string& fit, Scales k) {
+    writeText(dir / "play.txt", tap(kPlayTap, 489, 210, k));
+    const int status = fit_testing::runProgram(dir, "--headless" + fit + " --size " + sizeArg(screen) +
+                                                        " --seed 3 --settings s.json --replay play.txt --frames 41"
+                                                        " --dump 0:menu.json --dump 40:game.json --screenshot 0:menu.png");
+    EXPECT_EQ(status, 0) << readText(dir / "stderr.txt");
+    if (status != 0) return {};
+    return {nlohmann::json::parse(readText(dir / "menu.json")), nlohmann::json::parse(readText(dir / "game.json"))};
+}
+
 class FitShapes : public ::testing::TestWithParam<Screen> {};
 
 TEST_P(FitShapes, KeepGivesEqualScalesAndARoundSoundButton) {
     const Screen screen = GetParam();
     const Scales k = Scales::of(screen, true);
     TempFolder dir("fit-keep-" + sizeArg(screen));
-    writeText(dir / "play.txt", tap(kPlayTap, 489, 210, k));
-    ASSERT_EQ(fit_testing::runProgram(dir, "--headless --size " + sizeArg(screen) +
-                                               " --seed 3 --settings s.json --replay play.txt --frames 41"
-                                               " --dump 0:menu.json --dump 40:game.json --screenshot 0:menu.png"),
-              0)
-        << readText(dir / "stderr.txt");
-    for (const char* dump : {"menu.json", "game.json"}) {
-        const auto root = nlohmann::json::parse(readText(dir / dump));
+    const auto [menu, game] = runShape(dir, screen, "", k);
+    ASSERT_FALSE(HasFailure());
+    for (const auto* root : {&menu, &game}) {
         int nodes = 0;
-        forEachNode(root, [&](const nlohmann::json& n) {
+        forEachNode(*root, [&](const nlohmann::json& n) {
             ++nodes;
-            EXPECT_EQ(scaleX(n), scaleY(n)) << dump << ": " << n["name"] << " is drawn out of its proportions";
+            EXPECT_EQ(scaleX(n), scaleY(n)) << n["name"] << " is drawn out of its proportions";
         });
-        EXPECT_GT(nodes, 10) << dump;
+        EXPECT_GT(nodes, 10);
     }
-    const auto menu = nlohmann::json::parse(readText(dir / "menu.json"));
-    const auto game = nlohmann::json::parse(readText(dir / "game.json"));
     ASSERT_TRUE(findNode(menu, "Menu_Bg") && findNode(game, "Bg_Sprite") && findNode(game, "Wrong_Img[0]"));
     EXPECT_EQ(scaleX(*findNode(menu, "Menu_Bg")), k.x);
     EXPECT_EQ(scaleX(*findNode(game, "Bg_Sprite")), k.x);
@@ -131,14 +139,8 @@ TEST_P(FitShapes, StretchKeepsTheClassicScalesOfTheScreensShape) {
     const Screen screen = GetParam();
     const Scales k = Scales::of(screen, false);
     TempFolder dir("fit-stretch-" + sizeArg(screen));
-    writeText(dir / "play.txt", tap(kPlayTap, 489, 210, k));
-    ASSERT_EQ(fit_testing::runProgram(dir, "--headless --fit stretch --size " + sizeArg(screen) +
-                                               " --seed 3 --settings s.json --replay play.txt --frames 41"
-                                               " --dump 0:menu.json --dump 40:game.json --screenshot 0:menu.png"),
-              0)
-        << readText(dir / "stderr.txt");
-    const auto menu = nlohmann::json::parse(readText(dir / "menu.json"));
-    const auto game = nlohmann::json::parse(readText(dir / "game.json"));
+    const auto [menu, game] = runShape(dir, screen, " --fit stretch", k);
+    ASSERT_FALSE(HasFailure());
     // Design scale f is f x Scale_X by f x Scale_Y; a plain uniform scale stays uniform.
     for (const auto* root : {&menu, &game})
         forEachNode(*root, [&](const nlohmann::json& n) {
