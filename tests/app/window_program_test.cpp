@@ -3,87 +3,24 @@
 // seen in the trace; a second copy on the same settings shows a message box and
 // exits. Skips, saying why, without a display or xdotool.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "app/key_mapper.h"
-#include "temp_folder.h"
+#include "running_game.h"
 
 namespace {
 
+using app_testing::firstLine;
 using app_testing::readText;
+using app_testing::RunningGame;
 using app_testing::TempFolder;
+using app_testing::waitFor;
 using namespace std::chrono_literals;
-
-/// The game started in its own window from `dir`; stopped (SIGTERM) when it goes out of scope.
-class RunningGame {
-public:
-    explicit RunningGame(const TempFolder& dir) {
-        pid_ = ::fork();
-        if (pid_ != 0) return;
-        const int out = ::open((dir / "output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(127);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ::execl(VANTRELL_PROGRAM, VANTRELL_PROGRAM, "--trace", "t.txt", "--settings", "s.json", "--renderer",
-                "software", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ~RunningGame() { stop(); }
-    RunningGame(const RunningGame&) = delete;
-    RunningGame& operator=(const RunningGame&) = delete;
-
-    pid_t pid() const { return pid_; }
-    /// Asks it to quit as closing the window would, and returns its exit status.
-    int stop() {
-        if (pid_ <= 0) return status_;
-        ::kill(pid_, SIGTERM);
-        int raw = 0;
-        ::waitpid(pid_, &raw, 0);
-        pid_ = -1;
-        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return status_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int status_ = -1;
-};
-
-/// The first line a shell command prints.
-std::string firstLine(const std::string& command) {
-    std::string line;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        if (std::fgets(buffer, sizeof buffer, pipe)) line = buffer;
-        ::pclose(pipe);
-    }
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return line;
-}
-
-/// Waits up to `limit` for `done`; the limit is only how long a broken run may take to fail.
-template <class Done>
-bool waitFor(Done done, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 TEST(WindowProgram, AClickOnPlayStartsAGameAndEscapePausesIt) {
     if (!std::getenv("DISPLAY"))
@@ -92,7 +29,7 @@ TEST(WindowProgram, AClickOnPlayStartsAGameAndEscapePausesIt) {
         GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
 
     TempFolder dir("window-program");
-    RunningGame game(dir);
+    RunningGame game(dir, {"--trace", "t.txt", "--settings", "s.json", "--renderer", "software"});
     ASSERT_GT(game.pid(), 0);
     const std::string trace = dir / "t.txt";
     auto traced = [&](const std::string& record) { return readText(trace).find(record) != std::string::npos; };
@@ -101,8 +38,9 @@ TEST(WindowProgram, AClickOnPlayStartsAGameAndEscapePausesIt) {
     ASSERT_FALSE(window.empty()) << "no window appeared\n" << readText(dir / "output.txt");
     ASSERT_TRUE(waitFor([&] { return traced("\tscene\tMainScreen\n"); })) << readText(trace);
 
-    // The play button's centre, design point (489, 210), in the 1024x768 window (y down).
-    ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 489 558 click 1").c_str()), 0);
+    // The play button's centre, design point (489, 210), in the 1024x768 window (y down). The
+    // pointer comes in first: a click just as the window gains the focus only brings it forward.
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 489 558 sleep 0.5 click 1").c_str()), 0);
     ASSERT_TRUE(waitFor([&] { return traced("\tscene\tPlay_Area\n"); }))
         << "no game began after the click\n" << readText(trace);
 

@@ -229,19 +229,12 @@ TEST(InputTranslation, TheClickThatBringsTheWindowBackIsNoTouch) {
                                at(mouseButton(SDL_MOUSEBUTTONUP, 50, 50), 6100)});
         expectEvents(out, {{Kind::Began, 0, 100, 100}, {Kind::Ended, 0, 100, 100}});
     }
-    // Focused a while ago (Alt+Tab, say), or by the pointer coming in (focus follows the
-    // mouse): the first click is a touch.
-    const std::vector<SDL_Event> focusedWithoutAClick[] = {
-        {at(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), 1000), at(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), 5000),
-         at(mouseButton(SDL_MOUSEBUTTONDOWN, 50, 50), 7000)},
-        {at(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), 1000), at(windowEvent(SDL_WINDOWEVENT_ENTER), 4999),
-         at(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), 5000), at(mouseButton(SDL_MOUSEBUTTONDOWN, 50, 50), 5010)},
-    };
-    for (const auto& events : focusedWithoutAClick) {
-        InputTranslator t;
-        auto out = translateAll(t, events);
-        expectEvents(out, {{Kind::Background, 0, 0, 0}, {Kind::Foreground, 0, 0, 0}, {Kind::Began, 0, 100, 100}});
-    }
+    // Focused a while ago (Alt+Tab, say): the first click is a touch.
+    InputTranslator t;
+    auto out = translateAll(t, {at(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), 1000),
+                                at(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), 5000),
+                                at(mouseButton(SDL_MOUSEBUTTONDOWN, 50, 50), 7000)});
+    expectEvents(out, {{Kind::Background, 0, 0, 0}, {Kind::Foreground, 0, 0, 0}, {Kind::Began, 0, 100, 100}});
 }
 
 TEST(InputTranslation, QuitIsAFlagNotAnEvent) {

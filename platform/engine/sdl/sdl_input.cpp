@@ -181,15 +181,10 @@ std::optional<InputEvent> InputTranslator::windowEvent(const SDL_WindowEvent& wi
         case SDL_WINDOWEVENT_FOCUS_LOST:
             unfocused_ = true;
             return lifecycle();
-        case SDL_WINDOWEVENT_ENTER:
-            enteredAt_ = window.timestamp ? window.timestamp : 1;
-            return std::nullopt;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             unfocused_ = false;
-            // Focus that follows the pointer in comes with no click; otherwise a click may have brought it.
-            focusGainedAt_ = enteredAt_ != 0 && window.timestamp - enteredAt_ < kFocusClickMs
-                                 ? 0
-                                 : (window.timestamp ? window.timestamp : 1);
+            // A window manager that focuses on a click hands the click on just after the focus.
+            focusGainedAt_ = window.timestamp ? window.timestamp : 1;
             return lifecycle();
         default:
             return std::nullopt;

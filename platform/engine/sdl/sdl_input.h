@@ -74,8 +74,7 @@ private:
 
     bool mouseDown_ = false;
     bool swallowingClick_ = false;  // a press that brought the focus back, until its release
-    Uint32 focusGainedAt_ = 0;      // SDL ticks of the last focus gain a click may have made (0: none)
-    Uint32 enteredAt_ = 0;          // SDL ticks of the pointer's last entry into the window
+    Uint32 focusGainedAt_ = 0;      // SDL ticks of the last focus gain (0: none since the last click)
     // Each of these alone puts the app in the background.
     bool hidden_ = false;     // minimised or hidden
     bool unfocused_ = false;  // another window has the focus
