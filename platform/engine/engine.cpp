@@ -1,13 +1,10 @@
 #include "platform/engine/engine.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <typeinfo>
 
 #include "platform/engine/log.h"
 #include "platform/engine/sprite.h"
@@ -23,17 +20,6 @@ constexpr double kTimeTolerance = 1e-9;
 std::vector<Engine*>& liveEngines() {
     static std::vector<Engine*> engines;
     return engines;
-}
-
-/// The class name of a node, without namespaces.
-std::string className(const Node& node) {
-    const char* mangled = typeid(node).name();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : mangled;
-    std::free(demangled);
-    if (const auto colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
-    return name;
 }
 
 /// Removes the timers and actions of every node of a subtree.
@@ -184,9 +170,7 @@ void Engine::enterScene(std::unique_ptr<Scene> scene) {
     traceScene(*running_);
 }
 
-void Engine::traceScene(const Scene& scene) {
-    trace_.record("scene", scene.children().empty() ? className(scene) : className(*scene.children().front()));
-}
+void Engine::traceScene(const Scene& scene) { trace_.record("scene", scene.traceName()); }
 
 void Engine::pause() {
     paused_ = true;

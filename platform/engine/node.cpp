@@ -1,6 +1,7 @@
 #include "platform/engine/node.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/engine/action.h"
 #include "platform/engine/engine.h"
@@ -133,7 +134,9 @@ bool Node::isVisibleInTree() const {
 
 void Node::runAction(std::unique_ptr<Action> action) {
     if (!action) return;
-    if (Engine* eng = Engine::current()) eng->scheduler().addAction(*this, std::move(action));
+    Engine* eng = Engine::current();
+    assert(eng && "An action needs an engine to run it: make the engine before the nodes that run actions");
+    if (eng) eng->scheduler().addAction(*this, std::move(action));
 }
 
 void Node::stopAllActions() {
@@ -148,7 +151,9 @@ int Node::runningActions() const {
 // --- timers ------------------------------------------------------------------
 
 void Node::scheduleTimer(TimerFn fn, double interval, bool repeat) {
-    if (Engine* eng = Engine::current()) eng->scheduler().schedule(*this, fn, interval, repeat);
+    Engine* eng = Engine::current();
+    assert(eng && "A timer needs an engine to fire it: make the engine before the nodes that schedule timers");
+    if (eng) eng->scheduler().schedule(*this, fn, interval, repeat);
 }
 
 void Node::unscheduleTimer(TimerFn fn) {

@@ -10,4 +10,10 @@ Scene::Scene() {
     setContentSize(eng ? eng->visibleSize() : Size{1024, 768});
 }
 
+std::string Scene::traceName() const {
+    if (!name().empty()) return name();
+    if (!children().empty() && !children().front()->name().empty()) return children().front()->name();
+    return typeName();
+}
+
 }  // namespace engine

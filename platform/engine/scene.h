@@ -31,6 +31,11 @@ public:
     void setBackdrop(Backdrop backdrop) { backdrop_ = std::move(backdrop); }
     const Backdrop& backdrop() const { return backdrop_; }
 
+    /// What the trace calls the scene when it starts running: its own name, or when it
+    /// has none the name of its first child (a scene made to hold one layer is known by
+    /// the layer's), else "Scene".
+    std::string traceName() const;
+
 private:
     Backdrop backdrop_;
 };

@@ -250,7 +250,7 @@ TEST_F(MenuTest, PauseStopsTimersAndActionsButNotTouchesOrMenus) {
 /// A probe that says when it is destroyed.
 class Tracked : public Probe {
 public:
-    explicit Tracked(bool& destroyed) : destroyed_(destroyed) {}
+    explicit Tracked(bool& destroyed) : destroyed_(destroyed) { setName("Tracked"); }
     ~Tracked() override { destroyed_ = true; }
 
 private:

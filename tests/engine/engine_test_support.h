@@ -83,6 +83,7 @@ private:
 /// A layer that counts its timer calls and records its touches as "began 0" etc.
 class Probe : public engine::Layer {
 public:
+    Probe() { setName("Probe"); }
     void tick(float) { ticks.push_back(engine::Engine::get().frameNumber()); }
     void once(float) { onces.push_back(engine::Engine::get().frameNumber()); }
     void listen(bool claim = true, bool swallow = true) {

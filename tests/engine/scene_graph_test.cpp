@@ -123,6 +123,28 @@ TEST_F(EngineTest, ChildrenOfOriginNodesAndOfSpritesArePlacedFromTheRightPoint) 
     EXPECT_EQ(menu->itemAt({302, 145}), itemRaw) << "itemAt takes a point in the menu's parent space";
 }
 
+TEST_F(EngineTest, TheTraceKnowsASceneByItsNameOrItsLayersName) {
+    struct Case {
+        const char* scene;   // the scene's own name
+        const char* layer;   // its one child's name; null: no child
+        const char* traced;
+    };
+    const Case cases[] = {{"Title", "Layer_Name", "Title"},
+                          {"", "Layer_Name", "Layer_Name"},
+                          {"", "", "Scene"},
+                          {"", nullptr, "Scene"}};
+    long frame = 0;
+    for (const Case& c : cases) {
+        auto scene = engine::Scene::create();
+        scene->setName(c.scene);
+        if (c.layer) scene->add(std::make_unique<engine::Layer>())->setName(c.layer);
+        eng->replaceScene(std::move(scene));
+        frames();
+        ++frame;
+        EXPECT_EQ(records("scene").back(), std::to_string(frame) + " " + c.traced);
+    }
+}
+
 TEST_F(EngineTest, VisibleInTreeNeedsEveryAncestorVisible) {
     engine::Node root;
     auto* mid = root.addChild(std::make_unique<engine::Node>());
