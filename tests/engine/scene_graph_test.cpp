@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_test_support.h"
+#include "platform/engine/action.h"
 #include "platform/engine/label.h"
 #include "platform/engine/menu.h"
 #include "platform/engine/sprite.h"
@@ -55,6 +56,17 @@ TEST_F(EngineTest, BoundingBoxOfScaleZeroIsThePointAtThePosition) {
     EXPECT_TRUE(box.containsPoint({512, 100}));
     EXPECT_FALSE(box.containsPoint({512.01f, 100}));
     EXPECT_FALSE(box.containsPoint({512, 99.99f}));
+}
+
+TEST(SceneGraphDeathTest, AnActionOrATimerWithNoEngineToRunItStopsADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is an assertion: debug builds only";
+#else
+    engine_test::Probe probe;
+    EXPECT_DEATH(probe.runAction(engine::MoveTo::create(1.0, {1, 1})), "make the engine before");
+    EXPECT_DEATH(probe.schedule(&engine_test::Probe::tick, 0.5), "make the engine before");
+    EXPECT_DEATH(probe.scheduleOnce(&engine_test::Probe::once, 0.5), "make the engine before");
+#endif
 }
 
 TEST(SceneGraph, ContainsPointCountsTheEdgesAsInside) {
