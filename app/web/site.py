@@ -91,6 +91,7 @@ def compress(site):
         for suffix, packed in ((".br", brotli), (".gz", gzipped)):
             if len(packed) < len(raw):
                 write_if_changed(path + suffix, packed)
+                os.utime(path + suffix)  # compressed since the file last changed
             elif os.path.exists(path + suffix):
                 os.remove(path + suffix)
 

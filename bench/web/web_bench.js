@@ -1,0 +1,182 @@
+// The browser page measured in Chromium; scripts/web-bench runs it and prints the table.
+//
+//   node bench/web/web_bench.js load <url> <runs>   first frame and bytes on two throttled links
+//   node bench/web/web_bench.js idle <url> <seconds> frames drawn a second on the idle screens
+//   node bench/web/web_bench.js play <url> <seconds> main-thread time a frame in a played game
+//
+// Each prints one JSON line per figure. Environment: CHROMIUM, NODE_PATH (as the web test).
+'use strict';
+
+const { chromium } = require('playwright-core');
+const { execFileSync } = require('child_process');
+
+const PHONE = { width: 915, height: 412 };
+// The links hosts ask for, with a phone's CPU: Chromium's own throttling of both.
+const LINKS = [
+  { name: '10 Mbit/s, 40 ms', down: 10e6, up: 5e6, latencyMs: 40 },
+  { name: '1.6 Mbit/s, 150 ms', down: 1.6e6, up: 0.75e6, latencyMs: 150 },
+];
+const CPU_SLOWDOWN = 4;
+
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' }).trim();
+}
+
+async function launch() {
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return chromium.launch({ executablePath: chromiumPath(), args, headless: true });
+}
+
+/// A fresh phone-sized page with an empty cache and no service worker.
+async function phonePage(browser) {
+  const context = await browser.newContext({ viewport: PHONE, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  return { context, page };
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+function report(figure) { console.log(JSON.stringify(figure)); }
+
+/// First frame (ms after the navigation started) and bytes over the wire until then.
+async function loadOnce(browser, url, link) {
+  const { context, page } = await phonePage(browser);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false, latency: link.latencyMs,
+    downloadThroughput: link.down / 8, uploadThroughput: link.up / 8,
+  });
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: CPU_SLOWDOWN });
+  let bytes = 0;
+  cdp.on('Network.loadingFinished', (event) => { bytes += event.encodedDataLength; });
+  await page.goto(url, { waitUntil: 'commit', timeout: 120000 });
+  await page.waitForFunction(() => performance.getEntriesByName('vantrell-first-frame').length > 0,
+    null, { timeout: 120000, polling: 50 });
+  const firstFrameMs = await page.evaluate(() => performance.getEntriesByName('vantrell-first-frame')[0].startTime);
+  await context.close();
+  return { firstFrameMs, bytes };
+}
+
+async function load(url, runs) {
+  const browser = await launch();
+  try {
+    for (const link of LINKS) {
+      const results = [];
+      for (let i = 0; i < runs; ++i) results.push(await loadOnce(browser, url, link));
+      report({
+        figure: 'load', link: link.name, cpuSlowdown: CPU_SLOWDOWN, runs,
+        firstFrameMs: Math.round(median(results.map((r) => r.firstFrameMs))),
+        firstFrameMsAll: results.map((r) => Math.round(r.firstFrameMs)),
+        bytes: median(results.map((r) => r.bytes)),
+      });
+    }
+  } finally {
+    await browser.close();
+  }
+}
+
+async function framesShown(page) { return page.evaluate(() => Module.framesShown || 0); }
+
+/// Frames shown a second over the next `seconds`.
+async function drawRate(page, seconds) {
+  const before = await framesShown(page);
+  await page.waitForTimeout(seconds * 1000);
+  return ((await framesShown(page)) - before) / seconds;
+}
+
+/// The idle screens, in the order the desktop's are measured: the menu just shown and
+/// once it rests, the pause menu, the score board.
+async function idle(url, seconds) {
+  const browser = await launch();
+  try {
+    const { page } = await phonePage(browser);
+    const lines = [];
+    page.on('console', (message) => lines.push(message.text()));
+    const waitFor = async (pattern, what) => {
+      for (let i = 0; i < 600; ++i) {
+        if (lines.some((line) => pattern.test(line))) return;
+        await page.waitForTimeout(50);
+      }
+      throw new Error(`no ${what}`);
+    };
+    await page.goto(`${url}${url.includes('?') ? '&' : '?'}trace&seed=1`);
+    await waitFor(/^0\tscene\tMainScreen$/, 'main menu');
+    await page.waitForFunction(() => Module.framesShown > 0);
+    report({ figure: 'idle', screen: 'menu, just shown', drawsPerSecond: await drawRate(page, seconds) });
+    report({ figure: 'idle', screen: 'menu, resting', drawsPerSecond: await drawRate(page, seconds) });
+    lines.length = 0;
+    await page.keyboard.press('Enter');
+    await waitFor(/\tscene\tPlay_Area$/, 'the play area');
+    await page.waitForTimeout(1500);
+    await page.keyboard.press('Escape');
+    await waitFor(/\tengine\tpause$/, 'the pause');
+    await page.waitForTimeout(1000);
+    report({ figure: 'idle', screen: 'pause menu', drawsPerSecond: await drawRate(page, seconds) });
+    await page.keyboard.press('Escape');
+    await waitFor(/\tservice\tad_fullscreen$/, 'the end of the game');
+    await page.waitForTimeout(1500);
+    report({ figure: 'idle', screen: 'score board', drawsPerSecond: await drawRate(page, seconds) });
+  } finally {
+    await browser.close();
+  }
+}
+
+/// Main-thread time a frame while the built-in player plays (Chromium's script and task
+/// time over the frames shown), for comparing builds. Drawn on the CPU at one pixel a
+/// CSS pixel: then the wasm does the drawing too, and the figure is the wasm's own speed
+/// (headless Chromium's WebGL is itself emulated on the CPU and would hide it).
+async function play(url, seconds) {
+  const browser = await launch();
+  try {
+    const context = await browser.newContext({ viewport: PHONE, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+    await context.addInitScript(() => {
+      const real = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function getContext(type, ...rest) {
+        return /webgl/i.test(type) ? null : real.call(this, type, ...rest);
+      };
+    });
+    const page = await context.newPage();
+    await page.goto(`${url}${url.includes('?') ? '&' : '?'}seed=1&autoplay=250`);
+    await page.waitForFunction(() => Module.framesShown > 0, null, { timeout: 60000 });
+    await page.waitForTimeout(3000);  // into the game
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const metric = async () => {
+      const { metrics } = await cdp.send('Performance.getMetrics');
+      return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
+    };
+    const start = await metric();
+    const framesBefore = await framesShown(page);
+    await page.waitForTimeout(seconds * 1000);
+    const end = await metric();
+    const frames = (await framesShown(page)) - framesBefore;
+    report({
+      figure: 'play', seconds, frames,
+      taskMsPerFrame: Number((((end.TaskDuration - start.TaskDuration) * 1000) / Math.max(1, frames)).toFixed(3)),
+      scriptMsPerFrame: Number((((end.ScriptDuration - start.ScriptDuration) * 1000) / Math.max(1, frames)).toFixed(3)),
+    });
+  } finally {
+    await browser.close();
+  }
+}
+
+const [what, url, count] = process.argv.slice(2);
+const run = { load: () => load(url, Number(count || 3)), idle: () => idle(url, Number(count || 10)),
+  play: () => play(url, Number(count || 10)) }[what];
+if (!run || !url) {
+  console.error('usage: node bench/web/web_bench.js load|idle|play <url> [runs|seconds]');
+  process.exit(2);
+}
+run().catch((error) => {
+  console.error(`web-bench: ${error.stack || error}`);
+  process.exit(1);
+});
