@@ -46,9 +46,12 @@ const LEFT = 2;
 // a touch and kills 0.3 s later.
 const UPRIGHT_MS = 6000;
 
-/// A design point on the phone's screen: the game stretches its design to the canvas.
+/// A design point on the phone's screen: the game keeps its 4:3 design's proportions,
+/// scaled to the screen's height here and centred (the default, ?fit=keep).
 function onScreen(point) {
-  return { x: (point.x / DESIGN.width) * PHONE.width, y: (1 - point.y / DESIGN.height) * PHONE.height };
+  const scale = Math.min(PHONE.width / DESIGN.width, PHONE.height / DESIGN.height);
+  const left = (PHONE.width - DESIGN.width * scale) / 2, top = (PHONE.height - DESIGN.height * scale) / 2;
+  return { x: left + point.x * scale, y: top + (DESIGN.height - point.y) * scale };
 }
 
 function chromiumPath() {
@@ -150,6 +153,18 @@ function drawnShare(png) {
     }
   }
   return drawn / seen;
+}
+
+/// The share of pixels that differ clearly between two screenshots of one size.
+function changedShare(a, b) {
+  const one = PNG.read(a), two = PNG.read(b);
+  if (one.width !== two.width || one.height !== two.height) return 1;
+  let changed = 0;
+  for (let i = 0; i < one.data.length; i += 4) {
+    const d = Math.abs(one.data[i] - two.data[i]) + Math.abs(one.data[i + 1] - two.data[i + 1]) + Math.abs(one.data[i + 2] - two.data[i + 2]);
+    if (d > 48) ++changed;
+  }
+  return changed / (one.width * one.height);
 }
 
 /// Checks the canvas against the phone's screen, in CSS pixels and in drawn pixels, and
@@ -382,6 +397,7 @@ async function main() {
       }
     });
 
+    let keptPicture = null;
     const second = await context.newPage();
     second.on('pageerror', (error) => errors.push(error.stack || error.message));
     await second.addInitScript(withoutWebGL);
@@ -407,7 +423,23 @@ async function main() {
     await check('without WebGL the canvas fills the screen at the device\'s pixel density', async () => {
       await second.waitForFunction(() => Module.framesShown > 0, null, { timeout: 20000 });
       await second.waitForTimeout(1500);
-      return expectFilledScreen(second);
+      const note = await expectFilledScreen(second);
+      keptPicture = await second.screenshot({ path: path.join(docsDir, 'web-phone-keep.png'), scale: 'css' });
+      return note;
+    });
+
+    await check('?fit=stretch passes the classic stretch on to the game', async () => {
+      const from = secondLog.mark();
+      await second.goto(`${url}&fit=stretch`);
+      await secondLog.waitFor(/^0\tscene\tMainScreen$/, 'main menu stretched', from, 60);
+      await second.waitForFunction(() => Module.framesShown > 0, null, { timeout: 20000 });
+      await second.waitForTimeout(1500);
+      const note = await expectFilledScreen(second);
+      const stretched = await second.screenshot({ path: path.join(docsDir, 'web-phone-stretch.png'), scale: 'css' });
+      // Stretched, the menu's art spreads over the margins that keep mode leaves to the backdrop.
+      const changed = changedShare(keptPicture, stretched);
+      expect(changed > 0.3, `only ${(changed * 100).toFixed(1)}% of the picture differs from the kept proportions`);
+      return `${note}, ${(changed * 100).toFixed(0)}% of it unlike the kept proportions`;
     });
 
     await check('no script error on the page', async () => {
