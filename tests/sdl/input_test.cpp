@@ -187,19 +187,19 @@ TEST(InputTranslation, LosingTheFocusIsTheBackgroundLikeMinimising) {
     InputTranslator t;
     auto out = translateAll(t, {
         windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),  // already in the foreground
+        windowEvent(SDL_WINDOWEVENT_FOCUS_LOST),    // away
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),  // back
+        windowEvent(SDL_WINDOWEVENT_MINIMIZED),     // away
         windowEvent(SDL_WINDOWEVENT_FOCUS_LOST),
-        windowEvent(SDL_WINDOWEVENT_MINIMIZED),
         windowEvent(SDL_WINDOWEVENT_RESTORED),      // shown again, but another window has the focus
-        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),  // back
+        windowEvent(SDL_WINDOWEVENT_FOCUS_LOST),    // away
         windowEvent(SDL_WINDOWEVENT_MINIMIZED),
-        windowEvent(SDL_WINDOWEVENT_FOCUS_LOST),
         windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),  // focused, still minimised
-        windowEvent(SDL_WINDOWEVENT_RESTORED),
+        windowEvent(SDL_WINDOWEVENT_RESTORED),      // back
     });
-    expectEvents(out, {{Kind::Background, 0, 0, 0},
-                       {Kind::Foreground, 0, 0, 0},
-                       {Kind::Background, 0, 0, 0},
-                       {Kind::Foreground, 0, 0, 0}});
+    expectEvents(out, {{Kind::Background, 0, 0, 0}, {Kind::Foreground, 0, 0, 0}, {Kind::Background, 0, 0, 0},
+                       {Kind::Foreground, 0, 0, 0}, {Kind::Background, 0, 0, 0}, {Kind::Foreground, 0, 0, 0}});
     EXPECT_FALSE(t.inBackground());
 }
 
