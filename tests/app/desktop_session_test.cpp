@@ -107,12 +107,13 @@ TEST_F(DesktopSession, KeysFromThePlatformAreTouchesInTheTraceAndTheRecordFile) 
 TEST_F(DesktopSession, AGamepadsButtonsAndAimsAreTouchesInEachScreen) {
     TempFolder dir("desktop-gamepad");
     start(false, dir / "r.txt");
-    auto touchBegan = [&](Key key) {
+    // How many touches a key began so far.
+    auto touchesBegun = [&](Key key) {
+        int count = 0;
         for (const auto& line : trace)
-            if (line.find("\ttouch\tbegan\t" + std::to_string(app::KeyMapper::touchId(key)) + "\t") !=
-                std::string::npos)
-                return true;
-        return false;
+            count += line.find("\ttouch\tbegan\t" + std::to_string(app::KeyMapper::touchId(key)) + "\t") !=
+                     std::string::npos;
+        return count;
     };
     auto layer = [&] { return session->engine().runningScene()->children().front().get(); };
     struct Press {
@@ -123,7 +124,7 @@ TEST_F(DesktopSession, AGamepadsButtonsAndAimsAreTouchesInEachScreen) {
     // The main menu: A plays; Start and B mean nothing there.
     for (const Press& p : {Press{"menu", Key::PadStart, false}, Press{"menu", Key::PadB, false}}) {
         keyTap(p.key);
-        EXPECT_EQ(touchBegan(p.key), p.touches) << p.screen;
+        EXPECT_EQ(touchesBegun(p.key), p.touches ? 1 : 0) << p.screen;
     }
     steps(10);
     keyTap(Key::PadA);
@@ -131,7 +132,7 @@ TEST_F(DesktopSession, AGamepadsButtonsAndAimsAreTouchesInEachScreen) {
     auto* game = dynamic_cast<Play_Area*>(layer());
     ASSERT_NE(game, nullptr) << "A on the menu plays";
 
-    // In play: each aim touches its zone for as long as it is held; A and B mean nothing.
+    // In play: each aim touches its zone for as long as it is held.
     const std::pair<Key, Play_Area::Direction> aims[] = {
         {Key::AimN, Play_Area::Top},        {Key::AimS, Play_Area::Down},
         {Key::AimW, Play_Area::Left},       {Key::AimNW, Play_Area::Left_up},
@@ -151,8 +152,11 @@ TEST_F(DesktopSession, AGamepadsButtonsAndAimsAreTouchesInEachScreen) {
         steps(1);
         EXPECT_TRUE(traced("touch\tended\t" + touch));
     }
-    keyTap(Key::PadB);
-    EXPECT_FALSE(touchBegan(Key::PadB)) << "B in play";
+    for (Key key : {Key::PadA, Key::PadB}) {
+        const int before = touchesBegun(key);
+        keyTap(key);
+        EXPECT_EQ(touchesBegun(key), before) << "A and B mean nothing in play";
+    }
     EXPECT_FALSE(session->engine().isPaused());
 
     // Start pauses, Start resumes, and B on the pause menu resumes too.
