@@ -111,8 +111,8 @@ async function idle(url, seconds) {
     await page.goto(`${url}${url.includes('?') ? '&' : '?'}trace&seed=1`);
     await waitFor(/^0\tscene\tMainScreen$/, 'main menu');
     await page.waitForFunction(() => Module.framesShown > 0);
-    report({ figure: 'idle', screen: 'menu, just shown', drawsPerSecond: await drawRate(page, seconds) });
-    report({ figure: 'idle', screen: 'menu, resting', drawsPerSecond: await drawRate(page, seconds) });
+    report({ figure: 'idle', screen: 'menu (just shown)', drawsPerSecond: await drawRate(page, seconds) });
+    report({ figure: 'idle', screen: 'menu (resting)', drawsPerSecond: await drawRate(page, seconds) });
     lines.length = 0;
     await page.keyboard.press('Enter');
     await waitFor(/\tscene\tPlay_Area$/, 'the play area');
