@@ -125,6 +125,15 @@ async function tapUntilTaken(page, log, point, what) {
   throw new Error(`the game never took a tap for ${what}`);
 }
 
+/// Polls `predicate` in the page (it may be async) until it holds.
+async function until(page, predicate, what, seconds) {
+  for (const end = Date.now() + seconds * 1000; Date.now() < end;) {
+    if (await page.evaluate(predicate)) return;
+    await page.waitForTimeout(100);
+  }
+  throw new Error(`no ${what} within ${seconds} s`);
+}
+
 /// The page's own handler for the tab's visibility, called as the browser would call it.
 async function setTabHidden(page, hidden) {
   await page.evaluate((isHidden) => {
@@ -381,10 +390,11 @@ async function main() {
     });
 
     await check('offline, a reload plays from what the service worker kept', async () => {
-      await page.waitForFunction(async () => {
+      // The page is controlled once the worker that kept the build is active.
+      await until(page, async () => {
         const registration = await navigator.serviceWorker.getRegistration();
         return Boolean(registration && registration.active && navigator.serviceWorker.controller);
-      }, null, { timeout: 20000 });
+      }, 'the service worker in control', 20);
       await context.setOffline(true);
       try {
         log = new Console(page);
