@@ -11,7 +11,7 @@
 // a second tab is refused while the game is open and starts once the first is
 // closed, drawing on the CPU (WebGL taken away) and filling the screen as well.
 //
-// Usage: node tests/web/phone_test.js <page url> <docs folder>
+// Usage: node tests/web/phone_test.js <page url> <screenshot folder>
 // Environment: CHROMIUM (the browser to start; default: chromium on PATH),
 // NODE_PATH (where playwright-core is installed). scripts/web-test sets both.
 'use strict';
@@ -23,9 +23,9 @@ const os = require('os');
 const path = require('path');
 const { PNG } = require('./png');
 
-const [pageUrl, docsDir] = process.argv.slice(2);
-if (!pageUrl || !docsDir) {
-  console.error('usage: node tests/web/phone_test.js <page url> <docs folder>');
+const [pageUrl, shotsDir] = process.argv.slice(2);
+if (!pageUrl || !shotsDir) {
+  console.error('usage: node tests/web/phone_test.js <page url> <screenshot folder>');
   process.exit(2);
 }
 
@@ -301,7 +301,7 @@ async function main() {
       const direction = Number(wave.split('====')[1]);
       expect(direction >= 0 && direction < ZONES.length, `robber direction ${direction}`);
       await page.waitForTimeout(400);  // it slides in for 0.1 s
-      await page.screenshot({ path: path.join(docsDir, 'web-phone.png'), scale: 'css' });
+      await page.screenshot({ path: path.join(shotsDir, 'web-phone.png'), scale: 'css' });
       const shot = await tapUntilTaken(page, log, ZONES[direction], 'the good hit');
       const count = await log.waitFor(/\tlog\tPositive_Count===\d+$/, 'the hit count', shot);
       expect(count.endsWith('===1'), `expected the first good hit, the trace says ${count}`);
@@ -434,7 +434,7 @@ async function main() {
       await second.waitForFunction(() => Module.framesShown > 0, null, { timeout: 20000 });
       await second.waitForTimeout(1500);
       const note = await expectFilledScreen(second);
-      keptPicture = await second.screenshot({ path: path.join(docsDir, 'web-phone-keep.png'), scale: 'css' });
+      keptPicture = await second.screenshot({ path: path.join(shotsDir, 'web-phone-keep.png'), scale: 'css' });
       return note;
     });
 
@@ -445,7 +445,7 @@ async function main() {
       await second.waitForFunction(() => Module.framesShown > 0, null, { timeout: 20000 });
       await second.waitForTimeout(1500);
       const note = await expectFilledScreen(second);
-      const stretched = await second.screenshot({ path: path.join(docsDir, 'web-phone-stretch.png'), scale: 'css' });
+      const stretched = await second.screenshot({ path: path.join(shotsDir, 'web-phone-stretch.png'), scale: 'css' });
       // Stretched, the menu's art spreads over the margins that keep mode leaves to the backdrop.
       const changed = changedShare(keptPicture, stretched);
       expect(changed > 0.3, `only ${(changed * 100).toFixed(1)}% of the picture differs from the kept proportions`);
