@@ -39,10 +39,17 @@ TEST(WindowProgram, AClickOnPlayStartsAGameAndEscapePausesIt) {
     ASSERT_TRUE(waitFor([&] { return traced("\tscene\tMainScreen\n"); })) << readText(trace);
 
     // The play button's centre, design point (489, 210), in the 1024x768 window (y down). The
-    // pointer comes in first: a click just as the window gains the focus only brings it forward.
-    ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 489 558 sleep 0.5 click 1").c_str()), 0);
-    ASSERT_TRUE(waitFor([&] { return traced("\tscene\tPlay_Area\n"); }))
-        << "no game began after the click\n" << readText(trace);
+    // pointer comes in first: a click just as the window gains the focus only brings it forward,
+    // and a busy machine may hand the game the focus and the click at once, so the click is
+    // tried again until the game begins (the first that the game takes must start it).
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 489 558 sleep 0.5").c_str()), 0);
+    ASSERT_TRUE(waitFor([&] {
+        if (traced("\tscene\tPlay_Area\n")) return true;
+        std::system(("xdotool click --window " + window + " 1").c_str());
+        return waitFor([&] { return traced("\tscene\tPlay_Area\n"); }, 2s);
+    })) << "no game began after the click\n" << readText(trace);
+    EXPECT_EQ(readText(trace).find("\ttouch\tended\t0\t"), readText(trace).rfind("\ttouch\tended\t0\t"))
+        << "a click on play that the game took did not start a game\n" << readText(trace);
 
     // Escape does nothing while the fade runs, so it is pressed until its touch shows.
     const std::string escape = "\ttouch\tbegan\t" + std::to_string(app::KeyMapper::touchId(engine::Key::Escape)) + "\t";
