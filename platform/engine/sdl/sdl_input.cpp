@@ -43,11 +43,9 @@ std::optional<InputEvent> InputTranslator::translate(const SDL_Event& event, con
         case SDL_WINDOWEVENT:
             return windowEvent(event.window);
         case SDL_APP_WILLENTERBACKGROUND:
-            appAway_ = true;
-            return lifecycle();
+            return setAway(appAway_, true);
         case SDL_APP_DIDENTERFOREGROUND:
-            appAway_ = false;
-            return lifecycle();
+            return setAway(appAway_, false);
         case SDL_QUIT:
             quit_ = true;
             return std::nullopt;
@@ -67,7 +65,7 @@ std::optional<InputEvent> InputTranslator::mouseButton(const SDL_MouseButtonEven
     if (down && !mouseDown_) {
         // A click on a window in the background, or the one that just focused it, only brings it forward.
         const bool focusingClick = focusGainedAt_ != 0 && button.timestamp - focusGainedAt_ < kFocusClickMs;
-        if (background_ || focusingClick) {
+        if (inBackground() || focusingClick) {
             swallowingClick_ = true;
             focusGainedAt_ = 0;
             return std::nullopt;
@@ -171,31 +169,27 @@ std::optional<InputEvent> InputTranslator::windowEvent(const SDL_WindowEvent& wi
             return std::nullopt;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
-            hidden_ = true;
-            return lifecycle();
+            return setAway(hidden_, true);
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_MAXIMIZED:
-            hidden_ = false;
-            return lifecycle();
+            return setAway(hidden_, false);
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            unfocused_ = true;
-            return lifecycle();
+            return setAway(unfocused_, true);
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            unfocused_ = false;
             // A window manager that focuses on a click hands the click on just after the focus.
             focusGainedAt_ = window.timestamp ? window.timestamp : 1;
-            return lifecycle();
+            return setAway(unfocused_, false);
         default:
             return std::nullopt;
     }
 }
 
-std::optional<InputEvent> InputTranslator::lifecycle() {
-    const bool background = hidden_ || unfocused_ || appAway_;
-    if (background == background_) return std::nullopt;
-    background_ = background;
-    return InputEvent{background ? InputEvent::Kind::Background : InputEvent::Kind::Foreground, 0, {}};
+std::optional<InputEvent> InputTranslator::setAway(bool& reason, bool away) {
+    const bool wasBackground = inBackground();
+    reason = away;
+    if (inBackground() == wasBackground) return std::nullopt;
+    return InputEvent{wasBackground ? InputEvent::Kind::Foreground : InputEvent::Kind::Background, 0, {}};
 }
 
 }  // namespace engine::sdl

@@ -49,7 +49,7 @@ public:
 
     /// True once the user asked to quit (closing the window).
     bool quitRequested() const { return quit_; }
-    bool inBackground() const { return background_; }
+    bool inBackground() const { return hidden_ || unfocused_ || appAway_; }
     /// Moves the key events kept since the last call to the end of `out`.
     void takeKeys(std::vector<KeyEvent>& out);
     /// True once after F11 or Alt+Enter was pressed.
@@ -63,7 +63,9 @@ private:
     std::optional<InputEvent> finger(const SDL_TouchFingerEvent& finger, Uint32 type, const InputGeometry& geometry);
     std::optional<InputEvent> windowEvent(const SDL_WindowEvent& window);
     void key(const SDL_KeyboardEvent& key);
-    std::optional<InputEvent> lifecycle();
+    /// Sets one reason for being in the background; the event when the app as a whole
+    /// goes to the background or comes back.
+    std::optional<InputEvent> setAway(bool& reason, bool away);
 
     struct Finger {
         SDL_TouchID device;
@@ -79,7 +81,6 @@ private:
     bool hidden_ = false;     // minimised or hidden
     bool unfocused_ = false;  // another window has the focus
     bool appAway_ = false;    // the system sent the whole app to the background
-    bool background_ = false;
     bool quit_ = false;
     bool fullscreenToggle_ = false;
     bool redraw_ = false;
