@@ -146,7 +146,7 @@ bool SdlRenderer::coversField(const Command& c) {
     if (c.texture == 0) return true;
     const TextureCache::Entry* e = textures_.entry(c.texture);
     const SDL_FRect& r = c.pixels.rect;
-    const SDL_Rect field = transform_.fieldPixels();
+    const SDL_Rect& field = transform_.fieldPixels();
     return e && !e->translucent && r.x <= float(field.x) && r.y <= float(field.y) &&
            r.x + r.w >= float(field.x + field.w) && r.y + r.h >= float(field.y + field.h);
 }
@@ -189,7 +189,7 @@ void SdlRenderer::issueMargins() {
         SDL_RenderClear(renderer_.get());
     }
     if (margins_.empty()) return;
-    const SDL_Rect f = transform_.fieldPixels();
+    const SDL_Rect& f = transform_.fieldPixels();
     const int right = f.x + f.w, bottom = f.y + f.h;
     const SDL_Rect strips[] = {{0, 0, f.x, outputHeight_},
                                {right, 0, outputWidth_ - right, outputHeight_},
@@ -209,7 +209,7 @@ void SdlRenderer::endFrame() {
     std::size_t first = commands_.size();
     while (first > 0 && !coversField(commands_[first - 1])) --first;
     const bool margins = transform_.hasMargins();
-    const SDL_Rect field = transform_.fieldPixels();
+    const SDL_Rect& field = transform_.fieldPixels();
     if (margins) issueMargins();
     if (first == 0) {
         SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_NONE);

@@ -65,21 +65,16 @@ public:
         viewHeight_ = view.height;
         scaleX_ = view.width > 0 ? field_.w / view.width : 1.0f;
         scaleY_ = view.height > 0 ? field_.h / view.height : 1.0f;
-        pixelWidth_ = float(pixelWidth);
-        pixelHeight_ = float(pixelHeight);
+        const int x0 = int(std::lround(field_.x)), y0 = int(std::lround(field_.y));
+        fieldPixels_ = {x0, y0, int(std::lround(field_.x + field_.w)) - x0, int(std::lround(field_.y + field_.h)) - y0};
+        hasMargins_ = x0 > 0 || y0 > 0 || x0 + fieldPixels_.w < pixelWidth || y0 + fieldPixels_.h < pixelHeight;
     }
 
     /// The output's pixels the view covers; the rest are margins.
     const SDL_FRect& field() const { return field_; }
     /// The field's pixels as whole pixels (a clip rectangle).
-    SDL_Rect fieldPixels() const {
-        const int x0 = int(std::lround(field_.x)), y0 = int(std::lround(field_.y));
-        return {x0, y0, int(std::lround(field_.x + field_.w)) - x0, int(std::lround(field_.y + field_.h)) - y0};
-    }
-    bool hasMargins() const {
-        const SDL_Rect f = fieldPixels();
-        return f.x > 0 || f.y > 0 || f.x + f.w < int(pixelWidth_) || f.y + f.h < int(pixelHeight_);
-    }
+    const SDL_Rect& fieldPixels() const { return fieldPixels_; }
+    bool hasMargins() const { return hasMargins_; }
 
     /// The image's lower-left corner goes to (x, y) and its upper-right to
     /// (x + width, y + height); a negative size mirrors the image on that axis.
@@ -113,7 +108,8 @@ private:
     SDL_FRect field_{};
     float viewHeight_ = 0;
     float scaleX_ = 1, scaleY_ = 1;
-    float pixelWidth_ = 0, pixelHeight_ = 0;
+    SDL_Rect fieldPixels_{};
+    bool hasMargins_ = false;
 };
 
 }  // namespace engine::sdl
