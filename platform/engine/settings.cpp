@@ -63,7 +63,6 @@ bool nestingWithin(std::string_view bytes, int limit) {
 std::optional<Json> parseObject(std::string_view bytes) {
     // The parser stops quietly at a NUL byte; a file holding one is not a settings file.
     if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
-    if (bytes.size() > kMaxFileBytes || !nestingWithin(bytes, kMaxNesting)) return std::nullopt;
     Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
@@ -86,6 +85,8 @@ Settings::~Settings() = default;
 
 std::unique_ptr<Settings> Settings::fromBytes(const std::string& bytes) {
     auto store = std::make_unique<Settings>("");
+    // The bounds load() checks on a file (its read is limited, its nesting looked at first).
+    if (bytes.size() > kMaxFileBytes || !nestingWithin(bytes, kMaxNesting)) return store;
     if (auto parsed = parseObject(bytes)) store->data_->values = std::move(*parsed);
     return store;
 }
