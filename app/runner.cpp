@@ -62,7 +62,6 @@ engine::sdl::PlatformOptions platformOptions(const Options& options) {
     return out;
 }
 
-
 }  // namespace
 
 Session::Session(const Options& options, std::unique_ptr<engine::Platform> platform)

@@ -7,8 +7,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -211,9 +209,6 @@ void Settings::setInt(const std::string& key, int value) {
 
 void Settings::setAfterWrite(AfterWrite hook) { afterWrite() = std::move(hook); }
 
-}  // namespace engine
-
-namespace engine {
 #ifndef __EMSCRIPTEN__
 namespace {
 
