@@ -187,15 +187,14 @@ public:
         while (SDL_PollEvent(&event)) {
             auto translated = input_.translate(event, geometry);
             if (!translated) continue;
-            if (translated->kind == InputEvent::Kind::Background || translated->kind == InputEvent::Kind::Foreground) {
-                tabHidden_ = translated->kind == InputEvent::Kind::Background;
+            // The tab's own comings and goings are folded in with the page's below.
+            if (translated->kind == InputEvent::Kind::Background || translated->kind == InputEvent::Kind::Foreground)
                 continue;
-            }
             out.push_back(*translated);
         }
         // The app is in the background while the tab is hidden or the page asks for the
         // phone to be turned, and comes back when neither holds.
-        const bool away = tabHidden_ || pageAsksToTurn();
+        const bool away = input_.inBackground() || pageAsksToTurn();
         if (away != away_) {
             away_ = away;
             out.push_back({away ? InputEvent::Kind::Background : InputEvent::Kind::Foreground, 0, {}});
@@ -217,7 +216,6 @@ private:
     SilentAudio silent_;
     WebSurface* surface_ = nullptr;  // owned by the engine; cleared when it goes
     InputTranslator input_;
-    bool tabHidden_ = false;
     bool away_ = false;
 };
 
