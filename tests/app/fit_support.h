@@ -1,27 +1,15 @@
 #pragma once
-// What the presentation tests share: the program run headless, a screenshot read
-// back pixel by pixel, and where the 4:3 field stands on a screen.
-
-#include <sys/wait.h>
+// What the presentation tests share: the program run headless (run_program.h), a
+// screenshot read back pixel by pixel, and where the 4:3 field stands on a screen.
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "temp_folder.h"
+#include "run_program.h"
 #include "tests/sdl/frame_probe.h"
 
 namespace fit_testing {
-
-/// Runs the program with `args` from `dir` and gives its exit status.
-inline int runProgram(const app_testing::TempFolder& dir, const std::string& args, const std::string& prefix = "") {
-    const std::string command = "cd '" + dir.path().string() + "' && " + prefix + "'" VANTRELL_PROGRAM "' " + args +
-                                " >/dev/null 2>'" + (dir / "stderr.txt") + "'";
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
 
 using Rgb = sdl_test::Rgb;
 using Shot = sdl_test::SavedFrame;

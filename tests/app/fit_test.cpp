@@ -19,7 +19,9 @@
 
 namespace {
 
+using app_testing::Outcome;
 using app_testing::readText;
+using app_testing::runProgram;
 using app_testing::TempFolder;
 using app_testing::writeText;
 using fit_testing::Field;
@@ -97,11 +99,11 @@ struct ShapeRun {
 
 ShapeRun runShape(const TempFolder& dir, Screen screen, const std::string& fit, Scales k) {
     writeText(dir / "play.txt", tap(kPlayTap, 489, 210, k));
-    const int status = fit_testing::runProgram(dir, "--headless" + fit + " --size " + sizeArg(screen) +
-                                                        " --seed 3 --settings s.json --replay play.txt --frames 41"
-                                                        " --dump 0:menu.json --dump 40:game.json --screenshot 0:menu.png");
-    EXPECT_EQ(status, 0) << readText(dir / "stderr.txt");
-    if (status != 0) return {};
+    const Outcome run = runProgram(dir, "--headless" + fit + " --size " + sizeArg(screen) +
+                                            " --seed 3 --settings s.json --replay play.txt --frames 41"
+                                            " --dump 0:menu.json --dump 40:game.json --screenshot 0:menu.png");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    if (run.status != 0) return {};
     return {nlohmann::json::parse(readText(dir / "menu.json")), nlohmann::json::parse(readText(dir / "game.json"))};
 }
 
@@ -200,12 +202,11 @@ TEST_P(FitMargins, ShowDarkerSceneryThatDimsWithThePause) {
     TempFolder dir("fit-margins-" + sizeArg(c.screen));
     // Into a game, then the cop's middle: the pause area.
     writeText(dir / "pause.txt", tap(kPlayTap, 489, 210, k) + tap(120, 512, 350, k));
-    ASSERT_EQ(fit_testing::runProgram(dir, "--headless --size " + sizeArg(c.screen) +
-                                               " --seed 3 --settings s.json --replay pause.txt --frames 141"
-                                               " --screenshot 0:menu.png --screenshot 100:game.png"
-                                               " --screenshot 140:paused.png --trace t.txt"),
-              0)
-        << readText(dir / "stderr.txt");
+    const Outcome run = runProgram(dir, "--headless --size " + sizeArg(c.screen) +
+                                            " --seed 3 --settings s.json --replay pause.txt --frames 141"
+                                            " --screenshot 0:menu.png --screenshot 100:game.png"
+                                            " --screenshot 140:paused.png --trace t.txt");
+    ASSERT_EQ(run.status, 0) << run.errors;
     ASSERT_NE(readText(dir / "t.txt").find("\tengine\tpause"), std::string::npos) << "the game did not pause";
 
     // A strip of margin and a strip of field on either side of the seam, where the
@@ -266,11 +267,10 @@ TEST_P(FitMarkers, WrongShotMarkersStandOutAtTheirThreePositions) {
     TempFolder dir("fit-markers-" + sizeArg(screen));
     writeText(dir / "wrong.txt",
               tap(kPlayTap, 489, 210, k) + tap(150, 545, 650, k) + tap(160, 545, 650, k) + tap(170, 545, 650, k));
-    ASSERT_EQ(fit_testing::runProgram(dir, "--headless --size " + sizeArg(screen) +
-                                               " --seed 5 --settings s.json --replay wrong.txt --frames 177"
-                                               " --screenshot 176:wrong.png --dump 176:wrong.json"),
-              0)
-        << readText(dir / "stderr.txt");
+    const Outcome run = runProgram(dir, "--headless --size " + sizeArg(screen) +
+                                            " --seed 5 --settings s.json --replay wrong.txt --frames 177"
+                                            " --screenshot 176:wrong.png --dump 176:wrong.json");
+    ASSERT_EQ(run.status, 0) << run.errors;
     const auto dump = nlohmann::json::parse(readText(dir / "wrong.json"));
     const Shot shot(dir / "wrong.png");
     ASSERT_TRUE(shot.ok());

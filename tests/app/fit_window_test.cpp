@@ -10,7 +10,8 @@
 
 namespace {
 
-using app_testing::readText;
+using app_testing::Outcome;
+using app_testing::runProgram;
 using app_testing::TempFolder;
 
 TEST(FitWindow, A1600x900WindowShowsTheHeadlessFrameOfThatSize) {
@@ -18,9 +19,10 @@ TEST(FitWindow, A1600x900WindowShowsTheHeadlessFrameOfThatSize) {
         GTEST_SKIP() << "no display: ctest runs this under a private Xvfb when xvfb is installed (scripts/setup does)";
     TempFolder dir("fit-window");
     const std::string common = " --size 1600x900 --frames 1 --settings s.json --screenshot 0:";
-    ASSERT_EQ(fit_testing::runProgram(dir, "--renderer software" + common + "window.png", "SDL_AUDIODRIVER=dummy "), 0)
-        << readText(dir / "stderr.txt");
-    ASSERT_EQ(fit_testing::runProgram(dir, "--headless" + common + "headless.png"), 0) << readText(dir / "stderr.txt");
+    const Outcome inWindow = runProgram(dir, "--renderer software" + common + "window.png", "SDL_AUDIODRIVER=dummy ");
+    ASSERT_EQ(inWindow.status, 0) << inWindow.errors;
+    const Outcome headlessRun = runProgram(dir, "--headless" + common + "headless.png");
+    ASSERT_EQ(headlessRun.status, 0) << headlessRun.errors;
     const fit_testing::Shot window(dir / "window.png"), headless(dir / "headless.png");
     ASSERT_TRUE(window.ok() && headless.ok());
     EXPECT_EQ(window.width(), 1600);

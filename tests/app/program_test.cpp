@@ -1,7 +1,5 @@
 // The built program, run as a player or a script would run it.
 
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,32 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.h"
+#include "run_program.h"
 
 namespace {
 
+using app_testing::Outcome;
 using app_testing::readText;
+using app_testing::runProgram;
 using app_testing::TempFolder;
 using app_testing::writeText;
-
-struct Outcome {
-    int status = -1;
-    std::string errors;  // what the program wrote to stderr
-};
-
-/// Runs the program with `args` (already shell-safe), from `dir`, and waits for it.
-/// `prefix` goes before the program on the command line (an env call, say).
-Outcome runProgram(const TempFolder& dir, const std::string& args, const std::string& prefix = "") {
-    const std::string errors = dir / "stderr.txt";
-    const std::string command = "cd '" + dir.path().string() + "' && " + prefix + "'" VANTRELL_PROGRAM "' " + args +
-                                " >/dev/null 2>'" + errors + "'";
-    int raw = std::system(command.c_str());
-    Outcome outcome;
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.errors = readText(errors);
-    std::filesystem::remove(errors);
-    return outcome;
-}
 
 /// The width and height in a PNG's header, or {0, 0} when it is not a PNG.
 std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& path) {

@@ -23,31 +23,19 @@
 #include <vector>
 
 #include "platform/engine/settings.h"
-#include "tests/app/temp_folder.h"
+#include "tests/app/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using app_testing::Outcome;
 using app_testing::readText;
 using app_testing::TempFolder;
 using app_testing::writeText;
 
-struct Outcome {
-    int status = -1;
-    std::string errors;  // what the program wrote on stderr
-};
-
-/// Runs the built program in `dir`; a run that outlives `seconds` is stopped (status -1).
-Outcome runProgram(const TempFolder& dir, const std::string& args, int seconds = 60) {
-    const std::string errors = dir / "stderr.txt";
-    const std::string command = "cd '" + dir.path().string() + "' && timeout -s KILL " + std::to_string(seconds) +
-                                " '" VANTRELL_PROGRAM "' " + args + " >/dev/null 2>'" + errors + "'";
-    const int raw = std::system(command.c_str());
-    Outcome run;
-    run.status = WIFEXITED(raw) && WEXITSTATUS(raw) != 137 ? WEXITSTATUS(raw) : -1;
-    run.errors = readText(errors);
-    fs::remove(errors);
-    return run;
+/// Runs the built program in `dir`; a run that outlives a minute is stopped (status 137).
+Outcome runWithTimeLimit(const TempFolder& dir, const std::string& args) {
+    return app_testing::runProgram(dir, args, "timeout -s KILL 60 ");
 }
 
 long lineCount(const std::string& text) { return static_cast<long>(std::count(text.begin(), text.end(), '\n')); }
@@ -82,9 +70,8 @@ TEST(TwoCopies, ASecondCopyOnTheSameSettingsIsRefusedAndTouchesNothing) {
     EXPECT_EQ(engine::SettingsLock(settings).state(), engine::SettingsLock::State::HeldElsewhere);
     ASSERT_TRUE(held) << "the first copy never started";
 
-    const Outcome second =
-        runProgram(dir, "--headless --autoplay=100 --frames 600 --settings settings.json --trace t.txt --record r.txt "
-                        "--dump 1:d.json");
+    const Outcome second = runWithTimeLimit(dir, "--headless --autoplay=100 --frames 600 --settings settings.json "
+                                                 "--trace t.txt --record r.txt --dump 1:d.json");
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(lineCount(second.errors), 1) << second.errors;
     EXPECT_NE(second.errors.find("another copy of the game is using the settings file 'settings.json'"),
@@ -94,14 +81,14 @@ TEST(TwoCopies, ASecondCopyOnTheSameSettingsIsRefusedAndTouchesNothing) {
         EXPECT_FALSE(fs::exists(dir / output)) << "the refused copy made " << output;
     EXPECT_GE(savedBest(settings), 500);
 
-    const Outcome separate = runProgram(dir, "--headless --frames 30 --settings other.json");
+    const Outcome separate = runWithTimeLimit(dir, "--headless --frames 30 --settings other.json");
     EXPECT_EQ(separate.status, 0) << "a copy on another settings file runs beside it: " << separate.errors;
 
     ASSERT_EQ(::kill(first, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(first, &status, 0), first);
     EXPECT_GE(savedBest(settings), 500) << "the first copy's best is intact";
-    const Outcome after = runProgram(dir, "--headless --frames 30 --settings settings.json");
+    const Outcome after = runWithTimeLimit(dir, "--headless --frames 30 --settings settings.json");
     EXPECT_EQ(after.status, 0) << "the killed copy's lock is gone: " << after.errors;
 }
 
@@ -296,7 +283,7 @@ TEST(HostileFiles, EachOddFileIsSaidOnceAndNothingHangsGrowsOrIsHarmed) {
         TempFolder dir("hostile");
         fs::copy(VANTRELL_TEST_ASSETS, dir.path() / "assets", fs::copy_options::recursive);
         const std::string args = c.prepare(dir);
-        const Outcome run = runProgram(dir, args);
+        const Outcome run = runWithTimeLimit(dir, args);
         EXPECT_EQ(run.status, c.status) << run.errors;
         if (c.name == std::string("outputs: a full disk")) {
             for (const char* option : {"--trace: cannot write 'full1'", "--record: cannot write 'full2'",
