@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "fit_support.h"
+#include "running_game.h"
 
 namespace {
 
@@ -15,8 +15,7 @@ using app_testing::runProgram;
 using app_testing::TempFolder;
 
 TEST(FitWindow, A1600x900WindowShowsTheHeadlessFrameOfThatSize) {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no display: ctest runs this under a private Xvfb when xvfb is installed (scripts/setup does)";
+    if (const std::string why = app_testing::whyNoWindowTest(); !why.empty()) GTEST_SKIP() << why;
     TempFolder dir("fit-window");
     const std::string common = " --size 1600x900 --frames 1 --settings s.json --screenshot 0:";
     const Outcome inWindow = runProgram(dir, "--renderer software" + common + "window.png", "SDL_AUDIODRIVER=dummy ");

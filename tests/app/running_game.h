@@ -1,7 +1,7 @@
 #pragma once
 // The built program in a window of its own, for the window tests: started from a
-// folder, stopped as closing the window would; and the small waits and shell reads
-// those tests need.
+// folder, stopped as closing the window would; and the skip checks, small waits and
+// shell reads those tests need.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +58,17 @@ private:
     pid_t pid_ = -1;
     int status_ = -1;
 };
+
+/// Why a window test cannot run here, or "" when it can: no display, or one of
+/// `tools` not installed.
+inline std::string whyNoWindowTest(std::initializer_list<const char*> tools = {}) {
+    if (!std::getenv("DISPLAY"))
+        return "no display: ctest runs this under a private Xvfb when xvfb is installed (scripts/setup does)";
+    for (const std::string tool : tools)
+        if (std::system(("command -v " + tool + " > /dev/null 2>&1").c_str()) != 0)
+            return tool + " is not installed (scripts/setup installs it)";
+    return "";
+}
 
 /// Everything a shell command prints, line breaks at the end trimmed.
 inline std::string commandOutput(const std::string& command) {

@@ -22,6 +22,7 @@ using app_testing::readText;
 using app_testing::RunningGame;
 using app_testing::TempFolder;
 using app_testing::waitFor;
+using app_testing::whyNoWindowTest;
 using namespace std::chrono_literals;
 
 struct Geometry {
@@ -55,10 +56,7 @@ bool fullScreenState(const std::string& window) {
 class WindowManager : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display: ctest runs this under Xvfb and openbox when they are installed";
-        if (std::system("command -v xdotool >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xdotool or xwininfo is missing (scripts/setup installs them)";
+        if (const std::string why = whyNoWindowTest({"xdotool", "xwininfo"}); !why.empty()) GTEST_SKIP() << why;
         if (commandOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") == std::string::npos)
             GTEST_SKIP() << "no window manager runs on this display";
         screen = geometryOf("-root");

@@ -20,13 +20,11 @@ using app_testing::readText;
 using app_testing::RunningGame;
 using app_testing::TempFolder;
 using app_testing::waitFor;
+using app_testing::whyNoWindowTest;
 using namespace std::chrono_literals;
 
 TEST(WindowProgram, AClickOnPlayStartsAGameAndEscapePausesIt) {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no display: ctest runs this under a private Xvfb when xvfb is installed (scripts/setup does)";
-    if (std::system("command -v xdotool > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+    if (const std::string why = whyNoWindowTest({"xdotool"}); !why.empty()) GTEST_SKIP() << why;
 
     TempFolder dir("window-program");
     RunningGame game(dir, {"--trace", "t.txt", "--settings", "s.json", "--renderer", "software"});
@@ -67,10 +65,7 @@ TEST(WindowProgram, AClickOnPlayStartsAGameAndEscapePausesIt) {
 // One game per settings file: a second copy started in a window says so in a message box
 // (and on stderr), and exits with status 1 once the box is closed.
 TEST(WindowProgram, ASecondCopyOnTheSameSettingsShowsAMessageBoxAndExitsOne) {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no display: ctest runs this under a private Xvfb when xvfb is installed (scripts/setup does)";
-    if (std::system("command -v xdotool > /dev/null 2>&1 && command -v xwininfo > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool or xwininfo is not installed (scripts/setup installs them)";
+    if (const std::string why = whyNoWindowTest({"xdotool", "xwininfo"}); !why.empty()) GTEST_SKIP() << why;
 
     TempFolder dir("second-copy");
     const pid_t first = ::fork();
