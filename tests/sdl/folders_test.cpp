@@ -10,31 +10,13 @@
 #include <string>
 
 #include "platform/engine/sdl/sdl_folders.h"
+#include "tests/sdl/scoped_env.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using sdl_test::ScopedEnv;
 
 TEST(Folders, TheUsersFolderIsTheXdgDataFolderAndIsMade) {
     const fs::path root = fs::temp_directory_path() / ("vantrell-folders-" + std::to_string(::getpid()));
@@ -56,8 +38,8 @@ TEST(Folders, TheUsersFolderIsTheXdgDataFolderAndIsMade) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        ScopedEnvironment dataHome("XDG_DATA_HOME", c.dataHome ? c.dataHome->c_str() : nullptr);
-        ScopedEnvironment homeFolder("HOME", home.c_str());
+        ScopedEnv dataHome("XDG_DATA_HOME", c.dataHome ? c.dataHome->c_str() : nullptr);
+        ScopedEnv homeFolder("HOME", home.c_str());
         EXPECT_EQ(engine::sdl::userFolder(c.organisation, "Game"), c.expected);
         EXPECT_TRUE(fs::is_directory(c.expected));
         // What was hidden from SDL for the call is back as it was.

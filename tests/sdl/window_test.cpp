@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,28 +15,12 @@
 #include "platform/engine/sdl/sdl_draw_path.h"
 #include "platform/engine/sdl/sdl_platform.h"
 #include "tests/sdl/frame_probe.h"
+#include "tests/sdl/scoped_env.h"
 
 namespace {
 
 using engine::sdl::PlatformOptions;
-
-/// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using sdl_test::ScopedEnv;
 
 class Window : public ::testing::Test {
 protected:
