@@ -102,7 +102,7 @@ struct Case {
     enum Needs { Anyone, Root, NotRoot } needs;  // device nodes need root; root reads unreadable folders
     std::function<std::string(const TempFolder&)> prepare;  // makes the fixture, returns the arguments
     int status;
-    std::string said;                                       // the one stderr line says this ("" : silence)
+    std::vector<std::string> said;                          // stderr has one line saying each ({} : silence)
     std::function<void(const TempFolder&)> check;           // what must hold afterwards
 };
 
@@ -132,14 +132,14 @@ std::vector<Case> cases() {
              ::mkfifo((d / "settings.json").c_str(), 0644);
              return kPlay + " --settings settings.json";
          },
-         0, "settings.json is a FIFO, not a regular file",
+         0, {"settings.json is a FIFO, not a regular file"},
          [](const TempFolder& d) { EXPECT_TRUE(isNode(d / "settings.json", S_IFIFO)); }},
         {"settings: an endless device", Case::Root,
          [](const TempFolder& d) {
              makeNode(d / "zero", 1, 5);
              return kPlay + " --settings zero";
          },
-         0, "zero is a device, not a regular file",
+         0, {"zero is a device, not a regular file"},
          [](const TempFolder& d) {
              EXPECT_TRUE(isNode(d / "zero", S_IFCHR));
              EXPECT_FALSE(fs::exists(d / "zero.corrupt"));
@@ -149,7 +149,7 @@ std::vector<Case> cases() {
              makeNode(d / "null", 1, 3);
              return kPlay + " --settings null";
          },
-         0, "null is a device, not a regular file",
+         0, {"null is a device, not a regular file"},
          [](const TempFolder& d) {
              EXPECT_TRUE(isNode(d / "null", S_IFCHR)) << "never renamed, never replaced by a regular file";
              EXPECT_FALSE(fs::exists(d / "null.corrupt"));
@@ -163,7 +163,7 @@ std::vector<Case> cases() {
              fs::create_symlink("real/settings.json", d / "settings.json");
              return kPlay + " --settings settings.json";
          },
-         0, "",
+         0, {},
          [](const TempFolder& d) {
              EXPECT_TRUE(fs::is_symlink(d / "settings.json"));
              EXPECT_GE(savedBest(d / "real/settings.json"), 5) << "the game's best reached the link's target";
@@ -176,7 +176,7 @@ std::vector<Case> cases() {
              fs::create_symlink("victim", d / "settings.json.tmp");
              return kPlay + " --settings settings.json";
          },
-         0, "",
+         0, {},
          [](const TempFolder& d) {
              EXPECT_EQ(readText(d / "victim"), "precious");
              EXPECT_GE(savedBest(d / "settings.json"), 5);
@@ -186,7 +186,7 @@ std::vector<Case> cases() {
              writeText(d / "settings.json", "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}");
              return kPlay + " --settings settings.json";
          },
-         0, "is nested deeper than any settings file",
+         0, {"is nested deeper than any settings file"},
          [](const TempFolder& d) {
              EXPECT_TRUE(fs::exists(d / "settings.json.corrupt"));
              EXPECT_GE(savedBest(d / "settings.json"), 5) << "a clean start that saves";
@@ -196,14 +196,14 @@ std::vector<Case> cases() {
              writeText(d / "plain", "x");
              return kPlay + " --settings plain/settings.json";
          },
-         0, "settings: saving failed: cannot make the folder",
+         0, {"settings: saving failed: cannot make the folder"},
          [](const TempFolder& d) { EXPECT_EQ(readText(d / "plain"), "x"); }},
         {"assets: a huge declared image", Case::Anyone,
          [](const TempFolder& d) {
              writePngHeader(d / "assets/Front.png", 60000, 60000);
              return kPlay + " --settings settings.json --trace t.txt";
          },
-         0, "missing image: Front.png",
+         0, {"missing image: Front.png"},
          [](const TempFolder& d) {
              EXPECT_NE(readText(d / "t.txt").find("Front.png declares 60000x60000 pixels"), std::string::npos);
              EXPECT_GE(savedBest(d / "settings.json"), 5) << "the game played on";
@@ -214,14 +214,14 @@ std::vector<Case> cases() {
              ::mkfifo((d / "assets/Blood.png").c_str(), 0644);
              return kPlay + " --settings settings.json";
          },
-         0, "missing image: Blood.png",
+         0, {"missing image: Blood.png"},
          [](const TempFolder& d) { EXPECT_GE(savedBest(d / "settings.json"), 5); }},
         {"assets: an unreadable folder", Case::NotRoot,
          [](const TempFolder& d) {
              fs::permissions(d / "assets", fs::perms::none);
              return kPlay + " --settings settings.json";
          },
-         2, "--assets: 'assets' cannot be read",
+         2, {"--assets: 'assets' cannot be read"},
          [](const TempFolder& d) {
              fs::permissions(d / "assets", fs::perms::owner_all);
              EXPECT_FALSE(fs::exists(d / "settings.json"));
@@ -232,35 +232,39 @@ std::vector<Case> cases() {
              return kPlay + " --settings settings.json --trace full1 --record full2 --screenshot 30:full3 "
                             "--dump 30:full4";
          },
-         1, "",
+         1,
+         {"--trace: cannot write 'full1' (No space left on device)",
+          "--record: cannot write 'full2' (No space left on device)",
+          "--screenshot: frame 30: cannot write 'full3' (No space left on device)",
+          "--dump: frame 30: cannot write 'full4' (No space left on device)"},
          [](const TempFolder&) {}},
         {"outputs: the trace over the settings file", Case::Anyone,
          [](const TempFolder& d) {
              writeText(d / "settings.json", kSaved);
              return kPlay + " --settings settings.json --trace settings.json";
          },
-         2, "--trace: 'settings.json' is the settings file",
+         2, {"--trace: 'settings.json' is the settings file"},
          [](const TempFolder& d) { EXPECT_EQ(readText(d / "settings.json"), kSaved); }},
         {"outputs: a screenshot over the replay", Case::Anyone,
          [](const TempFolder& d) {
              writeText(d / "r.txt", "seed 1\n5 began 0 10 10\n6 ended 0 10 10\n");
              return "--headless --assets assets --settings settings.json --replay r.txt --screenshot 3:r.txt";
          },
-         2, "--screenshot: 'r.txt' is the --replay file",
+         2, {"--screenshot: 'r.txt' is the --replay file"},
          [](const TempFolder& d) { EXPECT_EQ(readText(d / "r.txt"), "seed 1\n5 began 0 10 10\n6 ended 0 10 10\n"); }},
         {"replay: an endless device", Case::Root,
          [](const TempFolder& d) {
              makeNode(d / "zero", 1, 5);
              return "--headless --assets assets --settings settings.json --replay zero";
          },
-         2, "replay:1: the line is longer than 4096 bytes",
+         2, {"replay:1: the line is longer than 4096 bytes"},
          [](const TempFolder&) {}},
         {"replay: a frame past the last", Case::Anyone,
          [](const TempFolder& d) {
              writeText(d / "r.txt", "1 began 0 5 5\n999999999999 ended 0 5 5\n");
              return "--headless --assets assets --settings settings.json --replay r.txt";
          },
-         2, "replay:2: frame '999999999999' is too large (at most 10000000)",
+         2, {"replay:2: frame '999999999999' is too large (at most 10000000)"},
          [](const TempFolder&) {}},
         {"replay: the next event far beyond --frames", Case::Anyone,
          [](const TempFolder& d) {
@@ -268,7 +272,7 @@ std::vector<Case> cases() {
              return "--headless --assets assets --settings settings.json --replay r.txt --frames 120 --screenshot "
                     "120:last.png";
          },
-         0, "",  // within the run's time limit: a run that waited for the event would be stopped
+         0, {},  // within the run's time limit: a run that waited for the event would be stopped
          [](const TempFolder& d) { EXPECT_TRUE(fs::exists(d / "last.png")) << "the run reached frame 120"; }},
     };
 }
@@ -285,17 +289,12 @@ TEST(HostileFiles, EachOddFileIsSaidOnceAndNothingHangsGrowsOrIsHarmed) {
         const std::string args = c.prepare(dir);
         const Outcome run = runWithTimeLimit(dir, args);
         EXPECT_EQ(run.status, c.status) << run.errors;
-        if (c.name == std::string("outputs: a full disk")) {
-            for (const char* option : {"--trace: cannot write 'full1'", "--record: cannot write 'full2'",
-                                       "--screenshot: frame 30: cannot write 'full3'", "--dump: frame 30: cannot write 'full4'"})
-                EXPECT_NE(run.errors.find(std::string(option) + " (No space left on device)"), std::string::npos)
-                    << option << " in:\n" << run.errors;
-            EXPECT_EQ(lineCount(run.errors), 4) << run.errors;
-        } else if (c.said.empty()) {
+        if (c.said.empty()) {
             EXPECT_EQ(run.errors, "") << "the terminal stays quiet";
         } else {
-            EXPECT_EQ(lineCount(run.errors), 1) << run.errors;
-            EXPECT_NE(run.errors.find(c.said), std::string::npos) << run.errors;
+            EXPECT_EQ(lineCount(run.errors), static_cast<long>(c.said.size())) << run.errors;
+            for (const std::string& line : c.said)
+                EXPECT_NE(run.errors.find(line), std::string::npos) << line << " in:\n" << run.errors;
         }
         c.check(dir);
     }
