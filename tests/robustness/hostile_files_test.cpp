@@ -19,11 +19,11 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/engine/settings.h"
 #include "tests/app/run_program.h"
+#include "tests/app/running_game.h"
 
 namespace {
 
@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 using app_testing::Outcome;
 using app_testing::readText;
 using app_testing::TempFolder;
+using app_testing::waitFor;
 using app_testing::writeText;
 
 /// Runs the built program in `dir`; a run that outlives a minute is stopped (status 137).
@@ -61,12 +62,7 @@ TEST(TwoCopies, ASecondCopyOnTheSameSettingsIsRefusedAndTouchesNothing) {
         ::_exit(127);
     }
     // Its trace is opened after its lock is taken: once the trace has a line, the lock is held.
-    const std::string firstTrace = dir / "first.txt";
-    bool held = false;
-    for (int look = 0; look < 2000 && !held; ++look) {
-        held = !readText(firstTrace).empty();
-        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const bool held = waitFor([&] { return !readText(dir / "first.txt").empty(); }, std::chrono::seconds(10));
     EXPECT_EQ(engine::SettingsLock(settings).state(), engine::SettingsLock::State::HeldElsewhere);
     ASSERT_TRUE(held) << "the first copy never started";
 
