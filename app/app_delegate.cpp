@@ -31,19 +31,19 @@ AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() = default;
 
 bool AppDelegate::applicationDidFinishLaunching() {
-    engine::Engine& eng = engine::Engine::get();
+    engine::Engine& eng = engine();
     if (!eng.hasSurface()) eng.createSurface("My Game");
     eng.setAnimationInterval(1.0 / 60);
     for (const char* effect : kEffects) eng.audio().preloadEffect(effect);
     services::setStorePageLink(app::storePageLink());
-    eng.runWithScene(MainScreen::createScene());
+    eng.runWithScene(MainScreen::createScene(eng));
     loadSavedSettings(eng.settings());
     return true;
 }
 
-void AppDelegate::applicationDidEnterBackground() { engine::Engine::get().stopAnimation(); }
+void AppDelegate::applicationDidEnterBackground() { engine().stopAnimation(); }
 
-void AppDelegate::applicationWillEnterForeground() { engine::Engine::get().startAnimation(); }
+void AppDelegate::applicationWillEnterForeground() { engine().startAnimation(); }
 
 engine::SurfaceAttributes AppDelegate::surfaceAttributes() const {
     engine::SurfaceAttributes attributes;

@@ -87,6 +87,7 @@ std::unique_ptr<Session> Session::create(const Options& options, std::unique_ptr
                                     "\n");
         session->recordFile_.flush();
     }
+    session->services_->serve(session->engine_.get());
     services::install(session->services_.get());
     if (!options.replay.empty()) session->addSource(std::make_unique<ReplaySource>(options.replay));
     if (options.replayReader) {

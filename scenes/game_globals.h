@@ -15,5 +15,9 @@ extern int Is_High_Score;
 /// Sound switch: 1 is on, any other value off.
 extern int MUSIC;
 
+namespace engine {
+class Audio;
+}
+
 /// Stops every sound effect and plays one, only when the sound is on.
-void Play_Effect(const char* file);
+void Play_Effect(engine::Audio& audio, const char* file);

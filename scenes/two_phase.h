@@ -21,8 +21,8 @@ std::unique_ptr<L> setUp(std::unique_ptr<L> layer, const char* name) {
 /// A new scene holding `layer` over the backdrop `backdropOf(layer)` gives. A failed
 /// set-up (no layer) leaves the scene empty: the callers always get a scene to run.
 template <class L, class BackdropOf>
-std::unique_ptr<engine::Scene> sceneWith(std::unique_ptr<L> layer, BackdropOf backdropOf) {
-    auto scene = engine::Scene::create();
+std::unique_ptr<engine::Scene> sceneWith(engine::Engine& engine, std::unique_ptr<L> layer, BackdropOf backdropOf) {
+    auto scene = engine::Scene::create(engine);
     if (layer) {
         scene->setBackdrop(backdropOf(std::as_const(*layer)));
         scene->add(std::move(layer));

@@ -16,6 +16,7 @@ constexpr double kFrame = 1.0 / 60.0;
 
 class Ticker : public engine::Sprite {
 public:
+    using Sprite::Sprite;
     int calls = 0;
     void tick(float) { ++calls; }
 };
@@ -24,10 +25,10 @@ struct GameSizedScene {
     GameSizedScene() : eng(platform, {}) {
         platform.renderer().setImageSize("sprite.png", 64, 64);
         eng.createSurface("bench");
-        auto scene = engine::Scene::create();
-        auto* layer = scene->add(std::make_unique<engine::Layer>());
+        auto scene = engine::Scene::create(eng);
+        auto* layer = scene->add(std::make_unique<engine::Layer>(eng));
         for (int i = 0; i < 100; ++i) {
-            auto sprite = std::make_unique<Ticker>();
+            auto sprite = std::make_unique<Ticker>(eng);
             sprite->setTexture("sprite.png");
             sprite->setPosition(static_cast<float>(10 * i), static_cast<float>(7 * i % 768));
             auto* raw = layer->add(std::move(sprite), i % 5);

@@ -38,7 +38,7 @@ struct PlayScene {
         eng = std::make_unique<engine::Engine>(*platform, engine::EngineConfig{});
         services::install(&services);
         eng->createSurface("bench");
-        eng->runWithScene(Play_Area::createScene());
+        eng->runWithScene(Play_Area::createScene(*eng));
         area = dynamic_cast<Play_Area*>(eng->runningScene()->children().front().get());
     }
     ~PlayScene() {

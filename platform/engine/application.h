@@ -2,7 +2,11 @@
 // The application object: the one object through which the engine starts the
 // game and tells it about the app's life.
 
+#include <cassert>
+
 namespace engine {
+
+class Engine;
 
 /// Bits of the drawing surface's channels, depth and stencil.
 struct SurfaceAttributes {
@@ -20,6 +24,18 @@ public:
     virtual void applicationWillEnterForeground() = 0;
     /// Asked before the engine makes its drawing surface.
     virtual SurfaceAttributes surfaceAttributes() const { return {}; }
+
+protected:
+    /// The engine that launched the application (from just before
+    /// applicationDidFinishLaunching on).
+    Engine& engine() const {
+        assert(engine_ && "The application has no engine before Engine::launch");
+        return *engine_;
+    }
+
+private:
+    friend class Engine;
+    Engine* engine_ = nullptr;
 };
 
 }  // namespace engine

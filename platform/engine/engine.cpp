@@ -14,12 +14,6 @@ namespace {
 constexpr double kMaxFrameSeconds = 0.1;
 constexpr double kTimeTolerance = 1e-9;
 
-/// Every live engine, the most recently made last.
-std::vector<Engine*>& liveEngines() {
-    static std::vector<Engine*> engines;
-    return engines;
-}
-
 /// Removes the timers and actions of every node of a subtree.
 void stopSubtree(Scheduler& scheduler, const Node& node) {
     scheduler.unscheduleAll(node);
@@ -42,9 +36,11 @@ struct Engine::CachedImage {
 };
 
 Engine::Engine(Platform& platform, EngineConfig config)
-    : platform_(platform), config_(std::move(config)), audio_(platform.audio()), random_(config_.seed) {
-    liveEngines().push_back(this);
-    installLogSink();
+    : platform_(platform),
+      config_(std::move(config)),
+      logSink_([this](const std::string& line) { trace_.record("log", line); }),
+      audio_(platform.audio()),
+      random_(config_.seed) {
     audio_.setObserver([this](const std::string& record) { trace_.record("audio", record); });
     if (!config_.tracePath.empty()) traceOpened_ = trace_.open(config_.tracePath);
     // After the log sink and the trace, so that a line about a damaged settings file reaches the trace.
@@ -52,40 +48,18 @@ Engine::Engine(Platform& platform, EngineConfig config)
 }
 
 Engine::~Engine() {
-    // Scenes go first, while this is still the current engine, so their nodes
-    // can unregister from our scheduler and dispatcher.
+    // Scenes go first, while the scheduler, the dispatcher and the renderer they
+    // unregister from are still here.
     pending_.reset();
     fadingOut_.reset();
     running_.reset();
-    auto& engines = liveEngines();
-    std::erase(engines, this);
-    if (engines.empty())
-        setLogSink({});
-    else
-        engines.back()->installLogSink();
-}
-
-Engine& Engine::get() {
-    Engine* eng = current();
-    assert(eng && "Make an engine before using nodes, timers or audio");
-    return *eng;
-}
-
-Engine* Engine::current() {
-    const auto& engines = liveEngines();
-    return engines.empty() ? nullptr : engines.back();
-}
-
-void Engine::installLogSink() {
-    setLogSink([this](const std::string& line) {
-        trace_.record("log", line);
-    });
 }
 
 // --- application life cycle ---------------------------------------------------------
 
 bool Engine::launch(Application& app) {
     app_ = &app;
+    app.engine_ = this;
     frame_ = 0;
     trace_.setFrame(0);
     attributes_ = app.surfaceAttributes();

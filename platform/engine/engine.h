@@ -19,6 +19,7 @@
 
 #include "platform/engine/application.h"
 #include "platform/engine/audio.h"
+#include "platform/engine/log.h"
 #include "platform/engine/platform.h"
 #include "platform/engine/random.h"
 #include "platform/engine/scene.h"
@@ -43,12 +44,9 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    /// The engine of this process. There is one at a time.
-    static Engine& get();
-    static Engine* current();
-
     // --- application life cycle ---------------------------------------------
-    /// Frame 0: asks the application for its surface attributes and runs its launch.
+    /// Frame 0: hands itself to the application, asks for its surface attributes and
+    /// runs its launch.
     bool launch(Application& app);
     Application* application() const { return app_; }
     bool hasSurface() const { return surface_ != nullptr; }
@@ -125,7 +123,6 @@ private:
     void dispatch(const InputEvent& event);
     void update(double dt);
     bool isActive(const Node& node) const;
-    void installLogSink();
     void traceScene(const Scene& scene);
     void advanceTransition(double dt);
     void drawBackdrop(Renderer& renderer, const Scene& scene);
@@ -133,6 +130,7 @@ private:
     Platform& platform_;
     EngineConfig config_;
     Trace trace_;
+    ScopedLogSink logSink_;
     Audio audio_;
     std::unique_ptr<Settings> settings_;
     Random random_;

@@ -5,8 +5,9 @@
 
 namespace engine {
 
-std::unique_ptr<Label> Label::create(const std::string& text, const std::string& fontFile, int pointSize) {
-    auto label = std::make_unique<Label>();
+std::unique_ptr<Label> Label::create(Engine& engine, const std::string& text, const std::string& fontFile,
+                                     int pointSize) {
+    auto label = std::make_unique<Label>(engine);
     label->text_ = text;
     label->font_ = fontFile;
     label->pointSize_ = pointSize;
@@ -15,8 +16,7 @@ std::unique_ptr<Label> Label::create(const std::string& text, const std::string&
 }
 
 Label::~Label() {
-    Engine* eng = Engine::current();
-    Renderer* renderer = eng ? eng->renderer() : nullptr;
+    Renderer* renderer = engine().renderer();
     if (renderer && texture_.id != 0) renderer->releaseTexture(texture_);
 }
 
@@ -28,8 +28,8 @@ void Label::setString(const std::string& text) {
 }
 
 void Label::rebuild() {
-    Engine* eng = Engine::current();
-    Renderer* renderer = eng ? eng->renderer() : nullptr;
+    Engine& eng = engine();
+    Renderer* renderer = eng.renderer();
     if (!renderer) {
         texture_ = {};
         return;
@@ -38,7 +38,7 @@ void Label::rebuild() {
     texture_ = {};
     if (text_.empty()) return;
     texture_ = renderer->makeText(font_, pointSize_, text_);
-    if (texture_.id == 0 && eng->firstReport("font:" + font_)) problem("missing font: %s", font_.c_str());
+    if (texture_.id == 0 && eng.firstReport("font:" + font_)) problem("missing font: %s", font_.c_str());
 }
 
 Size Label::contentSize() const {

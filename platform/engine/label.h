@@ -12,7 +12,9 @@ namespace engine {
 class Label : public Node {
 public:
     /// A missing font is logged once; the label is made and draws nothing.
-    static std::unique_ptr<Label> create(const std::string& text, const std::string& fontFile, int pointSize);
+    static std::unique_ptr<Label> create(Engine& engine, const std::string& text, const std::string& fontFile,
+                                         int pointSize);
+    explicit Label(Engine& engine) : Node(engine) {}
     ~Label() override;
     const char* typeName() const override { return "Label"; }
 

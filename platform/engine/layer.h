@@ -9,7 +9,7 @@ namespace engine {
 
 class Layer : public Node {
 public:
-    Layer();
+    explicit Layer(Engine& engine);
     const char* typeName() const override { return "Layer"; }
     bool positionIsOrigin() const override { return true; }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -15,6 +16,12 @@ namespace {
 LogSink& sink() {
     static LogSink installed;
     return installed;
+}
+
+/// Every live ScopedLogSink, the newest last.
+std::vector<const ScopedLogSink*>& scopedSinks() {
+    static std::vector<const ScopedLogSink*> live;
+    return live;
 }
 
 LogConsole& console() {
@@ -99,6 +106,18 @@ void problem(const char* format, ...) {
 }
 
 void setLogSink(LogSink newSink) { sink() = std::move(newSink); }
+
+ScopedLogSink::ScopedLogSink(LogSink sink) : sink_(std::move(sink)) {
+    scopedSinks().push_back(this);
+    setLogSink(sink_);
+}
+
+ScopedLogSink::~ScopedLogSink() {
+    auto& live = scopedSinks();
+    const bool newest = !live.empty() && live.back() == this;
+    std::erase(live, this);
+    if (newest) setLogSink(live.empty() ? LogSink{} : live.back()->sink_);
+}
 
 void setLogConsole(LogConsole newConsole) { console() = std::move(newConsole); }
 

@@ -21,6 +21,20 @@ void problem(const char* format, ...) __attribute__((format(printf, 1, 2)));
 using LogSink = std::function<void(const std::string& line)>;
 void setLogSink(LogSink sink);
 
+/// A sink installed for as long as the object lives (an engine's trace takes the log
+/// this way). The newest live one receives the lines; when it goes, the newest of
+/// those still alive gets them back, and with none left debug lines reach stderr again.
+class ScopedLogSink {
+public:
+    explicit ScopedLogSink(LogSink sink);
+    ~ScopedLogSink();
+    ScopedLogSink(const ScopedLogSink&) = delete;
+    ScopedLogSink& operator=(const ScopedLogSink&) = delete;
+
+private:
+    LogSink sink_;
+};
+
 /// What stderr shows. `program` goes before each problem ("program: line"); with
 /// `verbose` the debug lines and the system log's line reach stderr too.
 struct LogConsole {

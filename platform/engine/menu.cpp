@@ -6,16 +6,14 @@ namespace engine {
 
 // --- MenuItem ------------------------------------------------------------------
 
-std::unique_ptr<MenuItem> MenuItem::create(const std::string& normalImage, const std::string& selectedImage,
-                                           Callback callback) {
-    auto item = std::make_unique<MenuItem>();
+std::unique_ptr<MenuItem> MenuItem::create(Engine& engine, const std::string& normalImage,
+                                           const std::string& selectedImage, Callback callback) {
+    auto item = std::make_unique<MenuItem>(engine);
     item->normalFile_ = normalImage;
     item->selectedFile_ = selectedImage;
     item->callback_ = std::move(callback);
-    if (Engine* eng = Engine::current()) {
-        item->normalTexture_ = eng->image(normalImage);
-        item->selectedTexture_ = selectedImage.empty() ? item->normalTexture_ : eng->image(selectedImage);
-    }
+    item->normalTexture_ = engine.image(normalImage);
+    item->selectedTexture_ = selectedImage.empty() ? item->normalTexture_ : engine.image(selectedImage);
     return item;
 }
 
@@ -42,20 +40,15 @@ void MenuItem::drawSelf(Renderer& renderer, const Transform& nodeToWorld) const 
 
 // --- Menu ------------------------------------------------------------------------
 
-std::unique_ptr<Menu> Menu::create(std::vector<std::unique_ptr<MenuItem>> items) {
-    auto menu = std::make_unique<Menu>();
+std::unique_ptr<Menu> Menu::create(Engine& engine, std::vector<std::unique_ptr<MenuItem>> items) {
+    auto menu = std::make_unique<Menu>(engine);
     for (auto& item : items) menu->add(std::move(item));
     return menu;
 }
 
-Menu::Menu() {
-    const Engine* eng = Engine::current();
-    setContentSize(eng ? eng->visibleSize() : Size{1024, 768});
+Menu::Menu(Engine& engine) : Node(engine) {
+    setContentSize(engine.visibleSize());
     installListener();
-}
-
-Menu::~Menu() {
-    if (Engine* eng = Engine::current()) eng->touches().removeListener(*this);
 }
 
 MenuItem* Menu::itemAt(Vec2 pointInParent) const {
@@ -75,8 +68,6 @@ MenuItem* Menu::itemAt(Vec2 pointInParent) const {
 MenuItem* Menu::itemAtWorld(Vec2 world) const { return itemAt(parent() ? parent()->worldToNode(world) : world); }
 
 void Menu::installListener() {
-    Engine* eng = Engine::current();
-    if (!eng) return;
     auto listener = std::make_unique<TouchListener>();
     listener->swallowTouches = true;
     listener->onBegan = [this](Touch& touch) {
@@ -102,7 +93,7 @@ void Menu::installListener() {
         if (pressed_) pressed_->setSelected(false);
         pressed_ = nullptr;
     };
-    eng->touches().addListener(*this, std::move(listener));
+    engine().touches().addListener(*this, std::move(listener));
 }
 
 }  // namespace engine

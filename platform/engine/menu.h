@@ -18,14 +18,15 @@ public:
     using Callback = std::function<void(MenuItem&)>;
 
     /// An item drawn from a normal and a selected image; with no callback, choosing it does nothing.
-    static std::unique_ptr<MenuItem> create(const std::string& normalImage, const std::string& selectedImage,
-                                            Callback callback = {});
+    static std::unique_ptr<MenuItem> create(Engine& engine, const std::string& normalImage,
+                                            const std::string& selectedImage, Callback callback = {});
     /// The same, calling a member function of a target when chosen.
     template <class T>
-    static std::unique_ptr<MenuItem> create(const std::string& normalImage, const std::string& selectedImage,
-                                            T* target, void (T::*fn)(MenuItem&)) {
-        return create(normalImage, selectedImage, [target, fn](MenuItem& item) { (target->*fn)(item); });
+    static std::unique_ptr<MenuItem> create(Engine& engine, const std::string& normalImage,
+                                            const std::string& selectedImage, T* target, void (T::*fn)(MenuItem&)) {
+        return create(engine, normalImage, selectedImage, [target, fn](MenuItem& item) { (target->*fn)(item); });
     }
+    explicit MenuItem(Engine& engine) : Node(engine) {}
     const char* typeName() const override { return "MenuItem"; }
 
     Size contentSize() const override;
@@ -47,15 +48,14 @@ private:
 class Menu : public Node {
 public:
     /// Makes a menu holding the items in the order given. It installs its own touch listener.
-    static std::unique_ptr<Menu> create(std::vector<std::unique_ptr<MenuItem>> items);
+    static std::unique_ptr<Menu> create(Engine& engine, std::vector<std::unique_ptr<MenuItem>> items);
     template <class... I>
-    static std::unique_ptr<Menu> create(std::unique_ptr<I>... items) {
+    static std::unique_ptr<Menu> create(Engine& engine, std::unique_ptr<I>... items) {
         std::vector<std::unique_ptr<MenuItem>> list;
         (list.push_back(std::move(items)), ...);
-        return create(std::move(list));
+        return create(engine, std::move(list));
     }
-    Menu();
-    ~Menu() override;
+    explicit Menu(Engine& engine);
     const char* typeName() const override { return "Menu"; }
     bool positionIsOrigin() const override { return true; }
 

@@ -12,15 +12,32 @@ namespace engine {
 
 Node::Node() = default;
 
+Node::Node(Engine& engine) : engine_(&engine) {}
+
 Node::~Node() {
     if (visible_ && parent_) pictureChanged();
     // The scheduler and the dispatcher hold plain pointers to us; drop them
     // before the children (which do the same for themselves) go.
-    if (Engine* eng = Engine::current()) {
-        eng->scheduler().unscheduleAll(*this);
-        eng->scheduler().removeActions(*this);
-        eng->touches().removeListener(*this);
+    if (engine_) {
+        engine_->scheduler().unscheduleAll(*this);
+        engine_->scheduler().removeActions(*this);
+        engine_->touches().removeListener(*this);
     }
+}
+
+Engine& Node::engine() const {
+    assert(engine_ && "This node serves no engine yet: make it for one, or add it to a tree that has one");
+    return *engine_;
+}
+
+void Node::adoptEngine(Engine& engine) {
+    if (engine_) {
+        // A tree that has an engine gives it to every node added to it, so the subtree has it already.
+        assert(engine_ == &engine && "A node made for one engine cannot join the tree of another");
+        return;
+    }
+    engine_ = &engine;
+    for (const auto& child : children_) child->adoptEngine(engine);
 }
 
 // --- tree --------------------------------------------------------------------
@@ -30,6 +47,7 @@ Node* Node::addChild(std::unique_ptr<Node> child, int zOrder) {
     Node* raw = child.get();
     raw->parent_ = this;
     raw->zOrder_ = zOrder;
+    if (engine_) raw->adoptEngine(*engine_);
     children_.push_back(std::move(child));
     drawOrderDirty_ = true;
     if (raw->visible_) pictureChanged();
@@ -134,39 +152,31 @@ bool Node::isVisibleInTree() const {
 
 void Node::runAction(std::unique_ptr<Action> action) {
     if (!action) return;
-    Engine* eng = Engine::current();
-    assert(eng && "An action needs an engine to run it: make the engine before the nodes that run actions");
-    if (eng) eng->scheduler().addAction(*this, std::move(action));
+    assert(engine_ && "An action needs an engine to run it: make the node for one, or add it to a tree that has one");
+    if (engine_) engine_->scheduler().addAction(*this, std::move(action));
 }
 
 void Node::stopAllActions() {
-    if (Engine* eng = Engine::current()) eng->scheduler().removeActions(*this);
+    if (engine_) engine_->scheduler().removeActions(*this);
 }
 
-int Node::runningActions() const {
-    Engine* eng = Engine::current();
-    return eng ? eng->scheduler().actionCount(*this) : 0;
-}
+int Node::runningActions() const { return engine_ ? engine_->scheduler().actionCount(*this) : 0; }
 
 // --- timers ------------------------------------------------------------------
 
 void Node::scheduleTimer(TimerFn fn, double interval, bool repeat) {
-    Engine* eng = Engine::current();
-    assert(eng && "A timer needs an engine to fire it: make the engine before the nodes that schedule timers");
-    if (eng) eng->scheduler().schedule(*this, fn, interval, repeat);
+    assert(engine_ && "A timer needs an engine to fire it: make the node for one, or add it to a tree that has one");
+    if (engine_) engine_->scheduler().schedule(*this, fn, interval, repeat);
 }
 
 void Node::unscheduleTimer(TimerFn fn) {
-    if (Engine* eng = Engine::current()) eng->scheduler().unschedule(*this, fn);
+    if (engine_) engine_->scheduler().unschedule(*this, fn);
 }
 
-bool Node::isTimerScheduled(TimerFn fn) const {
-    Engine* eng = Engine::current();
-    return eng && eng->scheduler().isScheduled(*this, fn);
-}
+bool Node::isTimerScheduled(TimerFn fn) const { return engine_ && engine_->scheduler().isScheduled(*this, fn); }
 
 void Node::unscheduleAll() {
-    if (Engine* eng = Engine::current()) eng->scheduler().unscheduleAll(*this);
+    if (engine_) engine_->scheduler().unscheduleAll(*this);
 }
 
 // --- drawing -----------------------------------------------------------------

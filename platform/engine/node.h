@@ -2,6 +2,8 @@
 // The scene graph's node: position (of its centre), scale, visibility, opacity,
 // z-order and children it owns. Actions and timers bound to a node advance only
 // while the node belongs to the running scene (or the scene being faded in).
+// Every node serves one engine: the one it was made for, or else the one of the
+// tree it joins. Its actions, timers and touch listener live in that engine.
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,7 @@
 namespace engine {
 
 class Action;
+class Engine;
 class Renderer;
 class Scene;
 struct Texture;
@@ -29,7 +32,10 @@ struct Transform {
 
 class Node {
 public:
+    /// A node that takes its engine from the tree it is added to.
     Node();
+    /// A node made for an engine (the kinds that need one while they are made take it).
+    explicit Node(Engine& engine);
     virtual ~Node();
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -57,6 +63,12 @@ public:
     int zOrder() const { return zOrder_; }
     /// The scene this node belongs to, or null.
     Scene* scene() const;
+
+    // --- engine -------------------------------------------------------------
+    /// False for a node not made for an engine that has not yet joined a tree that has one.
+    bool hasEngine() const { return engine_ != nullptr; }
+    /// The engine this node serves; only for a node that has one (see hasEngine).
+    Engine& engine() const;
 
     // --- placement ----------------------------------------------------------
     void setPosition(Vec2 p) {
@@ -171,11 +183,14 @@ protected:
                      Color3 color = {}) const;
 
 private:
+    /// Gives this node and its subtree the engine of the tree they join.
+    void adoptEngine(Engine& engine);
     void scheduleTimer(TimerFn fn, double interval, bool repeat);
     void unscheduleTimer(TimerFn fn);
     bool isTimerScheduled(TimerFn fn) const;
 
     std::string name_;
+    Engine* engine_ = nullptr;
     Node* parent_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
     mutable std::vector<Node*> drawOrder_;

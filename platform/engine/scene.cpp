@@ -4,11 +4,7 @@
 
 namespace engine {
 
-Scene::Scene() {
-    // A scene covers the visible size of the moment it is made and keeps it.
-    const Engine* eng = Engine::current();
-    setContentSize(eng ? eng->visibleSize() : Size{1024, 768});
-}
+Scene::Scene(Engine& engine) : Node(engine) { setContentSize(engine.visibleSize()); }
 
 std::string Scene::traceName() const {
     if (!name().empty()) return name();

@@ -22,8 +22,9 @@ struct Backdrop {
 
 class Scene : public Node {
 public:
-    Scene();
-    static std::unique_ptr<Scene> create() { return std::make_unique<Scene>(); }
+    /// A scene covers the visible size its engine has when it is made, and keeps it.
+    explicit Scene(Engine& engine);
+    static std::unique_ptr<Scene> create(Engine& engine) { return std::make_unique<Scene>(engine); }
     const char* typeName() const override { return "Scene"; }
     bool positionIsOrigin() const override { return true; }
 

@@ -4,8 +4,8 @@
 
 namespace engine {
 
-std::unique_ptr<Sprite> Sprite::create(const std::string& file) {
-    auto sprite = std::make_unique<Sprite>();
+std::unique_ptr<Sprite> Sprite::create(Engine& engine, const std::string& file) {
+    auto sprite = std::make_unique<Sprite>(engine);
     sprite->setTexture(file);
     return sprite;
 }
@@ -13,8 +13,7 @@ std::unique_ptr<Sprite> Sprite::create(const std::string& file) {
 void Sprite::setTexture(const std::string& file) {
     if (file != file_) changedIfShown();
     file_ = file;
-    Engine* eng = Engine::current();
-    texture_ = eng ? eng->image(file) : Texture{};
+    texture_ = engine().image(file);
 }
 
 Size Sprite::contentSize() const {

@@ -13,7 +13,9 @@ class Sprite : public Node {
 public:
     /// Makes a sprite from an image file. A file that cannot be loaded is logged
     /// once and drawn as a placeholder; the sprite is still made.
-    static std::unique_ptr<Sprite> create(const std::string& file);
+    static std::unique_ptr<Sprite> create(Engine& engine, const std::string& file);
+    /// A sprite with no image yet (see setTexture).
+    explicit Sprite(Engine& engine) : Node(engine) {}
     const char* typeName() const override { return "Sprite"; }
 
     /// Changes the image; the content size becomes the new image's size.

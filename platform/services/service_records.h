@@ -1,6 +1,6 @@
 #pragma once
 // Inside the service layer: the fields of each call's trace record, as every
-// implementation writes them, and the record itself.
+// implementation writes them.
 
 #include <string>
 
@@ -13,7 +13,5 @@ std::string eventFields(const std::string& category, const std::string& action, 
                         long value);
 std::string shareFields(const std::string& title, const std::string& link, const std::string& text3,
                         const std::string& text4, const std::string& text5);
-/// Writes one "service" record to the running engine's trace (none without an engine).
-void trace(const std::string& fields);
 
 }  // namespace services

@@ -31,8 +31,8 @@ std::string shareFields(const std::string& title, const std::string& link, const
     return "share\t" + title + "\t" + link + "\t" + text3 + "\t" + text4 + "\t" + text5;
 }
 
-void trace(const std::string& fields) {
-    if (engine::Engine* current = engine::Engine::current()) current->trace().record("service", fields);
+void GameServices::trace(const std::string& fields) const {
+    if (engine_) engine_->trace().record("service", fields);
 }
 
 GameServices& get() {
@@ -76,8 +76,7 @@ void DesktopServices::share(const std::string& title, const std::string& link, c
                             const std::string& text4, const std::string& text5) {
     const std::string clipboard = title + " " + link;
     trace(shareFields(title, link, text3, text4, text5));
-    engine::Engine* current = engine::Engine::current();
-    if (current && current->platform().setClipboardText(clipboard))
+    if (served() && served()->platform().setClipboardText(clipboard))
         engine::log("share: no share dialog on desktop; \"%s\" put on the clipboard", clipboard.c_str());
     else
         engine::log("share: no share dialog on desktop, and \"%s\" could not be put on the clipboard", clipboard.c_str());

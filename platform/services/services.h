@@ -7,11 +7,20 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class Engine;
+}
+
 namespace services {
 
 class GameServices {
 public:
     virtual ~GameServices() = default;
+    /// From now on each call is a "service" record in this engine's trace, and a share
+    /// on the desktop uses its platform's clipboard; null: no engine (the calls are
+    /// only logged).
+    void serve(engine::Engine* engine) { engine_ = engine; }
+
     virtual void showFullScreenAd() = 0;
     virtual void setDispatchInterval(int seconds) = 0;
     virtual void setScreenName(const std::string& name) = 0;
@@ -19,6 +28,15 @@ public:
                            long value) = 0;
     virtual void share(const std::string& title, const std::string& link, const std::string& text3,
                        const std::string& text4, const std::string& text5) = 0;
+
+protected:
+    /// The engine served, or null.
+    engine::Engine* served() const { return engine_; }
+    /// Writes one "service" record to the served engine's trace (none without one).
+    void trace(const std::string& fields) const;
+
+private:
+    engine::Engine* engine_ = nullptr;
 };
 
 /// The service of this process (the platform's own unless a test installs another).

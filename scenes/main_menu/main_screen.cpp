@@ -58,22 +58,22 @@ bool hit(const engine::Sprite* sprite, engine::Vec2 point) {
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> MainScreen::createScene() {
+std::unique_ptr<engine::Scene> MainScreen::createScene(engine::Engine& engine) {
     // A screen of another shape shows the menu's own skyline, wider, around it.
-    return scenes::sceneWith(create(), [](const MainScreen& layer) {
+    return scenes::sceneWith(engine, create(engine), [](const MainScreen& layer) {
         return engine::Backdrop{"Main_Bg_Wide.png", layer.Scale_Y, nullptr};
     });
 }
 
-std::unique_ptr<MainScreen> MainScreen::create() {
-    return scenes::setUp(std::unique_ptr<MainScreen>(new MainScreen()), "MainScreen");
+std::unique_ptr<MainScreen> MainScreen::create(engine::Engine& engine) {
+    return scenes::setUp(std::unique_ptr<MainScreen>(new MainScreen(engine)), "MainScreen");
 }
 
 MainScreen::~MainScreen() = default;
 
 bool MainScreen::init() {
     if (!Layer::init()) return false;
-    engine::Engine& eng = engine::Engine::get();
+    engine::Engine& eng = engine();
 
     const engine::Size visible = eng.visibleSize();
     Scale_X = visible.width / design::kWidth;
@@ -87,7 +87,7 @@ bool MainScreen::init() {
 
     const design::Scaler layout = Design();
     for (const NodeSpec& spec : kNodes) {
-        engine::Sprite* sprite = add(engine::Sprite::create(spec.image));
+        engine::Sprite* sprite = add(engine::Sprite::create(eng, spec.image));
         sprite->setName(spec.name);
         layout.scale(*sprite, 1.0f);
         layout.place(*sprite, spec.x, spec.y);
@@ -111,7 +111,7 @@ bool MainScreen::init() {
 void MainScreen::Show_Sound_State() {
     const bool on = MUSIC == 1;
     const float volume = on ? 1.0f : 0.0f;
-    engine::Audio& audio = engine::Engine::get().audio();
+    engine::Audio& audio = engine().audio();
     audio.setEffectsVolume(volume);
     audio.setBackgroundMusicVolume(volume);
     Sound_Btn->setTexture(on ? "Sound.png" : "Mute.png");
@@ -131,9 +131,9 @@ bool MainScreen::onTouchBegan(engine::Touch& touch) {
         Press_Button(*More_Games_Btn, kMenuButtonPress.seconds, kMenuButtonPress.dip);
     }
     if (hit(Play_Btn, at)) {
-        Play_Effect("play_btn.mp3");
+        Play_Effect(engine().audio(), "play_btn.mp3");
         Press_Button(*Play_Btn, kMenuButtonPress.seconds, kMenuButtonPress.dip);
-        engine::Engine::get().replaceScene(Play_Area::createScene(), 1.0);
+        engine().replaceScene(Play_Area::createScene(engine()), 1.0);
     }
     if (hit(Sound_Btn, at)) {
         engine::log("Sound_btn_sp");
@@ -141,7 +141,7 @@ bool MainScreen::onTouchBegan(engine::Touch& touch) {
         MUSIC = MUSIC == 1 ? 0 : 1;
         Show_Sound_State();
         // Switching the sound off is silent; switching it on clicks.
-        Play_Effect("other button.mp3");
+        Play_Effect(engine().audio(), "other button.mp3");
     }
     if (hit(Cop_Img, at)) Fire_Left_Img->setVisible(true);
     return true;

@@ -14,9 +14,9 @@
 class MainScreen : public engine::Layer {
 public:
     /// A new scene holding a new main menu as its only child.
-    static std::unique_ptr<engine::Scene> createScene();
+    static std::unique_ptr<engine::Scene> createScene(engine::Engine& engine);
     /// Two-phase creation: a zeroed object whose set-up ran; empty when the set-up failed.
-    static std::unique_ptr<MainScreen> create();
+    static std::unique_ptr<MainScreen> create(engine::Engine& engine);
 
     ~MainScreen() override;
     bool init() override;
@@ -41,7 +41,7 @@ public:
     engine::Sprite* More_Games_Btn = nullptr;
 
 protected:
-    MainScreen() = default;
+    explicit MainScreen(engine::Engine& engine) : Layer(engine) {}
 
 private:
     /// Sets both volumes and the switch's image from MUSIC.

@@ -31,7 +31,7 @@ void Play_Area::Cancel_Game_Timers() {
 }
 
 void Play_Area::Load_Best_Score() {
-    Is_High_Score = engine::Engine::get().settings().getInt(saved_key::kHighScore);
+    Is_High_Score = engine().settings().getInt(saved_key::kHighScore);
     engine::log("Is_High_Score===%d", Is_High_Score);
     Board_Best_Label->setString(Two_Digits(Is_High_Score));
 }
@@ -49,7 +49,7 @@ void Play_Area::Clear_Field() {
 }
 
 void Play_Area::Game_Over(float) {
-    engine::Engine::get().pause();
+    engine().pause();
     Pause_Bg->setVisible(true);
     services::get().showFullScreenAd();
     Load_Best_Score();
@@ -63,7 +63,7 @@ void Play_Area::Game_Over(float) {
 void Play_Area::Show_Score_Board() {
     const design::Scaler board = Design();
 
-    auto panel = engine::Sprite::create("Score-board.png");
+    auto panel = engine::Sprite::create(engine(), "Score-board.png");
     panel->setName("Score_Board");
     board.place(*panel, 512, 384);
     board.scale(*panel, 1);
@@ -76,7 +76,7 @@ void Play_Area::Show_Score_Board() {
     Share_Btn = share.get();
     Main_Menu_Btn = main_menu.get();
 
-    auto menu = engine::Menu::create(std::move(try_again), std::move(share), std::move(main_menu));
+    auto menu = engine::Menu::create(engine(), std::move(try_again), std::move(share), std::move(main_menu));
     menu->setName("Score_Menu");
     board.place(*menu, 2, 5);
     Score_Menu = add(std::move(menu), 20);
@@ -87,26 +87,26 @@ void Play_Area::Show_Score_Board() {
 }
 
 void Play_Area::call_tryagain(engine::MenuItem&) {
-    Play_Effect(kButtonSound);
+    Play_Effect(engine().audio(), kButtonSound);
     engine::log("call_tryagain");
-    engine::Engine::get().resume();
-    engine::Engine::get().replaceScene(Play_Area::createScene());
+    engine().resume();
+    engine().replaceScene(Play_Area::createScene(engine()));
 }
 
 void Play_Area::Share_whith_fb(engine::MenuItem&) {
-    Play_Effect(kButtonSound);
+    Play_Effect(engine().audio(), kButtonSound);
     Pause_Bg->setVisible(false);
     engine::log("Share_whith_fb");
     services::get().share(kGameTitle, services::storePageLink(), "", "", "");
 }
 
 void Play_Area::clickedHomePopup(engine::MenuItem&) {
-    Play_Effect(kButtonSound);
+    Play_Effect(engine().audio(), kButtonSound);
     Pause_Bg->setVisible(false);
     engine::log("clickedHomePopup");
-    engine::Engine::get().resume();
+    engine().resume();
     // From the pause menu the game's end may still be due; firing in this frame's
     // update it would pause the engine again, and the menu would start frozen.
     unscheduleAll();
-    engine::Engine::get().replaceScene(MainScreen::createScene());
+    engine().replaceScene(MainScreen::createScene(engine()));
 }

@@ -34,7 +34,8 @@ constexpr engine::Vec2 kPauseMenuAt{2, 5};
 
 std::unique_ptr<engine::MenuItem> Play_Area::Make_Item(const char* name, const char* image, engine::Vec2 at,
                                                        float scale, void (Play_Area::*chosen)(engine::MenuItem&)) {
-    auto item = chosen ? engine::MenuItem::create(image, image, this, chosen) : engine::MenuItem::create(image, image);
+    auto item = chosen ? engine::MenuItem::create(engine(), image, image, this, chosen)
+                       : engine::MenuItem::create(engine(), image, image);
     item->setName(name);
     Design().place(*item, at.x, at.y);
     Design().scale(*item, scale);
@@ -43,9 +44,9 @@ std::unique_ptr<engine::MenuItem> Play_Area::Make_Item(const char* name, const c
 
 void Play_Area::Pause_Game() {
     const design::Scaler design = Design();
-    engine::Engine::get().pause();
+    engine().pause();
     Pause_Bg->setVisible(true);
-    Play_Effect("game_pouse.mp3");
+    Play_Effect(engine().audio(), "game_pouse.mp3");
     for (engine::Sprite* zone : Killer_4) zone->setPosition(design.at(kZonesParked));
     for (engine::Sprite* marker : Killer_5) marker->setPosition(design.at(kZonesParked));
 
@@ -58,7 +59,7 @@ void Play_Area::Pause_Game() {
     Restart_Btn = restart.get();
     Home_Btn = home.get();
 
-    auto menu = engine::Menu::create(std::move(title), std::move(resume), std::move(restart), std::move(home));
+    auto menu = engine::Menu::create(engine(), std::move(title), std::move(resume), std::move(restart), std::move(home));
     menu->setName("Pause_Menu");
     design.place(*menu, kPauseMenuAt.x, kPauseMenuAt.y);
     Pause_Menu = add(std::move(menu), kPauseMenuZ);
@@ -66,9 +67,9 @@ void Play_Area::Pause_Game() {
 
 void Play_Area::Resume_game(engine::MenuItem& /*item*/) {
     const design::Scaler design = Design();
-    Play_Effect("other button.mp3");
+    Play_Effect(engine().audio(), "other button.mp3");
     engine::log("Resume_game");
-    engine::Engine::get().resume();
+    engine().resume();
     Pause_Bg->setVisible(false);
     for (engine::MenuItem* item : {Paused_Img, Resume_Btn, Restart_Btn, Home_Btn})
         item->setPosition(design.at(kItemsParked));
@@ -77,20 +78,20 @@ void Play_Area::Resume_game(engine::MenuItem& /*item*/) {
 }
 
 void Play_Area::restartgame(engine::MenuItem& /*item*/) {
-    Play_Effect("other button.mp3");
+    Play_Effect(engine().audio(), "other button.mp3");
     Pause_Bg->setVisible(false);
     engine::log("restartgame");
-    engine::Engine::get().resume();
+    engine().resume();
     // The game's end may still be due (a pause in the last 0.2 s before it); firing in
     // this frame's update it would pause the engine again, and the new game would
     // start frozen for good.
     unscheduleAll();
-    engine::Engine::get().replaceScene(Play_Area::createScene());
+    engine().replaceScene(Play_Area::createScene(engine()));
 }
 
 bool Play_Area::Is_In_Play() const {
     // Paused covers both the pause menu and the score board.
-    if (engine::Engine::get().isPaused()) return false;
+    if (engine().isPaused()) return false;
     // The board's buttons and the pause menu's restart and home resume the engine and
     // leave the scene only at the start of the next frame. A second finger lifted on
     // the pause area in between must not pause the engine again: the next scene would

@@ -36,9 +36,9 @@ public:
     enum Robber_Set { Single_Set, Pair_Set, Group_Set };
 
     /// A new scene holding a new play area as its only child.
-    static std::unique_ptr<engine::Scene> createScene();
+    static std::unique_ptr<engine::Scene> createScene(engine::Engine& engine);
     /// Two-phase creation: a zeroed object whose set-up ran; empty when the set-up failed.
-    static std::unique_ptr<Play_Area> create();
+    static std::unique_ptr<Play_Area> create(engine::Engine& engine);
 
     ~Play_Area() override;
     bool init() override;
@@ -174,7 +174,7 @@ public:
     engine::Sprite* Score_Board = nullptr;
 
 protected:
-    Play_Area() = default;
+    explicit Play_Area(engine::Engine& engine) : Layer(engine) {}
 
 private:
     /// A count as the labels show it ("%02d"): at least two digits, never cut.

@@ -30,7 +30,7 @@ constexpr int kMilestoneHits[Play_Area::kMilestones] = {
 /// It stays in the layer, faded out, until the scene is replaced.
 engine::Sprite* Raise_Popup(Play_Area& area, const char* image, const char* name, const engine::Touch& touch) {
     const engine::Vec2 at = touch.getLocation();
-    auto popup = engine::Sprite::create(image);
+    auto popup = engine::Sprite::create(area.engine(), image);
     popup->setName(name);
     popup->setPosition(at);
     engine::Sprite* raw = area.add(std::move(popup), kPopupZ);
@@ -48,7 +48,7 @@ std::string Play_Area::Two_Digits(int value) {
 }
 
 void Play_Area::Show_isScore(engine::Touch& touch) {
-    engine::Settings& store = engine::Engine::get().settings();
+    engine::Settings& store = engine().settings();
     Score += kPointsPerHit;
     Saved_Score = Score;
     Points_Popup = Raise_Popup(*this, "5_points.png", "Points_Popup", touch);

@@ -67,13 +67,13 @@ public:
 
     /// A sprite at a design point with a design scale.
     engine::Sprite* sprite(const std::string& name, const char* image, float scale, Vec2 at, int z, bool shown) {
-        auto node = engine::Sprite::create(image);
+        auto node = engine::Sprite::create(layer_.engine(), image);
         design_.scale(*node, scale);
         return add(name, std::move(node), at, z, shown);
     }
     /// A black label at a design point; `scaled` false keeps the engine's scale 1.
     engine::Label* label(const std::string& name, int size, bool scaled, Vec2 at, int z, bool shown) {
-        auto node = engine::Label::create("00", kFont, size);
+        auto node = engine::Label::create(layer_.engine(), "00", kFont, size);
         if (scaled) design_.scale(*node, 1);
         node->setColor(kBlack);
         return add(name, std::move(node), at, z, shown);
@@ -97,7 +97,7 @@ private:
 bool Play_Area::init() {
     if (!engine::Layer::init()) return false;
 
-    engine::Engine& eng = engine::Engine::get();
+    engine::Engine& eng = engine();
     const engine::Size visible = eng.visibleSize();
     Scale_X = visible.width / design::kWidth;
     Scale_Y = visible.height / design::kHeight;

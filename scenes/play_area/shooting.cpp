@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/engine/action.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "scenes/game_globals.h"
 #include "scenes/play_area/play_area.h"
@@ -48,7 +49,7 @@ void Fire_At(Play_Area& area, Direction d, engine::Touch& touch) {
         ++area.Negative_Count;
         area.Show_isNagative_Score(touch);
     }
-    Play_Effect("Shout_bulets.mp3");
+    Play_Effect(area.engine().audio(), "Shout_bulets.mp3");
     area.Fire[d]->setVisible(true);
     area.Fire[d]->runAction(engine::Blink::create(kFlashTime[d], kFlashBlinks));
     area.scheduleOnce(&Play_Area::Remove_Bolets, kFlashTime[d]);

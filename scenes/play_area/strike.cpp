@@ -68,7 +68,7 @@ void Play_Area::Call_Kild_Cops(float) {
     services::get().showFullScreenAd();
     Load_Best_Score();
     Cancel_Game_Timers();
-    engine::Engine::get().pause();
+    engine().pause();
     Clear_Field();
     Show_Score_Board();
 }

@@ -26,6 +26,7 @@ using app_testing::TempFolder;
 
 class ClaimingLayer : public engine::Layer {
 public:
+    using Layer::Layer;
     bool onTouchBegan(engine::Touch&) override { return true; }
 };
 
@@ -33,18 +34,18 @@ public:
 class TinyApp : public engine::Application {
 public:
     bool applicationDidFinishLaunching() override {
-        auto& eng = engine::Engine::get();
+        engine::Engine& eng = engine();
         if (!eng.hasSurface()) eng.createSurface("tiny");
-        auto scene = engine::Scene::create();
-        auto layer = std::make_unique<ClaimingLayer>();
+        auto scene = engine::Scene::create(eng);
+        auto layer = std::make_unique<ClaimingLayer>(eng);
         layer->init();
         layer->listenToTouches();
         scene->addChild(std::move(layer));
         eng.runWithScene(std::move(scene));
         return true;
     }
-    void applicationDidEnterBackground() override { engine::Engine::get().stopAnimation(); }
-    void applicationWillEnterForeground() override { engine::Engine::get().startAnimation(); }
+    void applicationDidEnterBackground() override { engine().stopAnimation(); }
+    void applicationWillEnterForeground() override { engine().startAnimation(); }
 };
 
 // The tiny application at a frame interval of its own.
@@ -52,7 +53,7 @@ class PacedApp : public TinyApp {
 public:
     explicit PacedApp(double interval) : interval_(interval) {}
     bool applicationDidFinishLaunching() override {
-        engine::Engine::get().setAnimationInterval(interval_);
+        engine().setAnimationInterval(interval_);
         return TinyApp::applicationDidFinishLaunching();
     }
 
@@ -64,7 +65,7 @@ private:
 class Stopwatch : public engine::Node {
 public:
     void fired(float) {
-        if (firedIn == 0) firedIn = engine::Engine::get().frameNumber();
+        if (firedIn == 0) firedIn = engine().frameNumber();
     }
     long firedIn = 0;
 };

@@ -41,6 +41,8 @@ class GameFixture : public ::testing::Test {
 protected:
     /// Builds the engine for a visible size and a settings file (empty: in memory).
     void start(engine::Size visible = {1024, 768}, const std::string& settingsPath = "", std::uint32_t seed = 1) {
+        // The old engine goes first: its nodes let go of its renderer, which the old platform owns.
+        eng.reset();
         platform = std::make_unique<engine::NullPlatform>(visible);
         declareImageSizes(platform->renderer(), VANTRELL_TEST_ASSETS);
         engine::EngineConfig config;
@@ -48,6 +50,7 @@ protected:
         config.seed = seed;
         eng = std::make_unique<engine::Engine>(*platform, config);
         eng->trace().captureTo(&trace);
+        recorded.serve(eng.get());
         services::install(&recorded);
         Is_Score = 0;
         Is_High_Score = 0;
@@ -61,6 +64,7 @@ protected:
     }
     void TearDown() override {
         eng.reset();
+        recorded.serve(nullptr);
         services::install(nullptr);
     }
 

@@ -181,7 +181,7 @@ TEST(Actions, CloneIsAFreshUnstartedCopy) {
 
 TEST_F(EngineTest, NodeRunsAndStopsItsActionsThroughTheEngine) {
     auto* layer = runProbeScene();
-    auto* sprite = layer->add(engine::Sprite::create("a.png"));
+    auto* sprite = layer->add(engine::Sprite::create(*eng, "a.png"));
     sprite->runAction(engine::MoveTo::create(1.0, {60, 0}));
     sprite->runAction(engine::FadeOut::create(1.0));
     EXPECT_EQ(sprite->runningActions(), 2);

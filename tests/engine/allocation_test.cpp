@@ -15,6 +15,7 @@ namespace {
 
 class Counting : public engine::Sprite {
 public:
+    using Sprite::Sprite;
     int calls = 0;
     void tick(float) { ++calls; }
 };
@@ -25,7 +26,7 @@ TEST_F(EngineTest, SteadyFramesAllocateNothing) {
     auto* layer = runProbeScene();
     std::vector<Counting*> tickers;
     for (int i = 0; i < 40; ++i) {
-        auto sprite = std::make_unique<Counting>();
+        auto sprite = std::make_unique<Counting>(*eng);
         sprite->setTexture(i % 2 ? "a.png" : "b.png");
         auto* raw = layer->add(std::move(sprite), i % 3 - 1);
         if (i < 15)

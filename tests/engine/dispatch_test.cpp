@@ -28,7 +28,7 @@ class ListenerStack : public EngineTest, public ::testing::WithParamInterface<St
 TEST_P(ListenerStack, TopmostListenerIsTriedFirst) {
     const StackCase& c = GetParam();
     Probe* lower = runProbeScene();
-    Probe* upper = eng->runningScene()->add(std::make_unique<Probe>());  // same z, added later: on top
+    Probe* upper = eng->runningScene()->add(std::make_unique<Probe>(*eng));  // same z, added later: on top
     lower->listen();
     upper->listen(c.upperClaims, c.upperSwallows);
     upper->setVisible(!c.upperHidden);
@@ -61,7 +61,7 @@ TEST_F(EngineTest, ListenersAreTriedInTheReverseOfTheWholeScenesDrawingOrder) {
         eng->touches().addListener(node, std::move(l));
     };
     Probe* a = runProbeScene();
-    Probe* b = eng->runningScene()->add(std::make_unique<Probe>());
+    Probe* b = eng->runningScene()->add(std::make_unique<Probe>(*eng));
     engine::Node* behindA = a->addChild(std::make_unique<engine::Node>(), -1);
     engine::Node* aboveA = a->addChild(std::make_unique<engine::Node>(), 1);
     listenAs(*a, "a");
@@ -76,7 +76,7 @@ TEST_F(EngineTest, ListenersAreTriedInTheReverseOfTheWholeScenesDrawingOrder) {
 
 TEST_F(EngineTest, SeveralTouchesAtOnceEachGoToTheirOwnClaimer) {
     Probe* left = runProbeScene();
-    Probe* right = eng->runningScene()->add(std::make_unique<Probe>());
+    Probe* right = eng->runningScene()->add(std::make_unique<Probe>(*eng));
     for (Probe* p : {left, right}) {
         const bool wantsRight = p == right;
         auto l = std::make_unique<engine::TouchListener>();
@@ -111,13 +111,13 @@ protected:
     void SetUp() override {
         layer = runProbeScene();
         layer->listen();
-        auto a = engine::MenuItem::create("item.png", "item.png", [this](engine::MenuItem&) { chosen.push_back("A"); });
-        auto b = engine::MenuItem::create("item.png", "item.png", [this](engine::MenuItem&) { chosen.push_back("B"); });
+        auto a = engine::MenuItem::create(*eng, "item.png", "item.png", [this](engine::MenuItem&) { chosen.push_back("A"); });
+        auto b = engine::MenuItem::create(*eng, "item.png", "item.png", [this](engine::MenuItem&) { chosen.push_back("B"); });
         a->setPosition(300, 140);
         b->setPosition(500, 140);
         itemA = a.get();
         itemB = b.get();
-        menu = layer->add(engine::Menu::create(std::move(a), std::move(b)), 20);
+        menu = layer->add(engine::Menu::create(*eng, std::move(a), std::move(b)), 20);
     }
     Probe* layer = nullptr;
     engine::Menu* menu = nullptr;
@@ -189,13 +189,13 @@ TEST_F(MenuTest, ItemShowsSelectedWhilePressedOverIt) {
 
 TEST_F(MenuTest, CallbackMayMakeANewMenuThatAnswersLaterTouches) {
     engine::Menu* second = nullptr;
-    auto open = engine::MenuItem::create("item.png", "item.png", [&](engine::MenuItem&) {
-        auto item = engine::MenuItem::create("item.png", "", [&](engine::MenuItem&) { chosen.push_back("new"); });
+    auto open = engine::MenuItem::create(*eng, "item.png", "item.png", [&](engine::MenuItem&) {
+        auto item = engine::MenuItem::create(*eng, "item.png", "", [&](engine::MenuItem&) { chosen.push_back("new"); });
         item->setPosition(100, 600);
-        second = layer->add(engine::Menu::create(std::move(item)), 30);
+        second = layer->add(engine::Menu::create(*eng, std::move(item)), 30);
     });
     open->setPosition(100, 400);
-    layer->add(engine::Menu::create(std::move(open)), 20);
+    layer->add(engine::Menu::create(*eng, std::move(open)), 20);
     tap(100, 400);
     frames(1);
     ASSERT_NE(second, nullptr);
@@ -211,12 +211,12 @@ TEST(MenuAlone, CallbackThatDestroysItsOwnMenuIsSafe) {
     platform.renderer().setImageSize("item.png", 80, 40);
     std::unique_ptr<engine::Menu> menu;
     int calls = 0;
-    auto item = engine::MenuItem::create("item.png", "item.png", [&](engine::MenuItem&) {
+    auto item = engine::MenuItem::create(eng, "item.png", "item.png", [&](engine::MenuItem&) {
         ++calls;
         menu.reset();
     });
     item->setPosition(50, 50);
-    menu = engine::Menu::create(std::move(item));
+    menu = engine::Menu::create(eng, std::move(item));
     engine::Menu& root = *menu;
     eng.touches().dispatch(root, {InputEvent::Kind::Began, 0, {50, 50}});
     eng.touches().dispatch(root, {InputEvent::Kind::Ended, 0, {50, 50}});
@@ -226,7 +226,7 @@ TEST(MenuAlone, CallbackThatDestroysItsOwnMenuIsSafe) {
 
 TEST_F(MenuTest, PauseStopsTimersAndActionsButNotTouchesOrMenus) {
     layer->schedule(&Probe::tick, 0.5);
-    auto* sprite = layer->add(engine::Sprite::create("b.png"));
+    auto* sprite = layer->add(engine::Sprite::create(*eng, "b.png"));
     sprite->runAction(engine::MoveTo::create(1.0, {60, 0}));
     frames(10);
     eng->pause();
@@ -250,7 +250,7 @@ TEST_F(MenuTest, PauseStopsTimersAndActionsButNotTouchesOrMenus) {
 /// A probe that says when it is destroyed.
 class Tracked : public Probe {
 public:
-    explicit Tracked(bool& destroyed) : destroyed_(destroyed) { setName("Tracked"); }
+    Tracked(engine::Engine& engine, bool& destroyed) : Probe(engine), destroyed_(destroyed) { setName("Tracked"); }
     ~Tracked() override { destroyed_ = true; }
 
 private:
@@ -259,14 +259,14 @@ private:
 
 TEST_F(EngineTest, ReplacingTheSceneAppliesAtTheNextFrameAndRemovesTheOldScenesTimersAndActions) {
     bool oldGone = false;
-    auto oldScene = engine::Scene::create();
-    auto* old = oldScene->add(std::make_unique<Tracked>(oldGone));
+    auto oldScene = engine::Scene::create(*eng);
+    auto* old = oldScene->add(std::make_unique<Tracked>(*eng, oldGone));
     eng->runWithScene(std::move(oldScene));
     old->schedule(&Probe::tick, 0.0);
     old->runAction(engine::MoveTo::create(10.0, {100, 100}));
 
-    auto newScene = engine::Scene::create();
-    auto* next = newScene->add(std::make_unique<Probe>());
+    auto newScene = engine::Scene::create(*eng);
+    auto* next = newScene->add(std::make_unique<Probe>(*eng));
     next->schedule(&Probe::tick, 0.0);  // made before it runs: counts from the frame it enters
 
     auto l = std::make_unique<engine::TouchListener>();
@@ -299,16 +299,16 @@ TEST_F(EngineTest, FadeRunsTheNewSceneFromItsFirstFrameAndDropsInputUntilItEnds)
         EXPECT_NEAR(platform.renderer.fills[0], opacity, 1.0);
     };
     bool oldGone = false;
-    auto oldScene = engine::Scene::create();
-    auto* old = oldScene->add(std::make_unique<Tracked>(oldGone));
-    old->add(engine::Sprite::create("a.png"));
+    auto oldScene = engine::Scene::create(*eng);
+    auto* old = oldScene->add(std::make_unique<Tracked>(*eng, oldGone));
+    old->add(engine::Sprite::create(*eng, "a.png"));
     eng->runWithScene(std::move(oldScene));
     old->schedule(&Probe::tick, 0.0);
     frames(3);
 
-    auto newScene = engine::Scene::create();
-    auto* next = newScene->add(std::make_unique<Probe>());
-    next->add(engine::Sprite::create("b.png"));
+    auto newScene = engine::Scene::create(*eng);
+    auto* next = newScene->add(std::make_unique<Probe>(*eng));
+    next->add(engine::Sprite::create(*eng, "b.png"));
     next->listen();
     next->scheduleOnce(&Probe::once, 0.5);
     eng->replaceScene(std::move(newScene), 1.0);
@@ -345,11 +345,11 @@ TEST_F(EngineTest, FadeRunsTheNewSceneFromItsFirstFrameAndDropsInputUntilItEnds)
 TEST_F(EngineTest, OnlyTheLastSceneAskedForInAFrameEnters) {
     Probe* first = runProbeScene();
     bool skippedGone = false;
-    auto skipped = engine::Scene::create();
-    skipped->add(std::make_unique<Tracked>(skippedGone));
+    auto skipped = engine::Scene::create(*eng);
+    skipped->add(std::make_unique<Tracked>(*eng, skippedGone));
     eng->replaceScene(std::move(skipped));
-    auto last = engine::Scene::create();
-    auto* lastLayer = last->add(std::make_unique<Probe>());
+    auto last = engine::Scene::create(*eng);
+    auto* lastLayer = last->add(std::make_unique<Probe>(*eng));
     eng->replaceScene(std::move(last));
     EXPECT_TRUE(skippedGone);
     EXPECT_EQ(eng->runningScene()->children().front().get(), first);

@@ -83,9 +83,9 @@ private:
 /// A layer that counts its timer calls and records its touches as "began 0" etc.
 class Probe : public engine::Layer {
 public:
-    Probe() { setName("Probe"); }
-    void tick(float) { ticks.push_back(engine::Engine::get().frameNumber()); }
-    void once(float) { onces.push_back(engine::Engine::get().frameNumber()); }
+    explicit Probe(engine::Engine& engine) : Layer(engine) { setName("Probe"); }
+    void tick(float) { ticks.push_back(engine().frameNumber()); }
+    void once(float) { onces.push_back(engine().frameNumber()); }
     void listen(bool claim = true, bool swallow = true) {
         auto l = std::make_unique<engine::TouchListener>();
         l->swallowTouches = swallow;
@@ -95,7 +95,7 @@ public:
         };
         l->onMoved = [this](engine::Touch& t) { touches.push_back("moved " + std::to_string(t.id)); };
         l->onEnded = [this](engine::Touch& t) { touches.push_back("ended " + std::to_string(t.id)); };
-        engine::Engine::get().touches().addListener(*this, std::move(l));
+        engine().touches().addListener(*this, std::move(l));
     }
     std::vector<long> ticks, onces;
     std::vector<std::string> touches;
@@ -112,8 +112,8 @@ protected:
 
     /// A scene holding one probe layer, run at once; returns the layer.
     Probe* runProbeScene() {
-        auto scene = engine::Scene::create();
-        Probe* probe = scene->add(std::make_unique<Probe>());
+        auto scene = engine::Scene::create(*eng);
+        Probe* probe = scene->add(std::make_unique<Probe>(*eng));
         eng->runWithScene(std::move(scene));
         return probe;
     }

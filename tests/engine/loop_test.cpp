@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine_test_support.h"
+#include "platform/engine/action.h"
 #include "platform/engine/log.h"
 
 using engine::InputEvent;
@@ -32,10 +33,10 @@ public:
     }
     bool applicationDidFinishLaunching() override {
         calls.push_back("launch");
-        auto& eng = engine::Engine::get();
+        engine::Engine& eng = engine();
         if (!eng.hasSurface()) eng.createSurface("Window");
-        auto scene = engine::Scene::create();
-        probe = scene->add(std::make_unique<Probe>());
+        auto scene = engine::Scene::create(eng);
+        probe = scene->add(std::make_unique<Probe>(eng));
         probe->schedule(&Probe::tick, 0.5);
         probe->listen();
         eng.runWithScene(std::move(scene));
@@ -43,11 +44,11 @@ public:
     }
     void applicationDidEnterBackground() override {
         calls.push_back("background");
-        engine::Engine::get().stopAnimation();
+        engine().stopAnimation();
     }
     void applicationWillEnterForeground() override {
         calls.push_back("foreground");
-        engine::Engine::get().startAnimation();
+        engine().startAnimation();
     }
     mutable Strings calls;
     Probe* probe = nullptr;
@@ -172,21 +173,37 @@ TEST_F(EngineTest, LogLinesAndAudioCallsBecomeTraceRecords) {
     EXPECT_NE(records("audio")[0].find("shot.wav"), std::string::npos);
 }
 
-TEST_F(EngineTest, CurrentIsTheNewestLiveEngineAndItsLogSinkFollows) {
-    EXPECT_EQ(engine::Engine::current(), eng.get());
+TEST_F(EngineTest, TheNewestLiveEngineTakesTheLogAndTheOlderOneGetsItBack) {
     {
         engine::NullPlatform otherPlatform;
         Strings otherTrace;
         engine::Engine other(otherPlatform, {});
         other.trace().captureTo(&otherTrace);
-        EXPECT_EQ(engine::Engine::current(), &other);
-        EXPECT_EQ(&engine::Engine::get(), &other);
         engine::log("to the newest");
         EXPECT_EQ(otherTrace, Strings{"0\tlog\tto the newest"});
     }
-    EXPECT_EQ(engine::Engine::current(), eng.get());
     engine::log("back to the first");
     EXPECT_EQ(records("log"), Strings{"0 back to the first"});
+}
+
+TEST_F(EngineTest, NodesServeTheEngineTheyWereMadeForWhateverEngineIsNewer) {
+    Probe* probe = runProbeScene();
+    engine::NullPlatform otherPlatform;
+    engine::Engine other(otherPlatform, {});
+    auto otherScene = engine::Scene::create(other);
+    Probe* stranger = otherScene->add(std::make_unique<Probe>(other));
+    other.runWithScene(std::move(otherScene));
+
+    probe->schedule(&Probe::tick, 0.5);
+    probe->runAction(engine::MoveTo::create(1.0, {10, 10}));
+    stranger->schedule(&Probe::tick, 0.25);
+    EXPECT_EQ(eng->scheduler().timerCount(), 1);
+    EXPECT_EQ(eng->scheduler().actionCount(), 1);
+    EXPECT_EQ(other.scheduler().timerCount(), 1);
+    EXPECT_EQ(other.scheduler().actionCount(), 0);
+    frames(30);
+    EXPECT_EQ(probe->ticks, (std::vector<long>{30}));
+    EXPECT_TRUE(stranger->ticks.empty()) << "the other engine ran no frame";
 }
 
 TEST(EngineServices, SettingsComeFromTheConfiguredFileAndRandomFromTheSeed) {

@@ -10,6 +10,7 @@
 #include "platform/engine/sprite.h"
 
 using engine_test::EngineTest;
+using engine_test::Probe;
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST(SceneGraph, DrawOrderIsByZOrderThenOrderAdded) {
 }
 
 TEST_F(EngineTest, BoundingBoxIsCentredAndScaledInTheParentsSpace) {
-    auto sprite = engine::Sprite::create("a.png");  // 100 x 50
+    auto sprite = engine::Sprite::create(*eng, "a.png");  // 100 x 50
     sprite->setPosition(200, 300);
     EXPECT_EQ(sprite->boundingBox(), (engine::Rect{{150, 275}, {100, 50}}));
     sprite->setScale(2.0f, 0.5f);
@@ -48,7 +49,7 @@ TEST_F(EngineTest, BoundingBoxIsCentredAndScaledInTheParentsSpace) {
 }
 
 TEST_F(EngineTest, BoundingBoxOfScaleZeroIsThePointAtThePosition) {
-    auto sprite = engine::Sprite::create("a.png");
+    auto sprite = engine::Sprite::create(*eng, "a.png");
     sprite->setPosition(512, 100);
     sprite->setScale(0.0f);
     const engine::Rect box = sprite->boundingBox();
@@ -58,15 +59,56 @@ TEST_F(EngineTest, BoundingBoxOfScaleZeroIsThePointAtThePosition) {
     EXPECT_FALSE(box.containsPoint({512, 99.99f}));
 }
 
-TEST(SceneGraphDeathTest, AnActionOrATimerWithNoEngineToRunItStopsADebugBuild) {
+// A node of no kind that needs an engine, with a timer of its own.
+class Loose : public engine::Node {
+public:
+    void tick(float) {}
+};
+
+TEST(SceneGraphDeathTest, AnActionOrATimerOfANodeWithNoEngineStopsADebugBuild) {
 #ifdef NDEBUG
     GTEST_SKIP() << "the check is an assertion: debug builds only";
 #else
-    engine_test::Probe probe;
-    EXPECT_DEATH(probe.runAction(engine::MoveTo::create(1.0, {1, 1})), "make the engine before");
-    EXPECT_DEATH(probe.schedule(&engine_test::Probe::tick, 0.5), "make the engine before");
-    EXPECT_DEATH(probe.scheduleOnce(&engine_test::Probe::once, 0.5), "make the engine before");
+    Loose loose;
+    EXPECT_DEATH(loose.runAction(engine::MoveTo::create(1.0, {1, 1})), "make the node for one");
+    EXPECT_DEATH(loose.schedule(&Loose::tick, 0.5), "make the node for one");
+    EXPECT_DEATH(loose.scheduleOnce(&Loose::tick, 0.5), "make the node for one");
 #endif
+}
+
+TEST(SceneGraphDeathTest, ATreeOfOneEngineCannotTakeANodeOfAnother) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is an assertion: debug builds only";
+#else
+    engine::NullPlatform platform;
+    engine::Engine first(platform, {});
+    engine::Engine second(platform, {});
+    auto scene = engine::Scene::create(first);
+    EXPECT_DEATH(scene->add(engine::Scene::create(second)), "cannot join the tree of another");
+    auto holder = std::make_unique<Loose>();  // no engine of its own, holding one of the second's
+    holder->add(engine::Scene::create(second));
+    EXPECT_DEATH(scene->add(std::move(holder)), "cannot join the tree of another");
+#endif
+}
+
+TEST_F(EngineTest, ANodeTakesItsEngineFromTheTreeItJoinsAtAnyDepth) {
+    auto top = std::make_unique<Loose>();
+    Loose* middle = top->add(std::make_unique<Loose>());
+    Loose* leaf = middle->add(std::make_unique<Loose>());
+    EXPECT_FALSE(leaf->hasEngine());
+
+    Probe* probe = runProbeScene();
+    probe->add(std::move(top));
+    ASSERT_TRUE(leaf->hasEngine());
+    EXPECT_EQ(&leaf->engine(), eng.get());
+    leaf->schedule(&Loose::tick, 0.5);
+    leaf->runAction(engine::MoveTo::create(0.5, {7, 7}));
+    EXPECT_EQ(eng->scheduler().timerCount(), 1);
+    frames(30);
+    EXPECT_EQ(leaf->position(), (engine::Vec2{7, 7}));
+    auto late = std::make_unique<Loose>();
+    Loose* lateRaw = middle->add(std::move(late));
+    EXPECT_EQ(&lateRaw->engine(), eng.get()) << "a node added later to an adopted tree";
 }
 
 TEST(SceneGraph, ContainsPointCountsTheEdgesAsInside) {
@@ -88,13 +130,13 @@ protected:
 TEST_F(SmallScreen, VisibleSizeComesFromTheSurfaceWithTheOriginAtTheLowerLeft) {
     EXPECT_EQ(eng->visibleSize(), (engine::Size{480, 320}));
     EXPECT_EQ(platform.renderer.viewSize, (engine::Size{480, 320}));
-    auto scene = engine::Scene::create();
-    auto* layer = scene->add(std::make_unique<engine::Layer>());
+    auto scene = engine::Scene::create(*eng);
+    auto* layer = scene->add(std::make_unique<engine::Layer>(*eng));
     EXPECT_EQ(layer->contentSize(), (engine::Size{480, 320}));
     EXPECT_EQ(scene->contentSize(), (engine::Size{480, 320}));
 
     // A sprite's position is its centre: one at the origin covers the lower-left corner.
-    auto* sprite = layer->add(engine::Sprite::create("b.png"));  // 20 x 20
+    auto* sprite = layer->add(engine::Sprite::create(*eng, "b.png"));  // 20 x 20
     sprite->setPosition(0, 0);
     eng->runWithScene(std::move(scene));
     frames(1);
@@ -111,25 +153,25 @@ TEST(SceneGraph, VisibleSizeWithoutASurfaceIsThePlatformDefault) {
 }
 
 TEST_F(EngineTest, ChildrenOfOriginNodesAndOfSpritesArePlacedFromTheRightPoint) {
-    auto scene = engine::Scene::create();
-    auto* layer = scene->add(std::make_unique<engine::Layer>());
+    auto scene = engine::Scene::create(*eng);
+    auto* layer = scene->add(std::make_unique<engine::Layer>(*eng));
     layer->setPosition(5, 5);  // a layer's position is its origin
 
-    auto* sprite = layer->add(engine::Sprite::create("a.png"));  // 100 x 50
+    auto* sprite = layer->add(engine::Sprite::create(*eng, "a.png"));  // 100 x 50
     sprite->setPosition(200, 100);
     sprite->setScale(2.0f);
     // A sprite's children are placed from its lower-left corner, in its scaled space.
-    auto* child = sprite->add(engine::Sprite::create("b.png"));
+    auto* child = sprite->add(engine::Sprite::create(*eng, "b.png"));
     child->setPosition(10, 10);
     const engine::Vec2 childCentre = child->nodeToWorld().apply({10, 10});  // the centre of its 20 x 20
     EXPECT_EQ(childCentre, (engine::Vec2{5 + 100 + 20, 5 + 50 + 20}));
     EXPECT_EQ(child->worldToNode(childCentre), (engine::Vec2{10, 10}));
 
     // Menu items are placed from the menu's origin.
-    auto item = engine::MenuItem::create("item.png", "item.png");
+    auto item = engine::MenuItem::create(*eng, "item.png", "item.png");
     item->setPosition(300, 140);
     auto* itemRaw = item.get();
-    auto* menu = layer->add(engine::Menu::create(std::move(item)));
+    auto* menu = layer->add(engine::Menu::create(*eng, std::move(item)));
     menu->setPosition(2, 5);
     EXPECT_EQ(itemRaw->nodeToWorld().apply({40, 20}), (engine::Vec2{5 + 302, 5 + 145}));
     EXPECT_EQ(menu->itemAt({302, 145}), itemRaw) << "itemAt takes a point in the menu's parent space";
@@ -147,9 +189,9 @@ TEST_F(EngineTest, TheTraceKnowsASceneByItsNameOrItsLayersName) {
                           {"", nullptr, "Scene"}};
     long frame = 0;
     for (const Case& c : cases) {
-        auto scene = engine::Scene::create();
+        auto scene = engine::Scene::create(*eng);
         scene->setName(c.scene);
-        if (c.layer) scene->add(std::make_unique<engine::Layer>())->setName(c.layer);
+        if (c.layer) scene->add(std::make_unique<engine::Layer>(*eng))->setName(c.layer);
         eng->replaceScene(std::move(scene));
         frames();
         ++frame;
@@ -168,18 +210,18 @@ TEST_F(EngineTest, VisibleInTreeNeedsEveryAncestorVisible) {
 }
 
 TEST_F(EngineTest, DrawingFollowsZOrderAndSkipsHiddenSubtreesAndTransparentNodes) {
-    auto scene = engine::Scene::create();
-    auto* layer = scene->add(std::make_unique<engine::Layer>());
-    auto* parent = layer->add(engine::Sprite::create("a.png"), 1);
-    parent->add(engine::Sprite::create("b.png"), -1);
-    parent->add(engine::Sprite::create("item.png"), 0);
-    auto* hidden = layer->add(engine::Sprite::create("a.png"), 2);
-    hidden->add(engine::Sprite::create("b.png"));
+    auto scene = engine::Scene::create(*eng);
+    auto* layer = scene->add(std::make_unique<engine::Layer>(*eng));
+    auto* parent = layer->add(engine::Sprite::create(*eng, "a.png"), 1);
+    parent->add(engine::Sprite::create(*eng, "b.png"), -1);
+    parent->add(engine::Sprite::create(*eng, "item.png"), 0);
+    auto* hidden = layer->add(engine::Sprite::create(*eng, "a.png"), 2);
+    hidden->add(engine::Sprite::create(*eng, "b.png"));
     hidden->setVisible(false);
-    auto* clear = layer->add(engine::Sprite::create("item.png"), 3);
+    auto* clear = layer->add(engine::Sprite::create(*eng, "item.png"), 3);
     clear->setOpacity(0);
-    clear->add(engine::Sprite::create("b.png"));
-    auto* squashed = layer->add(engine::Sprite::create("b.png"), 4);
+    clear->add(engine::Sprite::create(*eng, "b.png"));
+    auto* squashed = layer->add(engine::Sprite::create(*eng, "b.png"), 4);
     squashed->setScale(0.0f);
     eng->runWithScene(std::move(scene));
     frames(1);
@@ -194,7 +236,7 @@ TEST_F(EngineTest, DrawingFollowsZOrderAndSkipsHiddenSubtreesAndTransparentNodes
 }
 
 TEST_F(EngineTest, SpriteChangesImageAndItsSize) {
-    auto sprite = engine::Sprite::create("a.png");
+    auto sprite = engine::Sprite::create(*eng, "a.png");
     EXPECT_EQ(sprite->contentSize(), (engine::Size{100, 50}));
     sprite->setTexture("b.png");
     EXPECT_EQ(sprite->imageFile(), "b.png");
@@ -202,19 +244,19 @@ TEST_F(EngineTest, SpriteChangesImageAndItsSize) {
 }
 
 TEST_F(EngineTest, ImagesLoadOnceAndAMissingOneIsLoggedOnceAndDrawnAsAPlaceholder) {
-    auto first = engine::Sprite::create("a.png");
-    auto second = engine::Sprite::create("a.png");
+    auto first = engine::Sprite::create(*eng, "a.png");
+    auto second = engine::Sprite::create(*eng, "a.png");
     EXPECT_EQ(platform.renderer.loads, 1);
 
-    auto missing = engine::Sprite::create("nope.png");
-    auto again = engine::Sprite::create("nope.png");
+    auto missing = engine::Sprite::create(*eng, "nope.png");
+    auto again = engine::Sprite::create(*eng, "nope.png");
     EXPECT_EQ(missing->contentSize(), (engine::Size{64, 64}));
     EXPECT_EQ(records("log"), std::vector<std::string>{"0 missing image: nope.png"});
 }
 
 TEST_F(EngineTest, LabelRendersOnlyWhenItsTextChangesAndDrawsInItsColour) {
     auto* layer = runProbeScene();
-    auto* label = layer->add(engine::Label::create("12", "font.ttf", 20));
+    auto* label = layer->add(engine::Label::create(*eng, "12", "font.ttf", 20));
     EXPECT_EQ(platform.renderer.texts, 1);
     EXPECT_EQ(label->contentSize(), (engine::Size{20, 20}));
     label->setString("12");

@@ -71,7 +71,7 @@ TEST_F(EngineTest, FiveSecondTimerFiresOnUpdate300) {
 
 TEST_F(EngineTest, TimersAreKnownByTargetAndMember) {
     Probe* a = runProbeScene();
-    Probe* b = eng->runningScene()->add(std::make_unique<Probe>());
+    Probe* b = eng->runningScene()->add(std::make_unique<Probe>(*eng));
     a->schedule(&Probe::tick, 0.5);
     a->schedule(&Probe::once, 0.5);
     b->schedule(&Probe::tick, 0.5);
@@ -89,14 +89,15 @@ TEST_F(EngineTest, TimersAreKnownByTargetAndMember) {
 // Cancels a victim's timer from its own timer callback.
 class Canceller : public Probe {
 public:
+    using Probe::Probe;
     Probe* victim = nullptr;
     void cancelVictim(float) { victim->unschedule(&Probe::tick); }
 };
 
 TEST_F(EngineTest, TimerCancelledByAnEarlierCallbackInTheSameUpdateNeverFires) {
-    auto scene = engine::Scene::create();
-    auto* canceller = scene->add(std::make_unique<Canceller>());
-    canceller->victim = scene->add(std::make_unique<Probe>());
+    auto scene = engine::Scene::create(*eng);
+    auto* canceller = scene->add(std::make_unique<Canceller>(*eng));
+    canceller->victim = scene->add(std::make_unique<Probe>(*eng));
     eng->runWithScene(std::move(scene));
     canceller->scheduleOnce(&Canceller::cancelVictim, 0.5);
     canceller->victim->schedule(&Probe::tick, 0.5);  // due in the same update, after the canceller
@@ -120,6 +121,7 @@ TEST_F(EngineTest, RepeatingTimerKeepsTheRemainderAndFiresAtMostOncePerUpdate) {
 // Records, when its timer fires, where a sprite stands and whether its action still runs.
 class Watcher : public Probe {
 public:
+    using Probe::Probe;
     engine::Node* watched = nullptr;
     engine::Vec2 seen{-1, -1};
     int actionsSeen = -1;
@@ -130,9 +132,9 @@ public:
 };
 
 TEST_F(EngineTest, ActionAndTimerOfEqualLengthEndInTheSameUpdateActionFirst) {
-    auto scene = engine::Scene::create();
-    auto* watcher = scene->add(std::make_unique<Watcher>());
-    watcher->watched = watcher->add(engine::Sprite::create("b.png"));
+    auto scene = engine::Scene::create(*eng);
+    auto* watcher = scene->add(std::make_unique<Watcher>(*eng));
+    watcher->watched = watcher->add(engine::Sprite::create(*eng, "b.png"));
     eng->runWithScene(std::move(scene));
 
     watcher->watched->runAction(engine::MoveTo::create(0.5, {100, 0}));
@@ -148,21 +150,22 @@ TEST_F(EngineTest, ActionAndTimerOfEqualLengthEndInTheSameUpdateActionFirst) {
 // From a timer callback, starts a 0 s timer and a 0 s action: both wait for the next update.
 class Starter : public Probe {
 public:
+    using Probe::Probe;
     engine::Node* mover = nullptr;
     void start(float) {
         scheduleOnce(&Probe::once, 0.0);
         mover->runAction(engine::MoveTo::create(0.0, {5, 5}));
     }
     void again(float) {
-        ticks.push_back(engine::Engine::get().frameNumber());
+        ticks.push_back(engine().frameNumber());
         if (ticks.size() < 3) scheduleOnce(&Starter::again, 0.5);
     }
 };
 
 TEST_F(EngineTest, TimersAndActionsAddedDuringAnUpdateFirstCountInTheNext) {
-    auto scene = engine::Scene::create();
-    auto* starter = scene->add(std::make_unique<Starter>());
-    starter->mover = starter->add(engine::Sprite::create("b.png"));
+    auto scene = engine::Scene::create(*eng);
+    auto* starter = scene->add(std::make_unique<Starter>(*eng));
+    starter->mover = starter->add(engine::Sprite::create(*eng, "b.png"));
     eng->runWithScene(std::move(scene));
     starter->scheduleOnce(&Starter::start, 0.0);
     frames(1);
@@ -174,8 +177,8 @@ TEST_F(EngineTest, TimersAndActionsAddedDuringAnUpdateFirstCountInTheNext) {
 }
 
 TEST_F(EngineTest, OneShotTimerMayScheduleItselfAgainFromItsCallback) {
-    auto scene = engine::Scene::create();
-    auto* starter = scene->add(std::make_unique<Starter>());
+    auto scene = engine::Scene::create(*eng);
+    auto* starter = scene->add(std::make_unique<Starter>(*eng));
     eng->runWithScene(std::move(scene));
     starter->scheduleOnce(&Starter::again, 0.5);
     frames(200);
@@ -183,8 +186,8 @@ TEST_F(EngineTest, OneShotTimerMayScheduleItselfAgainFromItsCallback) {
 }
 
 TEST_F(EngineTest, TimersOfNodesOutsideTheRunningSceneDoNotAdvance) {
-    auto waiting = engine::Scene::create();
-    Probe* probe = waiting->add(std::make_unique<Probe>());
+    auto waiting = engine::Scene::create(*eng);
+    Probe* probe = waiting->add(std::make_unique<Probe>(*eng));
     probe->schedule(&Probe::tick, 0.5);
     frames(60);  // no scene runs yet
     EXPECT_TRUE(probe->ticks.empty());
@@ -196,13 +199,14 @@ TEST_F(EngineTest, TimersOfNodesOutsideTheRunningSceneDoNotAdvance) {
 // A callback that destroys another target, as a node's destructor would.
 class Destroyer : public Probe {
 public:
+    using Probe::Probe;
     std::unique_ptr<Probe> victim;
     void destroy(float) { victim.reset(); }
 };
 
 TEST_F(EngineTest, TargetDestroyedDuringAnUpdateIsSafe) {
-    Destroyer destroyer;
-    destroyer.victim = std::make_unique<Probe>();
+    Destroyer destroyer(*eng);
+    destroyer.victim = std::make_unique<Probe>(*eng);
     destroyer.scheduleOnce(&Destroyer::destroy, 0.0);
     destroyer.victim->schedule(&Probe::tick, 0.0);
     destroyer.victim->runAction(engine::MoveTo::create(1.0, {1, 1}));
@@ -219,7 +223,7 @@ TEST_F(EngineTest, SecondsToNextTimerCountsOnlyActiveTimers) {
     EXPECT_GT(eng->scheduler().secondsToNextTimer({}), 1e6);
     probe->schedule(&Probe::tick, 0.5);
     probe->scheduleOnce(&Probe::once, 2.0);
-    Probe outside;
+    Probe outside(*eng);
     outside.scheduleOnce(&Probe::once, 0.1);
     frames(15);
     const auto active = [&](const engine::Node& n) { return n.scene() == eng->runningScene(); };
@@ -230,10 +234,10 @@ TEST_F(EngineTest, TheEngineWaitsOnlyForTheRunningScenesTimersAndForNoneWhilePau
     Probe* probe = runProbeScene();
     EXPECT_EQ(eng->secondsToNextTimer(), engine::Scheduler::kNoTimer);
     probe->scheduleOnce(&Probe::once, 2.0);
-    auto waiting = engine::Scene::create();
-    Probe* next = waiting->add(std::make_unique<Probe>());
+    auto waiting = engine::Scene::create(*eng);
+    Probe* next = waiting->add(std::make_unique<Probe>(*eng));
     next->scheduleOnce(&Probe::once, 0.1);  // a scene made but not yet running
-    Probe outside;
+    Probe outside(*eng);
     outside.scheduleOnce(&Probe::once, 0.2);
     frames(30);
     EXPECT_NEAR(eng->secondsToNextTimer(), 1.5, 1e-9);

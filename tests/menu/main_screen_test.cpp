@@ -165,7 +165,7 @@ TEST_F(MainScreenTest, ANewMenuShowsMuteWhileTheSoundIsOff) {
     launch();
     MUSIC = 0;
     const std::size_t mark = trace.size();
-    auto scene = MainScreen::createScene();
+    auto scene = MainScreen::createScene(*eng);
     ASSERT_EQ(scene->children().size(), 1u);
     auto* again = dynamic_cast<MainScreen*>(scene->children().front().get());
     ASSERT_NE(again, nullptr);

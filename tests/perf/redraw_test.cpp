@@ -13,6 +13,7 @@ using engine_test::EngineTest;
 
 class Ticking : public engine::Sprite {
 public:
+    using Sprite::Sprite;
     void tick(float) { ++calls; }
     int calls = 0;
 };
@@ -21,9 +22,9 @@ class Redraw : public EngineTest {
 protected:
     void SetUp() override {
         auto* layer = runProbeScene();
-        shown = layer->add(std::make_unique<Ticking>());
+        shown = layer->add(std::make_unique<Ticking>(*eng));
         shown->setTexture("a.png");
-        hidden = layer->add(std::make_unique<Ticking>());
+        hidden = layer->add(std::make_unique<Ticking>(*eng));
         hidden->setTexture("b.png");
         hidden->setVisible(false);
         eng->frame(engine_test::kFrame, {}, true);

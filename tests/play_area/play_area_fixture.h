@@ -22,7 +22,7 @@ protected:
     Play_Area& play(engine::Size visible = {1024, 768}) {
         start(visible);
         if (!eng->hasSurface()) eng->createSurface("My Game");
-        eng->runWithScene(Play_Area::createScene());
+        eng->runWithScene(Play_Area::createScene(*eng));
         firstUpdate = eng->frameNumber() + 1;
         Play_Area* area = layer<Play_Area>();
         EXPECT_NE(area, nullptr) << "Play_Area::createScene gave no play area";

@@ -47,14 +47,14 @@ TEST_F(ScreenUp, AGameIsInPlayPausedOrOverAndAnEnginePauseAloneIsNoPauseMenu) {
 TEST_F(ScreenUp, TheMenuIsTheMenuAndAnEmptySceneIsNoScreen) {
     start();
     eng->createSurface("My Game");
-    eng->runWithScene(MainScreen::createScene());
+    eng->runWithScene(MainScreen::createScene(*eng));
     const app::Screen menu = app::screenUp(*eng);
     EXPECT_EQ(menu.kind, Kind::Menu);
     ASSERT_NE(menu.menu, nullptr);
     EXPECT_EQ(menu.layer, static_cast<const engine::Node*>(menu.menu));
     EXPECT_EQ(menu.game, nullptr);
 
-    eng->replaceScene(engine::Scene::create());
+    eng->replaceScene(engine::Scene::create(*eng));
     frames();
     const app::Screen none = app::screenUp(*eng);
     EXPECT_EQ(none.kind, Kind::None);

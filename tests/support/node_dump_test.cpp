@@ -27,21 +27,21 @@ protected:
 };
 
 TEST_F(NodeDump, EachNodeHasItsFieldsInOrderAndItsChildrenNested) {
-    auto scene = engine::Scene::create();
-    auto* layer = scene->add(std::make_unique<engine::Layer>());
+    auto scene = engine::Scene::create(eng);
+    auto* layer = scene->add(std::make_unique<engine::Layer>(eng));
     layer->setName("MainScreen");
 
-    auto* cop = layer->add(engine::Sprite::create("cop.png"), 2);
+    auto* cop = layer->add(engine::Sprite::create(eng, "cop.png"), 2);
     cop->setName("Cop_Pose[Left_up]");
     cop->setPosition(512.5f, 0.1f);
     cop->setScale(1.5f, 0.75f);
     cop->setVisible(false);
     cop->setOpacity(128);
 
-    auto* score = layer->add(engine::Label::create("05", "missing_font.ttf", 30), -1);
+    auto* score = layer->add(engine::Label::create(eng, "05", "missing_font.ttf", 30), -1);
     score->setName("Score_Label");
 
-    auto menu = engine::Menu::create(engine::MenuItem::create("play.png", "play_down.png"));
+    auto menu = engine::Menu::create(eng, engine::MenuItem::create(eng, "play.png", "play_down.png"));
     menu->children().front()->setName("Play_Item");
     layer->add(std::move(menu))->setName("Menu");
 

@@ -53,6 +53,7 @@ protected:
 
 TEST_F(ServicesWithEngine, RecordingKeepsEachCallAndTracesTheSameFields) {
     services::RecordingServices recording;
+    recording.serve(&eng);
     std::vector<std::string> expected;
     for (const auto& call : kCalls) {
         call.make(recording);
@@ -64,6 +65,7 @@ TEST_F(ServicesWithEngine, RecordingKeepsEachCallAndTracesTheSameFields) {
 
 TEST_F(ServicesWithEngine, DesktopTracesEachCallAndShareFillsTheClipboard) {
     services::DesktopServices desktop;
+    desktop.serve(&eng);
     std::vector<std::string> expected;
     for (const auto& call : kCalls) {
         call.make(desktop);
@@ -75,6 +77,7 @@ TEST_F(ServicesWithEngine, DesktopTracesEachCallAndShareFillsTheClipboard) {
 
 TEST_F(ServicesWithEngine, DesktopShareSaysWhetherTheLinkReachedTheClipboard) {
     services::DesktopServices desktop;
+    desktop.serve(&eng);
     for (const bool works : {true, false}) {
         platform.clipboardWorks = works;
         LogCapture log;
@@ -87,14 +90,16 @@ TEST_F(ServicesWithEngine, DesktopShareSaysWhetherTheLinkReachedTheClipboard) {
     }
 }
 
-TEST(Services, DesktopWritesOneLogLinePerCallEvenWithoutAnEngine) {
-    ASSERT_EQ(engine::Engine::current(), nullptr);
+TEST_F(ServicesWithEngine, AServiceServingNoEngineTracesNothingAndStillLogsEachCall) {
     services::DesktopServices desktop;
+    platform.clipboardWorks = true;
     for (const auto& call : kCalls) {
         LogCapture log;
         call.make(desktop);
         EXPECT_EQ(log.lines.size(), 1u) << call.fields;
     }
+    EXPECT_TRUE(serviceRecords().empty()) << "a live engine is not one the service serves";
+    EXPECT_EQ(platform.clipboard, "") << "nor is its clipboard";
 }
 
 TEST(Services, TheInstalledServiceIsUsedUntilItIsRemoved) {
