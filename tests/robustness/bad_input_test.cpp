@@ -5,7 +5,6 @@
 // sound, no audio device. The game plays on, says what is wrong in one log line,
 // and keeps the best score it makes.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "tests/app/run_program.h"
 #include "tests/app/temp_folder.h"
 
 namespace {
@@ -87,13 +87,10 @@ struct Outcome {
 };
 
 /// Runs the built program and reads its trace. `prefix` goes before the program (an env call, say).
-Outcome runProgram(const TempFolder& dir, const std::string& args, const std::string& prefix = "") {
+Outcome runTraced(const TempFolder& dir, const std::string& args, const std::string& prefix = "") {
     const std::string trace = dir / "trace.txt";
-    const std::string command = "cd '" + dir.path().string() + "' && " + prefix + "'" VANTRELL_PROGRAM "' " + args +
-                                " --trace '" + trace + "' >/dev/null 2>&1";
-    const int raw = std::system(command.c_str());
     Outcome run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.status = app_testing::runProgram(dir, args + " --trace '" + trace + "'", prefix).status;
     std::string text = readText(trace);
     std::size_t start = 0;
     bool game = false;
@@ -171,7 +168,7 @@ TEST(BadRunTime, ADamagedOrUnusableSettingsFileIsSaidOnceAndTheGamePlaysAndSaves
         }
         TempFolder dir("bad-settings");
         const std::string settings = row.prepare(dir);
-        const Outcome run = runProgram(dir, kPlay + " --settings '" + settings + "'");
+        const Outcome run = runTraced(dir, kPlay + " --settings '" + settings + "'");
         EXPECT_EQ(run.status, 0);
         EXPECT_TRUE(run.played) << "no game was played and scored";
         EXPECT_EQ(linesWith(run, row.logged), 1) << "one log line says what is wrong";
@@ -199,7 +196,7 @@ void expectPlaysOn(const AssetRow& row, const std::string& args, const std::stri
     if (row.file && row.corrupt) writeText(dir / ("assets/" + std::string(row.file)), "not an image at all");
     else if (row.file) fs::remove(dir.path() / "assets" / row.file);
 
-    const Outcome run = runProgram(dir, args + " --autoplay=100 --seed 1 --assets assets --settings settings.json",
+    const Outcome run = runTraced(dir, args + " --autoplay=100 --seed 1 --assets assets --settings settings.json",
                                    "env " + row.env + runner);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.played) << "no game was played and scored";

@@ -30,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using app_testing::Outcome;
 using app_testing::readText;
+using app_testing::RunningGame;
 using app_testing::TempFolder;
 using app_testing::waitFor;
 using app_testing::writeText;
@@ -53,14 +54,10 @@ TEST(TwoCopies, ASecondCopyOnTheSameSettingsIsRefusedAndTouchesNothing) {
     const std::string saved = R"({"Is_High_Score": 500, "isRunMoreThanOnce": true})";
     writeText(settings, saved);
 
-    const pid_t first = ::fork();
-    ASSERT_GE(first, 0);
-    if (first == 0) {
-        ::execl(VANTRELL_PROGRAM, VANTRELL_PROGRAM, "--headless", "--autoplay=100", "--seed", "2", "--frames",
-                "100000000", "--settings", settings.c_str(), "--trace", (dir / "first.txt").c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    // Stopped when it goes out of scope, so a failed assertion leaves no copy playing.
+    RunningGame first(dir, {"--headless", "--autoplay=100", "--seed", "2", "--frames", "100000000", "--settings",
+                            "settings.json", "--trace", "first.txt"});
+    ASSERT_GT(first.pid(), 0);
     // Its trace is opened after its lock is taken: once the trace has a line, the lock is held.
     const bool held = waitFor([&] { return !readText(dir / "first.txt").empty(); }, std::chrono::seconds(10));
     EXPECT_EQ(engine::SettingsLock(settings).state(), engine::SettingsLock::State::HeldElsewhere);
@@ -80,9 +77,8 @@ TEST(TwoCopies, ASecondCopyOnTheSameSettingsIsRefusedAndTouchesNothing) {
     const Outcome separate = runWithTimeLimit(dir, "--headless --frames 30 --settings other.json");
     EXPECT_EQ(separate.status, 0) << "a copy on another settings file runs beside it: " << separate.errors;
 
-    ASSERT_EQ(::kill(first, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    ASSERT_EQ(::kill(first.pid(), SIGKILL), 0);
+    first.stop();  // reaps the killed copy
     EXPECT_GE(savedBest(settings), 500) << "the first copy's best is intact";
     const Outcome after = runWithTimeLimit(dir, "--headless --frames 30 --settings settings.json");
     EXPECT_EQ(after.status, 0) << "the killed copy's lock is gone: " << after.errors;
