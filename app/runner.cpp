@@ -9,13 +9,14 @@
 #include "app/autoplay.h"
 #include "app/monkey.h"
 #include "app/replay_source.h"
-#include "app/window_icon.h"
 #include "platform/engine/node_dump.h"
 #include "platform/engine/replay.h"
 #include "platform/engine/sdl/sdl_folders.h"
 #include "platform/engine/sdl/sdl_platform.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/engine/sdl/sdl_web.h"
+#else
+#include "app/window_icon.h"
 #endif
 
 namespace app {
@@ -56,7 +57,9 @@ engine::sdl::PlatformOptions platformOptions(const Options& options) {
     // The title bar and the dock show the game's own name and icon; the class matches the launcher entry.
     out.windowTitle = "Vantrell";
     out.windowClass = "vantrell";
+#ifndef __EMSCRIPTEN__
     out.windowIconPng = std::string(windowIconPng());
+#endif
     // Only a screenshot reads a shown frame back; without one the GPU path skips the copy that allows it.
     out.readableFrames = !options.screenshots.empty();
     return out;
