@@ -1,7 +1,6 @@
 #include "platform/engine/engine.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 #include "platform/engine/log.h"
