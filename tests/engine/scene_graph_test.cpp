@@ -106,9 +106,8 @@ TEST_F(EngineTest, ANodeTakesItsEngineFromTheTreeItJoinsAtAnyDepth) {
     EXPECT_EQ(eng->scheduler().timerCount(), 1);
     frames(30);
     EXPECT_EQ(leaf->position(), (engine::Vec2{7, 7}));
-    auto late = std::make_unique<Loose>();
-    Loose* lateRaw = middle->add(std::move(late));
-    EXPECT_EQ(&lateRaw->engine(), eng.get()) << "a node added later to an adopted tree";
+    Loose* late = middle->add(std::make_unique<Loose>());
+    EXPECT_EQ(&late->engine(), eng.get()) << "a node added later to an adopted tree";
 }
 
 TEST(SceneGraph, ContainsPointCountsTheEdgesAsInside) {
