@@ -221,8 +221,8 @@ void SdlRenderer::endFrame() {
     } else {
         --first;
     }
-    // The field's pictures stay inside it (robbers waiting beyond its edges stay
-    // unseen); a fade covers the margins too.
+    // The field's pictures stay inside it (whatever a scene places beyond its edges
+    // stays unseen); a fade covers the margins too.
     bool clipped = false;
     for (std::size_t i = first; i < commands_.size(); ++i) {
         const bool clip = margins && commands_[i].texture != 0;
