@@ -59,7 +59,8 @@ void Play_Area::Pause_Game() {
     Restart_Btn = restart.get();
     Home_Btn = home.get();
 
-    auto menu = engine::Menu::create(engine(), std::move(title), std::move(resume), std::move(restart), std::move(home));
+    auto menu =
+        engine::Menu::create(engine(), std::move(title), std::move(resume), std::move(restart), std::move(home));
     menu->setName("Pause_Menu");
     design.place(*menu, kPauseMenuAt.x, kPauseMenuAt.y);
     Pause_Menu = add(std::move(menu), kPauseMenuZ);

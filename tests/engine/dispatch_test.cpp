@@ -111,8 +111,10 @@ protected:
     void SetUp() override {
         layer = runProbeScene();
         layer->listen();
-        auto a = engine::MenuItem::create(*eng, "item.png", "item.png", [this](engine::MenuItem&) { chosen.push_back("A"); });
-        auto b = engine::MenuItem::create(*eng, "item.png", "item.png", [this](engine::MenuItem&) { chosen.push_back("B"); });
+        auto a = engine::MenuItem::create(*eng, "item.png", "item.png",
+                                          [this](engine::MenuItem&) { chosen.push_back("A"); });
+        auto b = engine::MenuItem::create(*eng, "item.png", "item.png",
+                                          [this](engine::MenuItem&) { chosen.push_back("B"); });
         a->setPosition(300, 140);
         b->setPosition(500, 140);
         itemA = a.get();
