@@ -13,7 +13,7 @@
 #include "app/runner.h"
 #include "platform/engine/replay.h"
 #include "scenes/play_area/play_area.h"
-#include "temp_folder.h"
+#include "tests/helpers/temp_folder.h"
 
 namespace {
 

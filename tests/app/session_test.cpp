@@ -16,7 +16,7 @@
 #include "platform/engine/layer.h"
 #include "platform/engine/replay.h"
 #include "platform/engine/scene.h"
-#include "temp_folder.h"
+#include "tests/helpers/temp_folder.h"
 
 namespace {
 

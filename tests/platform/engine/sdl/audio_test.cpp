@@ -1,0 +1,100 @@
+// SDL_mixer audio on SDL's dummy device (no sound card needed): effects load
+// once, missing files are logged once and skipped, no device means silence.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/engine/log.h"
+#include "platform/engine/sdl/sdl_audio.h"
+#include "tests/helpers/frame_probe.h"
+
+namespace {
+
+/// Writes a second of 16-bit mono silence as a WAV file.
+void writeWav(const std::string& path, int samples = 44100) {
+    auto le32 = [](std::ofstream& out, std::uint32_t v) { for (int i = 0; i < 4; ++i) out.put(char(v >> (8 * i) & 0xFF)); };
+    auto le16 = [](std::ofstream& out, std::uint16_t v) { out.put(char(v & 0xFF)); out.put(char(v >> 8)); };
+    std::ofstream out(path, std::ios::binary);
+    const auto bytes = std::uint32_t(samples * 2);
+    out << "RIFF";
+    le32(out, 36 + bytes);
+    out << "WAVEfmt ";
+    le32(out, 16);
+    le16(out, 1);      // PCM
+    le16(out, 1);      // mono
+    le32(out, 44100);
+    le32(out, 44100 * 2);
+    le16(out, 2);
+    le16(out, 16);
+    out << "data";
+    le32(out, bytes);
+    for (int i = 0; i < samples; ++i) le16(out, 0);
+}
+
+class SdlAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::setLogSink([this](const std::string& line) { logged.push_back(line); });
+    }
+    void TearDown() override { engine::setLogSink({}); }
+    int linesMentioning(const std::string& text) const {
+        int n = 0;
+        for (const auto& line : logged) n += line.find(text) != std::string::npos;
+        return n;
+    }
+
+    sdl_test::TempFolder folder{"vantrell-sdl-audio"};
+    std::vector<std::string> logged;
+};
+
+TEST_F(SdlAudioTest, EffectsPlayAndMissingFilesAreLoggedOnce) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    writeWav(folder.file("shot.wav"));
+    engine::sdl::SdlAudio audio(folder.path().string());
+    ASSERT_TRUE(audio.isOpen()) << logged.size();
+    audio.preloadEffect("shot.wav");
+    audio.setEffectsVolume(0.5f);
+    audio.playEffect("shot.wav");
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    EXPECT_EQ(Mix_Volume(-1, -1), 64) << "half the mixer's volume on every channel";
+    audio.stopAllEffects();
+    EXPECT_EQ(Mix_Playing(-1), 0);
+
+    audio.preloadEffect("gone.wav");
+    audio.playEffect("gone.wav");
+    audio.playEffect("gone.wav");
+    audio.playMusic("gone.mp3", true);
+    audio.playMusic("gone.mp3", true);
+    EXPECT_EQ(linesMentioning("gone.wav"), 1);
+    EXPECT_EQ(linesMentioning("gone.mp3"), 1);
+    EXPECT_EQ(linesMentioning("shot.wav"), 0);
+}
+
+TEST_F(SdlAudioTest, NoDeviceMeansOneLineAndSilence) {
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    engine::sdl::SdlAudio audio(folder.path().string());
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_FALSE(audio.isOpen());
+    EXPECT_EQ(linesMentioning("audio"), 1);
+    audio.playMusic("menu.mp3", true);
+    audio.setMusicVolume(1.0f);
+    audio.preloadEffect("shot.wav");
+    audio.playEffect("shot.wav");
+    audio.stopAllEffects();
+    EXPECT_EQ(logged.size(), 1u) << "silent audio reports nothing more";
+}
+
+TEST(MixerVolume, ZeroToOneIsClampedOntoTheMixerScale) {
+    EXPECT_EQ(engine::sdl::mixerVolume(0.0f), 0);
+    EXPECT_EQ(engine::sdl::mixerVolume(0.5f), MIX_MAX_VOLUME / 2);
+    EXPECT_EQ(engine::sdl::mixerVolume(1.0f), MIX_MAX_VOLUME);
+    EXPECT_EQ(engine::sdl::mixerVolume(3.0f), MIX_MAX_VOLUME);
+    EXPECT_EQ(engine::sdl::mixerVolume(-1.0f), 0);
+}
+
+}  // namespace

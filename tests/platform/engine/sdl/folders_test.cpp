@@ -1,0 +1,60 @@
+// The user's folder for the game's files and the program's own folder, as SDL gives them.
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/engine/sdl/sdl_folders.h"
+#include "tests/helpers/scoped_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using sdl_test::ScopedEnv;
+
+TEST(Folders, TheUsersFolderIsTheXdgDataFolderAndIsMade) {
+    const fs::path root = fs::temp_directory_path() / ("vantrell-folders-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const std::string data = (root / "data").string();
+    const std::string home = (root / "home").string();
+    struct Case {
+        std::optional<std::string> dataHome;
+        const char* organisation;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {data, "Vantrell", data + "/Vantrell/Game/"},
+        {std::nullopt, "Vantrell", home + "/.local/share/Vantrell/Game/"},
+        // Empty and relative values are ignored, as the XDG base directories say.
+        {"", "Vantrell", home + "/.local/share/Vantrell/Game/"},
+        {"relative/dir", "Vantrell", home + "/.local/share/Vantrell/Game/"},
+        {data, "", data + "/Game/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ScopedEnv dataHome("XDG_DATA_HOME", c.dataHome ? c.dataHome->c_str() : nullptr);
+        ScopedEnv homeFolder("HOME", home.c_str());
+        EXPECT_EQ(engine::sdl::userFolder(c.organisation, "Game"), c.expected);
+        EXPECT_TRUE(fs::is_directory(c.expected));
+        // What was hidden from SDL for the call is back as it was.
+        const char* after = std::getenv("XDG_DATA_HOME");
+        EXPECT_EQ(after ? std::optional<std::string>(after) : std::nullopt, c.dataHome);
+    }
+    EXPECT_FALSE(fs::exists("relative")) << "a relative XDG_DATA_HOME made a folder in the working folder";
+    fs::remove_all(root);
+}
+
+TEST(Folders, TheProgramFolderHoldsThisProgram) {
+    const std::string folder = engine::sdl::programFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "sdl_tests"));
+}
+
+}  // namespace

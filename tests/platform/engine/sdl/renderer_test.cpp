@@ -1,0 +1,272 @@
+// The headless platform's renderer, checked through the pixels of saved frames.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/engine/sdl/sdl_platform.h"
+#include "platform/engine/sdl/sdl_renderer.h"
+#include "tests/helpers/frame_probe.h"
+
+namespace {
+
+using engine::Texture;
+using sdl_test::near;
+using sdl_test::quad;
+using sdl_test::Rgb;
+using sdl_test::SavedFrame;
+
+constexpr Rgb kBlue{0, 0, 200}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
+constexpr Rgb kCyan{0, 255, 255}, kMagenta{255, 0, 255};
+
+std::string fontFile() {
+    const std::filesystem::path game = std::filesystem::path(VANTRELL_SOURCE_ASSETS) / "COASBL_.TTF";
+    return std::filesystem::exists(game) ? game.string() : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
+
+class HeadlessRenderer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sdl_test::writeSceneFixtures(folder);
+        engine::sdl::PlatformOptions options;
+        options.assetDir = folder.path().string();
+        options.size = {64, 48};
+        options.sizeGiven = true;
+        platform = engine::sdl::makeHeadlessPlatform(options);
+        surface = platform->createSurface("test", {});
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->visibleSize(), (engine::Size{64, 48}));
+    }
+    engine::Renderer& renderer() { return surface->renderer(); }
+    /// Saves the last frame and reads it back.
+    std::unique_ptr<SavedFrame> frame() {
+        const std::string path = folder.file("frame.png");
+        EXPECT_TRUE(renderer().saveFrame(path));
+        auto saved = std::make_unique<SavedFrame>(path);
+        EXPECT_TRUE(saved->ok());
+        EXPECT_EQ(saved->width(), 64);
+        EXPECT_EQ(saved->height(), 48);
+        return saved;
+    }
+
+    sdl_test::TempFolder folder{"vantrell-sdl-renderer"};
+    std::unique_ptr<engine::Platform> platform;
+    std::unique_ptr<engine::Surface> surface;
+};
+
+TEST_F(HeadlessRenderer, SceneLandsYUpWithFlipOpacityAndTint) {
+    sdl_test::drawScene(renderer());
+    auto f = frame();
+    // Pixel rows count from the top: engine y 5..9 on a 48-high view is rows 39..42.
+    struct Probe { int x, y; Rgb colour; const char* what; };
+    const Probe probes[] = {
+        {0, 0, kBlue, "background, upper left"},
+        {63, 47, kBlue, "background, lower right"},
+        {11, 38, kBlue, "just above the upright sprite"},
+        {11, 43, kBlue, "just below the upright sprite"},
+        {9, 40, kBlue, "just left of the upright sprite"},
+        {10, 39, kRed, "upright: upper left quarter on top"},
+        {17, 39, kGreen, "upright: upper right"},
+        {10, 42, kWhite, "upright: lower left"},
+        {17, 42, kBlack, "upright: lower right"},
+        {30, 39, kGreen, "mirrored: the right quarter comes first"},
+        {37, 39, kRed, "mirrored: the left quarter comes last"},
+        {30, 42, kBlack, "mirrored: lower row"},
+        {29, 39, kBlue, "mirrored: nothing left of x - |width|"},
+        {30, 14, kBlack, "tinted cyan: red becomes black"},
+        {37, 14, kGreen, "tinted cyan: green stays"},
+        {30, 17, kCyan, "tinted cyan: white becomes cyan"},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(f->at(p.x, p.y), p.colour) << p.what << " at " << p.x << "," << p.y;
+    EXPECT_TRUE(near(f->at(11, 14), {128, 0, 100})) << "half opacity red over blue: " << f->at(11, 14);
+    EXPECT_TRUE(near(f->at(11, 17), {128, 128, 228})) << "half opacity white over blue: " << f->at(11, 17);
+}
+
+TEST_F(HeadlessRenderer, ViewIsStretchedToThePixels) {
+    const Texture background = renderer().loadImage("background.png");
+    renderer().setViewSize({32, 24});
+    renderer().beginFrame();
+    renderer().draw(background, quad(0, 0, 16, 12));  // the lower left quarter of the view
+    renderer().endFrame();
+    auto f = frame();
+    EXPECT_EQ(f->at(0, 47), kBlue);
+    EXPECT_EQ(f->at(31, 24), kBlue);
+    EXPECT_EQ(f->at(32, 24), kBlack);
+    EXPECT_EQ(f->at(31, 23), kBlack);
+}
+
+TEST_F(HeadlessRenderer, ScaledAndMirroredSpritesLookTheSameOnEveryFrame) {
+    // The first frames blit scaled; once the sizes hold, a stretched copy made
+    // once is copied instead, whatever opacity and tint the texture was last drawn with.
+    const Texture quarters = renderer().loadImage("quarters.png");
+    auto drawFrame = [&] {
+        renderer().beginFrame();
+        renderer().draw(quarters, quad(2, 46, 24, -12, 255, {0, 255, 255}));
+        renderer().draw(quarters, quad(2, 2, 24, 12));
+        renderer().draw(quarters, quad(60, 2, -24, 12, 128, {255, 255, 0}));
+        renderer().endFrame();
+    };
+    drawFrame();
+    auto first = frame();
+    EXPECT_EQ(first->at(2, 34), kRed) << "upper left of the three-times sprite";
+    EXPECT_EQ(first->at(25, 45), kBlack);
+    EXPECT_EQ(first->at(26, 45), kBlack) << "the view is cleared to black";
+    EXPECT_TRUE(near(first->at(36 + 13, 34), {128, 0, 0})) << "mirrored: red on the right, at half opacity";
+    EXPECT_EQ(first->at(2, 2), kCyan) << "upside down and tinted: the white quarter on top";
+    EXPECT_EQ(first->at(2, 13), kBlack) << "upside down and tinted: red at the bottom";
+    for (int i = 2; i <= 12; ++i) {
+        drawFrame();
+        EXPECT_TRUE(frame()->samePixels(*first)) << "frame " << i;
+    }
+}
+
+TEST_F(HeadlessRenderer, ImagesAreMadeOnceAndMissingOnesGetAFixedPlaceholder) {
+    const Texture first = renderer().loadImage("quarters.png");
+    EXPECT_NE(first.id, 0);
+    EXPECT_EQ(first.width, 8);
+    EXPECT_EQ(first.height, 4);
+    EXPECT_EQ(renderer().loadImage("quarters.png").id, first.id);
+
+    EXPECT_EQ(renderer().loadImage("no such image.png").id, 0);
+    const Texture placeholder = renderer().placeholder();
+    EXPECT_NE(placeholder.id, 0);
+    EXPECT_EQ(placeholder.width, 64);
+    EXPECT_EQ(placeholder.height, 64);
+    EXPECT_EQ(renderer().placeholder().id, placeholder.id);
+
+    renderer().beginFrame();
+    renderer().draw(placeholder, quad(0, -16, 64, 64));  // its top row on the view's top row
+    renderer().endFrame();
+    auto f = frame();
+    EXPECT_EQ(f->at(0, 0), kMagenta);
+    EXPECT_EQ(f->at(8, 0), kBlack);
+    EXPECT_EQ(f->at(8, 8), kMagenta);
+}
+
+TEST_F(HeadlessRenderer, FillCoversTheViewAtItsOpacity) {
+    const Texture background = renderer().loadImage("background.png");
+    renderer().beginFrame();
+    renderer().draw(background, quad(0, 0, 64, 48));
+    renderer().fill({255, 0, 0}, 128);
+    renderer().endFrame();
+    EXPECT_TRUE(near(frame()->at(20, 20), {128, 0, 100}));
+
+    renderer().beginFrame();
+    renderer().draw(background, quad(0, 0, 64, 48));
+    renderer().fill({0, 0, 0}, 255);
+    renderer().endFrame();
+    EXPECT_EQ(frame()->at(20, 20), kBlack);
+}
+
+TEST_F(HeadlessRenderer, TextIsWhiteInATrueTypeFont) {
+    const Texture line = renderer().makeText(fontFile(), 24, "Hi 5");
+    ASSERT_NE(line.id, 0);
+    EXPECT_GT(line.width, 10);
+    EXPECT_GE(line.height, 20);
+    EXPECT_GT(renderer().makeText(fontFile(), 24, "Hi\n5").height, line.height) << "a newline starts a second line";
+    EXPECT_EQ(renderer().makeText("no such font.ttf", 24, "Hi").id, 0);
+
+    renderer().beginFrame();
+    renderer().draw(line, quad(0, 0, float(line.width), float(line.height)));
+    renderer().endFrame();
+    auto f = frame();
+    int white = 0;
+    for (int y = 48 - line.height; y < 48; ++y)
+        for (int x = 0; x < std::min(64, line.width); ++x) white += f->at(x, y) == kWhite;
+    EXPECT_GT(white, 5);
+
+    // A released text texture gives its id back.
+    renderer().releaseTexture(line);
+    EXPECT_EQ(renderer().makeText(fontFile(), 24, "again").id, line.id);
+}
+
+// Text on a screen of twice the window's points is rendered at twice the size and
+// still measured in points: its pixels are its own, not each one drawn four times.
+TEST_F(HeadlessRenderer, TextAtDoubleDensityKeepsItsSizeAndGetsItsOwnPixels) {
+    auto& sdl = dynamic_cast<engine::sdl::SdlRenderer&>(renderer());
+    renderer().setViewSize({32, 24});  // two pixels a point
+    // The share of aligned 2x2 pixel blocks over the text that are one colour.
+    auto uniformBlocks = [&](const Texture& text) {
+        renderer().beginFrame();
+        renderer().draw(text, quad(0, 0, float(text.width), float(text.height)));
+        renderer().endFrame();
+        auto f = frame();
+        int blocks = 0, uniform = 0;
+        for (int y = 48 - 2 * text.height; y + 1 < 48; y += 2)
+            for (int x = 0; x + 1 < std::min(64, 2 * text.width); x += 2) {
+                const Rgb c = f->at(x, y);
+                if (c == kBlack) continue;
+                ++blocks;
+                uniform += f->at(x + 1, y) == c && f->at(x, y + 1) == c && f->at(x + 1, y + 1) == c;
+            }
+        EXPECT_GT(blocks, 10);
+        return blocks ? double(uniform) / blocks : 1.0;
+    };
+    const Texture single = renderer().makeText(fontFile(), 12, "Hi 5");
+    sdl.setPixelDensity(2);
+    const Texture dense = renderer().makeText(fontFile(), 12, "Hi 5");
+    ASSERT_NE(single.id, 0);
+    ASSERT_NE(dense.id, 0);
+    EXPECT_NEAR(dense.width, single.width, 1);
+    EXPECT_NEAR(dense.height, single.height, 1);
+    EXPECT_GT(uniformBlocks(single), 0.99) << "drawn at one pixel a point, each pixel is doubled";
+    EXPECT_LT(uniformBlocks(dense), 0.8) << "at double density the text is still drawn doubled";
+}
+
+// A 128x48 screen keeping a 64x48 view's shape: the field is x 32..96, margins beside it.
+TEST(HeadlessMargins, TheFieldStaysInsideAndTheMarginsShowTheirPictureRunOn) {
+    sdl_test::TempFolder folder{"vantrell-sdl-margins"};
+    sdl_test::writeSceneFixtures(folder);
+    engine::sdl::PlatformOptions options;
+    options.assetDir = folder.path().string();
+    options.size = {128, 48};
+    auto platform = engine::sdl::makeHeadlessPlatform(options);
+    auto surface = platform->createSurface("test", {});
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->visibleSize(), (engine::Size{64, 48}));
+    engine::Renderer& r = surface->renderer();
+    const Texture background = r.loadImage("background.png");
+    const Texture quarters = r.loadImage("quarters.png");
+    auto shot = [&] {
+        EXPECT_TRUE(r.saveFrame(folder.file("frame.png")));
+        return std::make_unique<SavedFrame>(folder.file("frame.png"));
+    };
+
+    r.beginFrame();
+    EXPECT_TRUE(r.hasMargins());
+    r.draw(background, quad(-40, 0, 144, 48));  // reaching far beyond the field on both sides
+    r.endFrame();
+    auto plain = shot();
+    EXPECT_EQ(plain->at(31, 20), kBlack) << "the field's picture leaks into the left margin";
+    EXPECT_EQ(plain->at(32, 20), kBlue);
+    EXPECT_EQ(plain->at(95, 20), kBlue);
+    EXPECT_EQ(plain->at(96, 20), kBlack) << "the field's picture leaks into the right margin";
+
+    // The margins' picture covers x 24..104; beyond it its edge columns run on.
+    r.beginFrame();
+    r.drawMargins(quarters, quad(-8, 0, 80, 48));
+    r.endFrame();
+    auto margins = shot();
+    EXPECT_EQ(margins->at(26, 5), kRed);
+    EXPECT_EQ(margins->at(2, 5), kRed) << "its left column runs on to the edge";
+    EXPECT_EQ(margins->at(2, 40), kWhite);
+    EXPECT_EQ(margins->at(125, 5), kGreen) << "its right column runs on to the edge";
+    EXPECT_EQ(margins->at(60, 5), kBlack) << "the margins' picture shows in the empty field";
+
+    // A fade covers the margins too.
+    r.beginFrame();
+    r.drawMargins(quarters, quad(-8, 0, 80, 48));
+    r.draw(background, quad(0, 0, 64, 48));
+    r.fill({255, 0, 0}, 255);
+    r.endFrame();
+    auto faded = shot();
+    EXPECT_EQ(faded->at(2, 40), kRed);
+    EXPECT_EQ(faded->at(60, 20), kRed);
+}
+
+TEST_F(HeadlessRenderer, SavingToAnUnwritablePlaceFails) {
+    sdl_test::drawScene(renderer());
+    EXPECT_FALSE(renderer().saveFrame(folder.file("no/such/folder/frame.png")));
+}
+
+}  // namespace

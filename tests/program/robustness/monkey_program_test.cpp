@@ -1,0 +1,68 @@
+// --monkey SEED on the command line and in the built program: one number gives
+// the whole run, and it is the run the soak checks (so a soak failure replays
+// with the program).
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/cli.h"
+#include "tests/helpers/temp_folder.h"
+#include "tests/program/robustness/soak.h"
+
+namespace {
+
+using app_testing::readText;
+using app_testing::TempFolder;
+
+app::CommandLine parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "vantrell");
+    std::vector<const char*> argv;
+    for (const auto& arg : args) argv.push_back(arg.c_str());
+    return app::parseCommandLine(int(argv.size()), argv.data());
+}
+
+TEST(MonkeyOption, TheSeedAlsoSeedsTheGameUnlessSeedIsGiven) {
+    const app::CommandLine alone = parse({"--monkey", "7", "--headless"});
+    ASSERT_EQ(alone.outcome, app::CommandLine::Outcome::Run) << alone.message;
+    EXPECT_EQ(alone.options.monkeySeed, 7u);
+    EXPECT_EQ(alone.options.seed, 7u);
+
+    const app::CommandLine both = parse({"--seed", "3", "--monkey", "7"});
+    ASSERT_EQ(both.outcome, app::CommandLine::Outcome::Run) << both.message;
+    EXPECT_EQ(both.options.monkeySeed, 7u);
+    EXPECT_EQ(both.options.seed, 3u);
+
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"--monkey", "-1"}, {"--monkey", "x"}, {"--monkey", "4294967296"}, {"--monkey"}}) {
+        SCOPED_TRACE(::testing::PrintToString(bad));
+        const app::CommandLine result = parse(bad);
+        EXPECT_EQ(result.exitStatus(), 2);
+        EXPECT_NE(result.message.find("--monkey"), std::string::npos) << result.message;
+    }
+}
+
+TEST(MonkeyProgram, TheProgramPlaysTheSoaksRunAndReachesAGame) {
+    TempFolder dir("monkey-program");
+    constexpr long kFrames = 20'000;
+    const std::string command = "cd '" + dir.path().string() + "' && '" VANTRELL_PROGRAM
+                                "' --headless --monkey 9 --frames 20000 --settings s.json --record program.txt"
+                                " --trace t.txt >/dev/null 2>&1";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+    const std::string trace = readText(dir / "t.txt");
+    EXPECT_NE(trace.find("\tscene\tPlay_Area"), std::string::npos);
+    EXPECT_NE(trace.find("\ttouch\tbegan\t"), std::string::npos);
+
+    const soak::Report report = soak::run(9, kFrames, {1024, 768}, dir / "soak.json", dir / "soak.txt");
+    EXPECT_TRUE(report.failure.empty()) << report.failure;
+    const std::string recorded = readText(dir / "program.txt");
+    EXPECT_GT(recorded.size(), 1000u);
+    EXPECT_TRUE(recorded == readText(dir / "soak.txt")) << "the program and the soak gave the monkey other screens";
+}
+
+}  // namespace

@@ -1,0 +1,474 @@
+// The browser build played on a phone: Chromium with touch emulation at 915x412 CSS
+// pixels and a device pixel ratio of 3, started once, one game through every step.
+// The page prints the trace to the console (?trace), and the steps read it: the
+// canvas fills the screen at the device's density; the manifest passes Chromium's
+// installability check; sound suspended before the first tap runs after it; a wrong
+// shot and a good hit;
+// a phone held upright sends the game to the background, longer than a robber's
+// countdown, and nothing ends; the page's own visibility handler; the cop dies, and
+// the ad request, the analytics and two shares (clipboard, then a share sheet)
+// reach the hosting page; the best score survives a reload; an offline reload plays;
+// a second tab is refused while the game is open and starts once the first is
+// closed, drawing on the CPU (WebGL taken away) and filling the screen as well.
+//
+// Usage: node tests/program/web/phone_test.js <page url> <screenshot folder>
+// Environment: CHROMIUM (the browser to start; default: chromium on PATH),
+// NODE_PATH (where playwright-core is installed). scripts/web-test sets both.
+'use strict';
+
+const { chromium } = require('playwright-core');
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { PNG } = require('./png');
+
+const [pageUrl, shotsDir] = process.argv.slice(2);
+if (!pageUrl || !shotsDir) {
+  console.error('usage: node tests/program/web/phone_test.js <page url> <screenshot folder>');
+  process.exit(2);
+}
+
+const PHONE = { width: 915, height: 412 };
+const DENSITY = 3;
+const DESIGN = { width: 1024, height: 768 };
+const STORE_LINK = 'https://example.org/vantrell-store';
+
+// Design points of the game's buttons and touch zones (lower-left origin, y up).
+const PLAY_BUTTON = { x: 489, y: 210 };
+const SHARE_BUTTON = { x: 482, y: 155 };
+const ZONES = [  // in Direction order: Top, Down, Left, Left_up, Left_down, Right, Right_up, Right_down
+  { x: 545, y: 650 }, { x: 535, y: 125 }, { x: 136, y: 414 }, { x: 140, y: 650 },
+  { x: 140, y: 120 }, { x: 900, y: 425 }, { x: 880, y: 650 }, { x: 880, y: 135 },
+];
+const LEFT = 2;
+// Longer than any robber's countdown: the opening one is 5 s, a strike comes 2.5 s after
+// a touch and kills 0.3 s later.
+const UPRIGHT_MS = 6000;
+
+/// A design point on the phone's screen: the game keeps its 4:3 design's proportions,
+/// scaled to the screen's height here and centred (the default, ?fit=keep).
+function onScreen(point) {
+  const scale = Math.min(PHONE.width / DESIGN.width, PHONE.height / DESIGN.height);
+  const left = (PHONE.width - DESIGN.width * scale) / 2, top = (PHONE.height - DESIGN.height * scale) / 2;
+  return { x: left + point.x * scale, y: top + (DESIGN.height - point.y) * scale };
+}
+
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch (_) { /* try the next name */ }
+  }
+  throw new Error('no chromium on PATH: install Debian\'s chromium or set CHROMIUM');
+}
+
+/// Console lines of one page, with waits for a line that matches.
+class Console {
+  constructor(page) {
+    this.lines = [];
+    this.waiters = [];
+    page.on('console', (message) => {
+      for (const line of message.text().split('\n')) {
+        this.lines.push(line);
+        this.waiters = this.waiters.filter((w) => !(w.pattern.test(line) && (w.resolve(line), true)));
+      }
+    });
+  }
+  /// Index of the next line to arrive, to wait for lines after a step.
+  mark() { return this.lines.length; }
+  find(pattern, from = 0) { return this.lines.slice(from).find((line) => pattern.test(line)); }
+  waitFor(pattern, what, from = 0, seconds = 20) {
+    const found = this.find(pattern, from);
+    if (found) return Promise.resolve(found);
+    return new Promise((resolve, reject) => {
+      const waiter = { pattern, resolve };
+      this.waiters.push(waiter);
+      setTimeout(() => {
+        this.waiters = this.waiters.filter((w) => w !== waiter);
+        reject(new Error(`no ${what} within ${seconds} s (no console line matching ${pattern})`));
+      }, seconds * 1000);
+    });
+  }
+}
+
+const results = [];
+async function check(name, body) {
+  try {
+    const note = await body();
+    results.push(true);
+    console.log(`ok - ${name}${note ? ` (${note})` : ''}`);
+  } catch (error) {
+    results.push(false);
+    console.log(`not ok - ${name}: ${error.message}`);
+  }
+}
+function expect(condition, message) { if (!condition) throw new Error(message); }
+
+async function tap(page, point) {
+  const at = onScreen(point);
+  await page.touchscreen.tap(at.x, at.y);
+}
+
+/// Taps until the game takes the touch: it drops touches while a scene fades in, and a
+/// slow machine's first frames of a scene can stretch its fade well past a second.
+async function tapUntilTaken(page, log, point, what) {
+  for (let attempt = 0; attempt < 40; ++attempt) {
+    const from = log.mark();
+    await tap(page, point);
+    try {
+      await log.waitFor(/\ttouch\tbegan\t/, 'a touch', from, 0.5);
+      return from;
+    } catch (_) { /* still fading in: tap again */ }
+  }
+  throw new Error(`the game never took a tap for ${what}`);
+}
+
+/// Polls `predicate` in the page (it may be async) until it holds.
+async function until(page, predicate, what, seconds) {
+  for (const end = Date.now() + seconds * 1000; Date.now() < end;) {
+    if (await page.evaluate(predicate)) return;
+    await page.waitForTimeout(100);
+  }
+  throw new Error(`no ${what} within ${seconds} s`);
+}
+
+/// The page's own handler for the tab's visibility, called as the browser would call it.
+async function setTabHidden(page, hidden) {
+  await page.evaluate((isHidden) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => isHidden });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (isHidden ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+// Behind the canvas while a share of the screen is measured: the game never draws it.
+const UNDRAWN = { r: 255, g: 0, b: 255 };
+
+/// The share of the screenshot's pixels that the game drew: neither the colour behind
+/// the canvas (where the canvas shows nothing) nor black (cleared and never drawn).
+function drawnShare(png) {
+  const { width, height, data } = PNG.read(png);
+  let drawn = 0, seen = 0;
+  for (let y = 0; y < height; y += 3) {
+    for (let x = 0; x < width; x += 3) {
+      const i = (y * width + x) * 4;
+      const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
+      const black = r < 4 && g < 4 && b < 4;
+      const behind = Math.abs(r - UNDRAWN.r) < 8 && Math.abs(g - UNDRAWN.g) < 8 && Math.abs(b - UNDRAWN.b) < 8;
+      if (!black && !behind) ++drawn;
+      ++seen;
+    }
+  }
+  return drawn / seen;
+}
+
+/// The share of pixels that differ clearly between two screenshots of one size.
+function changedShare(a, b) {
+  const one = PNG.read(a), two = PNG.read(b);
+  if (one.width !== two.width || one.height !== two.height) return 1;
+  let changed = 0;
+  for (let i = 0; i < one.data.length; i += 4) {
+    const d = Math.abs(one.data[i] - two.data[i]) + Math.abs(one.data[i + 1] - two.data[i + 1]) + Math.abs(one.data[i + 2] - two.data[i + 2]);
+    if (d > 48) ++changed;
+  }
+  return changed / (one.width * one.height);
+}
+
+/// Checks the canvas against the phone's screen, in CSS pixels and in drawn pixels, and
+/// that the picture covers the screen. Returns a note for the step.
+async function expectFilledScreen(page) {
+  const size = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const box = c.getBoundingClientRect();
+    return { cssWidth: box.width, cssHeight: box.height, width: c.width, height: c.height };
+  });
+  expect(size.cssWidth === PHONE.width && size.cssHeight === PHONE.height,
+    `canvas is ${size.cssWidth}x${size.cssHeight} on the page, not ${PHONE.width}x${PHONE.height}`);
+  expect(size.width === PHONE.width * DENSITY && size.height === PHONE.height * DENSITY,
+    `canvas draws ${size.width}x${size.height} pixels, not ${PHONE.width * DENSITY}x${PHONE.height * DENSITY}`);
+  const behind = await page.addStyleTag({
+    content: `html, body { background: rgb(${UNDRAWN.r}, ${UNDRAWN.g}, ${UNDRAWN.b}) !important; }` });
+  const share = drawnShare(await page.screenshot({ scale: 'device' }));
+  await behind.evaluate((node) => node.remove());
+  expect(share >= 0.95, `the picture covers ${(share * 100).toFixed(1)}% of the screen, not 95%`);
+  return `${size.width}x${size.height} pixels, ${(share * 100).toFixed(1)}% of the screen drawn`;
+}
+
+/// What the hosting page heard: every vantrell:* event on window, in order.
+function listenAsHost() {
+  window.hostHeard = [];
+  for (const type of ['vantrell:ad', 'vantrell:analytics', 'vantrell:share']) {
+    window.addEventListener(type, (event) => window.hostHeard.push({ event: type, ...event.detail }));
+  }
+}
+
+/// Takes WebGL away from the page, as a browser without it has none.
+function withoutWebGL() {
+  const real = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function getContext(type, ...rest) {
+    return /webgl/i.test(type) ? null : real.call(this, type, ...rest);
+  };
+}
+
+async function main() {
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--autoplay-policy=user-gesture-required'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // root has no sandbox to drop into
+  // A profile of its own on disk: the installability check refuses a private window's.
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vantrell-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath(), args, headless: true,
+    viewport: PHONE, deviceScaleFactor: DENSITY, isMobile: true, hasTouch: true,
+  });
+  const origin = new URL(pageUrl).origin;
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
+  const errors = [];
+  try {
+    const page = context.pages()[0] || await context.newPage();
+    page.on('pageerror', (error) => errors.push(error.stack || error.message));
+    await page.addInitScript(listenAsHost);
+    let log = new Console(page);
+    const url = `${pageUrl}${pageUrl.includes('?') ? '&' : '?'}trace&seed=7&link=${encodeURIComponent(STORE_LINK)}`;
+
+    await check('the page starts the game in the main menu', async () => {
+      await page.goto(url);
+      await log.waitFor(/^0\tscene\tMainScreen$/, 'main menu at launch', 0, 60);
+      await log.waitFor(/^\d+\tlog\tIs_High_Score===0$/, 'the best score read at launch');
+      const renderer = await log.waitFor(/\trenderer: /, 'the renderer line');
+      expect(/renderer: gpu/.test(renderer), `expected WebGL: ${renderer}`);
+      await page.waitForFunction(() => Module.framesShown > 0, null, { timeout: 20000 });
+      const cover = await page.evaluate(() => getComputedStyle(document.getElementById('cover')).display);
+      expect(cover === 'none', 'the loading cover stays over the first frame');
+      return renderer.split('\trenderer: ')[1];
+    });
+
+    await check('with WebGL the canvas fills the screen at the device\'s pixel density', async () => {
+      await page.waitForTimeout(1500);  // the menu's title has come in
+      return expectFilledScreen(page);
+    });
+
+    await check('the manifest and its icons pass Chromium\'s installability check', async () => {
+      const cdp = await context.newCDPSession(page);
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      const manifest = await cdp.send('Page.getAppManifest');
+      await cdp.detach();
+      expect(manifest.errors.length === 0, `manifest errors: ${JSON.stringify(manifest.errors)}`);
+      expect(installabilityErrors.length === 0, `installability errors: ${JSON.stringify(installabilityErrors)}`);
+      return 'no errors';
+    });
+
+    // Chromium 156 starts every AudioContext running, whatever its autoplay policy, headless
+    // or not, even on a page with no user activation: the policy cannot be seen to wait.
+    // The game's sound is then suspended by hand, so the tap still has to resume it.
+    let audioNote = '';
+    await check('sound is suspended before the first tap (by the browser, or by hand where it does not wait)', async () => {
+      const state = await page.evaluate(async () => {
+        const context = Module.SDL2 && Module.SDL2.audioContext;
+        if (!context) return 'missing';
+        const before = context.state;
+        if (before === 'running') await context.suspend();
+        return before;
+      });
+      expect(state !== 'missing', 'the game opened no audio context');
+      expect(state === 'suspended' || state === 'running', `the audio context is ${state} before any tap`);
+      if (state === 'running') audioNote = 'the browser started the sound without a gesture; it was suspended by hand';
+      return audioNote || 'the browser waited for a gesture';
+    });
+
+    await check('a tap on play starts a game, and the sound with it', async () => {
+      const from = await tapUntilTaken(page, log, PLAY_BUTTON, 'play');
+      await log.waitFor(/\taudio\teffect_play\tplay_btn\.mp3$/, 'the play button sound', from);
+      await log.waitFor(/^\d+\tscene\tPlay_Area$/, 'the play area', from);
+      const state = await page.evaluate(() => Module.SDL2.audioContext.state);
+      expect(state === 'running', `the audio context is ${state} after the tap`);
+    });
+
+    await check('a shot where no robber stands is a wrong shot', async () => {
+      // The game takes no touch during its 1 s fade in; the first robber comes at 2.5 s.
+      const from = await tapUntilTaken(page, log, ZONES[LEFT], 'the wrong shot');
+      await log.waitFor(/\taudio\teffect_play\tShout_bulets\.mp3$/, 'the shot sound', from);
+      const count = await log.waitFor(/\tlog\tPositive_Count===\d+$/, 'the hit count', from);
+      expect(count.endsWith('===0'), `the shot counted as a good hit: ${count}`);
+      expect(!log.find(/\tlog\tIs_Score===/, from), 'the wrong shot scored');
+    });
+
+    await check('a shot at a standing robber is a good hit', async () => {
+      const from = log.mark();
+      const wave = await log.waitFor(/\tlog\tRandom img ====\d+$/, 'a robber coming in', from);
+      const direction = Number(wave.split('====')[1]);
+      expect(direction >= 0 && direction < ZONES.length, `robber direction ${direction}`);
+      await page.waitForTimeout(400);  // it slides in for 0.1 s
+      await page.screenshot({ path: path.join(shotsDir, 'web-phone.png'), scale: 'css' });
+      const shot = await tapUntilTaken(page, log, ZONES[direction], 'the good hit');
+      const count = await log.waitFor(/\tlog\tPositive_Count===\d+$/, 'the hit count', shot);
+      expect(count.endsWith('===1'), `expected the first good hit, the trace says ${count}`);
+      await log.waitFor(/\tlog\tIs_Score===5$/, 'the score of a good hit', shot);
+      await log.waitFor(/\tlog\tIs_High_Score===5$/, 'the new best score', shot);
+      return `robber ${direction}`;
+    });
+
+    await check('held upright longer than a countdown, the game waits behind the hint and goes on', async () => {
+      const from = log.mark();
+      await page.setViewportSize({ width: PHONE.height, height: PHONE.width });
+      await log.waitFor(/\tengine\tstop_loop$/, 'the loop stopping', from, 5);
+      const seen = await page.evaluate(() => {
+        const box = document.getElementById('canvas').getBoundingClientRect();
+        return { hint: getComputedStyle(document.getElementById('turn')).display, width: box.width, height: box.height };
+      });
+      expect(seen.hint !== 'none', 'the hint is hidden');
+      expect(seen.width === PHONE.width && seen.height === PHONE.height,
+        `the game changed shape upright: ${seen.width}x${seen.height}`);
+      await page.waitForTimeout(UPRIGHT_MS);
+      expect(!log.find(/\tlog\tCall_Kild_Cops\(|\tservice\tad_fullscreen$/, from), 'the game ended behind the hint');
+      const back = log.mark();
+      await page.setViewportSize(PHONE);
+      await log.waitFor(/\tengine\tstart_loop$/, 'the loop starting again', back, 5);
+      const hint = await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
+      expect(hint === 'none', 'the hint stays after turning the phone back');
+      expect(!log.find(/\tscene\t/, from), 'the scene changed while upright');
+      expect(!log.find(/\tlog\tCall_Kild_Cops\(|\tservice\tad_fullscreen$/, from), 'the game ended on coming back');
+      return `${UPRIGHT_MS / 1000} s upright`;
+    });
+
+    await check('the page\'s own visibility handler sends the game to the background and back (visibility set by hand: headless Chromium keeps a page visible)', async () => {
+      const from = log.mark();
+      await setTabHidden(page, true);
+      await log.waitFor(/\tengine\tstop_loop$/, 'the loop stopping', from, 10);
+      await setTabHidden(page, false);
+      await log.waitFor(/\tengine\tstart_loop$/, 'the loop starting again', from, 10);
+    });
+
+    await check('the cop dies untouched: the ad request reaches the hosting page, with the analytics', async () => {
+      const from = log.mark();
+      await log.waitFor(/\tlog\tCall_Kild_Cops\(/, 'the cop dying', from, 15);
+      await log.waitFor(/\tservice\tad_fullscreen$/, 'the ad request', from, 5);
+      const heard = await page.evaluate(() => window.hostHeard);
+      expect(heard.some((e) => e.event === 'vantrell:ad' && e.format === 'fullscreen'), `no ad event: ${JSON.stringify(heard)}`);
+      expect(heard.some((e) => e.event === 'vantrell:analytics' && e.type === 'screen' && e.name === 'Vantrell'),
+        `no analytics screen event: ${JSON.stringify(heard)}`);
+      return `${heard.length} events heard`;
+    });
+
+    await check('share on a browser without a share sheet puts the link on the clipboard and says so', async () => {
+      await page.waitForTimeout(1000);  // the board comes in
+      const from = await tapUntilTaken(page, log, SHARE_BUTTON, 'share');
+      await log.waitFor(/\tlog\tShare_whith_fb$/, 'the share button', from);
+      const line = await log.waitFor(/\tlog\tshare: /, 'the share outcome', from, 5);
+      expect(line.includes(`"${STORE_LINK}" put on the clipboard`), `the log says: ${line}`);
+      const clipboard = await page.evaluate(() => navigator.clipboard.readText());
+      expect(clipboard === STORE_LINK, `the clipboard holds "${clipboard}"`);
+      const notice = await page.evaluate(() => document.getElementById('notice').textContent);
+      expect(/copied/i.test(notice), `the page says "${notice}"`);
+      const heard = await page.evaluate(() => window.hostHeard.filter((e) => e.event === 'vantrell:share'));
+      expect(heard.length === 1 && heard[0].url === STORE_LINK && heard[0].title === 'Vantrell',
+        `the host heard ${JSON.stringify(heard)}`);
+    });
+
+    await check('share on a browser with a share sheet hands it title, text and link', async () => {
+      await page.evaluate(() => {
+        navigator.share = (data) => { window.sharedWith = data; return Promise.resolve(); };
+      });
+      const from = await tapUntilTaken(page, log, SHARE_BUTTON, 'share again');
+      const line = await log.waitFor(/\tlog\tshare: /, 'the share outcome', from, 5);
+      expect(line.includes('shared through the browser\'s share sheet'), `the log says: ${line}`);
+      const shared = await page.evaluate(() => window.sharedWith);
+      expect(shared && shared.title === 'Vantrell' && shared.text && shared.url === STORE_LINK,
+        `the share sheet got ${JSON.stringify(shared)}`);
+    });
+
+    await check('the best score survives a reload', async () => {
+      // Every write is copied to the browser's storage; give the copy a moment to land.
+      await page.waitForTimeout(500);
+      log = new Console(page);
+      await page.reload();
+      await log.waitFor(/^0\tscene\tMainScreen$/, 'main menu after the reload', 0, 60);
+      const best = await log.waitFor(/\tlog\tIs_High_Score===\d+$/, 'the best score read at launch');
+      expect(best.endsWith('===5'), `after the reload: ${best}`);
+    });
+
+    await check('offline, a reload plays from what the service worker kept', async () => {
+      // The page is controlled once the worker that kept the build is active.
+      await until(page, async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        return Boolean(registration && registration.active && navigator.serviceWorker.controller);
+      }, 'the service worker in control', 20);
+      await context.setOffline(true);
+      try {
+        log = new Console(page);
+        await page.reload();
+        await log.waitFor(/^0\tscene\tMainScreen$/, 'main menu offline', 0, 30);
+        const from = await tapUntilTaken(page, log, PLAY_BUTTON, 'play offline');
+        await log.waitFor(/^\d+\tscene\tPlay_Area$/, 'the play area offline', from);
+      } finally {
+        await context.setOffline(false);
+      }
+    });
+
+    let keptPicture = null;
+    const second = await context.newPage();
+    second.on('pageerror', (error) => errors.push(error.stack || error.message));
+    await second.addInitScript(withoutWebGL);
+    const secondLog = new Console(second);
+
+    await check('a second tab says the game is open in another tab and does not start', async () => {
+      await second.goto(url);
+      await secondLog.waitFor(/^game: open in another tab/, 'the refusal', 0, 20);
+      const said = await second.evaluate(() => document.getElementById('status').textContent);
+      expect(/open in another tab/.test(said), `the page says "${said}"`);
+      await second.waitForTimeout(1000);
+      expect(!secondLog.find(/\tscene\t/), 'the second tab started the game');
+    });
+
+    await check('closing the first tab lets a reload of the second start, drawing on the CPU', async () => {
+      await page.close();
+      await second.reload();
+      await secondLog.waitFor(/^0\tscene\tMainScreen$/, 'main menu in the second tab', 0, 60);
+      const renderer = await secondLog.waitFor(/\trenderer: software/, 'the software renderer');
+      return renderer.split('\trenderer: ')[1];
+    });
+
+    await check('without WebGL the canvas fills the screen at the device\'s pixel density', async () => {
+      await second.waitForFunction(() => Module.framesShown > 0, null, { timeout: 20000 });
+      await second.waitForTimeout(1500);
+      const note = await expectFilledScreen(second);
+      keptPicture = await second.screenshot({ path: path.join(shotsDir, 'web-phone-keep.png'), scale: 'css' });
+      return note;
+    });
+
+    await check('?fit=stretch passes the classic stretch on to the game', async () => {
+      const from = secondLog.mark();
+      await second.goto(`${url}&fit=stretch`);
+      await secondLog.waitFor(/^0\tscene\tMainScreen$/, 'main menu stretched', from, 60);
+      await second.waitForFunction(() => Module.framesShown > 0, null, { timeout: 20000 });
+      await second.waitForTimeout(1500);
+      const note = await expectFilledScreen(second);
+      const stretched = await second.screenshot({ path: path.join(shotsDir, 'web-phone-stretch.png'), scale: 'css' });
+      // Stretched, the menu's art spreads over the margins that keep mode leaves to the backdrop.
+      const changed = changedShare(keptPicture, stretched);
+      expect(changed > 0.3, `only ${(changed * 100).toFixed(1)}% of the picture differs from the kept proportions`);
+      return `${note}, ${(changed * 100).toFixed(0)}% of it unlike the kept proportions`;
+    });
+
+    await check('no script error on the page', async () => {
+      expect(errors.length === 0, errors.join('; '));
+    });
+    if (audioNote) console.log(`# note: ${audioNote}`);
+  } finally {
+    await context.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+main().then(() => {
+  const passed = results.filter(Boolean).length;
+  const failed = results.length - passed;
+  console.log(`web: ${passed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+}, (error) => {
+  console.log(`not ok - the browser test could not run: ${error.stack || error}`);
+  console.log(`web: ${results.filter(Boolean).length} passed, ${results.filter((r) => !r).length + 1} failed`);
+  process.exit(1);
+});

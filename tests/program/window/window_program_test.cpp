@@ -1,0 +1,114 @@
+// The built program in a real window (ctest runs this under a private Xvfb when
+// it can): a click on the play button starts a game and Escape pauses it, all
+// seen in the trace; a second copy on the same settings shows a message box and
+// exits. Skips, saying why, without a display or xdotool.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "app/key_mapper.h"
+#include "tests/helpers/running_game.h"
+
+namespace {
+
+using app_testing::firstLine;
+using app_testing::readText;
+using app_testing::RunningGame;
+using app_testing::TempFolder;
+using app_testing::waitFor;
+using app_testing::whyNoWindowTest;
+using namespace std::chrono_literals;
+
+TEST(WindowProgram, AClickOnPlayStartsAGameAndEscapePausesIt) {
+    if (const std::string why = whyNoWindowTest({"xdotool"}); !why.empty()) GTEST_SKIP() << why;
+
+    TempFolder dir("window-program");
+    RunningGame game(dir, {"--trace", "t.txt", "--settings", "s.json", "--renderer", "software"});
+    ASSERT_GT(game.pid(), 0);
+    const std::string trace = dir / "t.txt";
+    auto traced = [&](const std::string& record) { return readText(trace).find(record) != std::string::npos; };
+
+    const std::string window = firstLine("timeout 20 xdotool search --sync --pid " + std::to_string(game.pid()));
+    ASSERT_FALSE(window.empty()) << "no window appeared\n" << readText(dir / "output.txt");
+    ASSERT_TRUE(waitFor([&] { return traced("\tscene\tMainScreen\n"); })) << readText(trace);
+
+    // The play button's centre, design point (489, 210), in the 1024x768 window (y down). The
+    // pointer comes in first: a click just as the window gains the focus only brings it forward,
+    // and a busy machine may hand the game the focus and the click at once, so the click is
+    // tried again until the game begins (the first that the game takes must start it).
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 489 558 sleep 0.5").c_str()), 0);
+    ASSERT_TRUE(waitFor([&] {
+        if (traced("\tscene\tPlay_Area\n")) return true;
+        std::system(("xdotool click --window " + window + " 1").c_str());
+        return waitFor([&] { return traced("\tscene\tPlay_Area\n"); }, 2s);
+    })) << "no game began after the click\n" << readText(trace);
+    EXPECT_EQ(readText(trace).find("\ttouch\tended\t0\t"), readText(trace).rfind("\ttouch\tended\t0\t"))
+        << "a click on play that the game took did not start a game\n" << readText(trace);
+
+    // Escape does nothing while the fade runs, so it is pressed until its touch shows.
+    const std::string escape = "\ttouch\tbegan\t" + std::to_string(app::KeyMapper::touchId(engine::Key::Escape)) + "\t";
+    ASSERT_TRUE(waitFor([&] {
+        if (traced(escape)) return true;
+        std::system(("xdotool key --window " + window + " Escape").c_str());
+        std::this_thread::sleep_for(250ms);
+        return traced(escape);
+    })) << readText(trace);
+    EXPECT_TRUE(waitFor([&] { return traced("\tengine\tpause\n"); })) << readText(trace);
+
+    EXPECT_EQ(game.stop(), 0) << readText(dir / "output.txt");
+}
+
+// One game per settings file: a second copy started in a window says so in a message box
+// (and on stderr), and exits with status 1 once the box is closed.
+TEST(WindowProgram, ASecondCopyOnTheSameSettingsShowsAMessageBoxAndExitsOne) {
+    if (const std::string why = whyNoWindowTest({"xdotool", "xwininfo"}); !why.empty()) GTEST_SKIP() << why;
+
+    TempFolder dir("second-copy");
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        ::execl(VANTRELL_PROGRAM, VANTRELL_PROGRAM, "--headless", "--autoplay", "--frames", "100000000", "--settings",
+                (dir / "s.json").c_str(), "--trace", (dir / "first.txt").c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Its trace is opened after its lock is taken.
+    ASSERT_TRUE(waitFor([&] { return !readText(dir / "first.txt").empty(); }));
+
+    const pid_t second = ::fork();
+    ASSERT_GE(second, 0);
+    if (second == 0) {
+        const int err = ::open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, 2);
+        ::execl(VANTRELL_PROGRAM, VANTRELL_PROGRAM, "--settings", (dir / "s.json").c_str(), "--trace",
+                (dir / "second.txt").c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The box is the only top-level window titled Vantrell: the first copy has none.
+    std::string box;
+    EXPECT_TRUE(waitFor([&] {
+        box = firstLine("xwininfo -root -tree | awk '/\"Vantrell\"/ {print $1; exit}'");
+        return !box.empty();
+    })) << "no message box appeared";
+    if (!box.empty()) std::system(("xdotool key --window " + box + " Return").c_str());
+    int status = 0;
+    const bool ended = waitFor([&] { return ::waitpid(second, &status, WNOHANG) == second; });
+    if (!ended) {
+        ::kill(second, SIGKILL);
+        ::waitpid(second, &status, 0);
+    }
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+
+    EXPECT_TRUE(ended) << "the second copy did not end when its box was closed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_NE(readText(dir / "stderr.txt").find("another copy of the game is using the settings file"),
+              std::string::npos)
+        << readText(dir / "stderr.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir / "second.txt")) << "the refused copy opened its trace";
+}
+
+}  // namespace
