@@ -37,7 +37,10 @@ struct RawArguments {
 };
 
 void declareOptions(CLI::App& cli, RawArguments& raw) {
-    cli.add_option("--size", raw.size, "the screen in pixels: window size, or the headless frame (default 1024x768)")
+    const std::string frame = std::to_string(int(design::kWidth)) + "x" + std::to_string(int(design::kHeight));
+    cli.add_option("--size", raw.size,
+                   "the screen in points: the window's size, or the headless frame, a point a pixel (default " + frame +
+                       ")")
         ->type_name("WxH");
     cli.add_option("--fit", raw.fit,
                    "keep the art's proportions, scenery in the margins (default), or stretch it to the screen's shape")

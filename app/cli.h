@@ -13,6 +13,7 @@
 
 #include "platform/engine/geometry.h"
 #include "platform/engine/replay.h"
+#include "scenes/design.h"
 
 namespace app {
 
@@ -31,7 +32,7 @@ struct FrameOutput {
 enum class RendererChoice { Auto, Gpu, Software };
 
 struct Options {
-    engine::Size size{1024, 768};  // the screen in pixels (window or headless frame)
+    engine::Size size = design::kFrame;  // --size: the screen
     bool sizeGiven = false;
     engine::Fit fit = engine::Fit::Keep;
     bool fullscreen = false;

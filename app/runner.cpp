@@ -13,6 +13,7 @@
 #include "platform/engine/replay.h"
 #include "platform/engine/sdl/sdl_folders.h"
 #include "platform/engine/sdl/sdl_platform.h"
+#include "scenes/design.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/engine/sdl/sdl_web.h"
 #else
@@ -32,6 +33,7 @@ std::string settingsPathOf(const Options& options, std::string* noFolder = nullp
 
 engine::EngineConfig engineConfig(const Options& options, std::uint32_t seed) {
     engine::EngineConfig config;
+    config.designFrame = design::kFrame;
     config.settingsPath = settingsPathOf(options);
     config.tracePath = options.tracePath;
     config.seed = seed;
@@ -44,7 +46,7 @@ engine::EngineConfig engineConfig(const Options& options, std::uint32_t seed) {
 engine::sdl::PlatformOptions platformOptions(const Options& options) {
     engine::sdl::PlatformOptions out;
     out.assetDir = options.assetDir;
-    out.size = options.size;
+    if (options.sizeGiven) out.size = options.size;  // else the screen is the design frame
     out.sizeGiven = options.sizeGiven;
     out.fit = options.fit;
     out.fullscreen = options.fullscreen;

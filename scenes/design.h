@@ -11,6 +11,8 @@ namespace design {
 
 inline constexpr float kWidth = 1024.0f;
 inline constexpr float kHeight = 768.0f;
+/// The design screen as the engine is configured with it (EngineConfig::designFrame).
+inline constexpr engine::Size kFrame{kWidth, kHeight};
 
 struct Scaler {
     float scaleX = 1.0f;

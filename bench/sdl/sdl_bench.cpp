@@ -17,6 +17,9 @@
 
 namespace {
 
+// The game's design frame: the view its scenes are laid out on.
+constexpr engine::Size kDesignView{1024, 768};
+
 namespace fs = std::filesystem;
 
 /// Generated art: an opaque gradient background and a round sprite with a soft edge.
@@ -68,9 +71,9 @@ Scene makeScene(const std::string& assetDir, engine::Size size, const std::strin
     options.fit = engine::Fit::Stretch;  // the frame is exactly `size`
     Scene scene;
     scene.platform = engine::sdl::makeHeadlessPlatform(options);
-    scene.surface = scene.platform->createSurface("bench", {});
+    scene.surface = scene.platform->createSurface("bench", {}, kDesignView);
     engine::Renderer& r = scene.surface->renderer();
-    r.setViewSize({1024, 768});  // the design view, stretched to the surface
+    r.setViewSize(kDesignView);  // the design view, stretched to the surface
     scene.background = r.loadImage(backgroundFile);
     for (const auto& file : spriteFiles) scene.sprites.push_back(r.loadImage(file));
     return scene;

@@ -66,7 +66,7 @@ bool Engine::launch(Application& app) {
 }
 
 bool Engine::createSurface(const std::string& name) {
-    auto surface = platform_.createSurface(name, attributes_);
+    auto surface = platform_.createSurface(name, attributes_, config_.designFrame);
     if (!surface) return false;
     setSurface(std::move(surface));
     return true;
@@ -153,7 +153,7 @@ void Engine::resume() {
     trace_.record("engine", "resume");
 }
 
-Size Engine::visibleSize() const { return surface_ ? surface_->visibleSize() : platform_.defaultVisibleSize(); }
+Size Engine::visibleSize() const { return surface_ ? surface_->visibleSize() : config_.designFrame; }
 
 // --- services --------------------------------------------------------------------
 

@@ -31,6 +31,7 @@
 namespace engine {
 
 struct EngineConfig {
+    Size designFrame;          // the screen the game lays its scenes out on; the platform fits it to the real one
     std::string settingsPath;  // empty: in memory only
     std::string tracePath;     // empty: no trace file; opened before the settings load
     std::uint32_t seed = 5489u;
@@ -50,7 +51,8 @@ public:
     bool launch(Application& app);
     Application* application() const { return app_; }
     bool hasSurface() const { return surface_ != nullptr; }
-    /// Makes the drawing surface with a window name (the platform decides what a name means).
+    /// Makes the drawing surface with a window name (the platform decides what a name means)
+    /// for the configured design frame.
     bool createSurface(const std::string& name);
     void setSurface(std::unique_ptr<Surface> surface);
     Surface* surface() const { return surface_.get(); }
@@ -81,7 +83,8 @@ public:
     void resume();
     bool isPaused() const { return paused_; }
 
-    /// The visible size in engine points, and its origin (always 0, 0).
+    /// The visible size in engine points (the design frame while there is no surface),
+    /// and its origin (always 0, 0).
     Size visibleSize() const;
     Vec2 visibleOrigin() const { return {0, 0}; }
 

@@ -8,13 +8,15 @@ namespace {
 
 class NullSurface final : public Surface {
 public:
-    NullSurface(NullRenderer& renderer, const NullPlatform& platform) : renderer_(renderer), platform_(platform) {}
+    NullSurface(NullRenderer& renderer, const NullPlatform& platform, Size designFrame)
+        : renderer_(renderer), platform_(platform), designFrame_(designFrame) {}
     Renderer& renderer() override { return renderer_; }
-    Size visibleSize() const override { return platform_.visibleSize(); }
+    Size visibleSize() const override { return platform_.visibleSize(designFrame_); }
 
 private:
     NullRenderer& renderer_;
     const NullPlatform& platform_;
+    Size designFrame_;
 };
 
 int codePoints(const std::string& text) {
@@ -50,10 +52,11 @@ Texture NullRenderer::makeText(const std::string& /*fontFile*/, int pointSize, c
     return {1000000 + nextId_++, static_cast<int>(std::lround(width)), pointSize};
 }
 
-std::unique_ptr<Surface> NullPlatform::createSurface(const std::string& name, const SurfaceAttributes& attrs) {
+std::unique_ptr<Surface> NullPlatform::createSurface(const std::string& name, const SurfaceAttributes& attrs,
+                                                     Size designFrame) {
     surfaceName = name;
     attributes = attrs;
-    return std::make_unique<NullSurface>(renderer_, *this);
+    return std::make_unique<NullSurface>(renderer_, *this, designFrame);
 }
 
 }  // namespace engine

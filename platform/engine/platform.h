@@ -4,6 +4,7 @@
 // a windowed and a headless platform; tests use NullPlatform.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,11 @@ public:
 class Platform {
 public:
     virtual ~Platform() = default;
-    /// Makes the drawing surface. Null when it cannot (the reason is logged).
-    virtual std::unique_ptr<Surface> createSurface(const std::string& name, const SurfaceAttributes& attributes) = 0;
+    /// Makes the drawing surface for a game laid out on `designFrame`: without a size of
+    /// its own the screen is that size, and a view that keeps its proportions has the
+    /// frame's shape. Null when it cannot (the reason is logged).
+    virtual std::unique_ptr<Surface> createSurface(const std::string& name, const SurfaceAttributes& attributes,
+                                                   Size designFrame) = 0;
     virtual AudioBackend& audio() = 0;
     /// Puts `text` on the system's clipboard; false when it is not there (no clipboard, or it refused).
     virtual bool setClipboardText(const std::string& text) = 0;
@@ -48,8 +52,6 @@ public:
     virtual bool takeRedrawRequest() { return false; }
     /// True when the user asked to quit (closing the window).
     virtual bool quitRequested() const { return false; }
-    /// The visible size the engine reports while it has no surface.
-    virtual Size defaultVisibleSize() const { return {1024, 768}; }
 };
 
 /// A renderer that draws nothing and knows image sizes from a table (for tests).
@@ -79,11 +81,14 @@ private:
     int draws_ = 0;
 };
 
-/// A platform with no window, no sound and no clipboard, of a given visible size.
+/// A platform with no window, no sound and no clipboard, of a given visible size (none:
+/// the design frame its surface is made for).
 class NullPlatform final : public Platform {
 public:
-    explicit NullPlatform(Size visible = {1024, 768}) : visible_(visible) {}
-    std::unique_ptr<Surface> createSurface(const std::string& name, const SurfaceAttributes& attributes) override;
+    NullPlatform() = default;
+    explicit NullPlatform(Size visible) : visible_(visible) {}
+    std::unique_ptr<Surface> createSurface(const std::string& name, const SurfaceAttributes& attributes,
+                                           Size designFrame) override;
     AudioBackend& audio() override { return audio_; }
     bool setClipboardText(const std::string& text) override {
         clipboard = text;
@@ -91,8 +96,8 @@ public:
     }
     NullRenderer& renderer() { return renderer_; }
     void setVisibleSize(Size s) { visible_ = s; }
-    Size visibleSize() const { return visible_; }
-    Size defaultVisibleSize() const override { return visible_; }
+    /// The visible size of a surface made for `designFrame`.
+    Size visibleSize(Size designFrame) const { return visible_.value_or(designFrame); }
     /// Hands over the queued `keys`.
     void pollKeys(std::vector<KeyEvent>& out) override {
         out.insert(out.end(), keys.begin(), keys.end());
@@ -106,7 +111,7 @@ public:
     bool clipboardWorks = true;  // false: the clipboard refuses what it is given
 
 private:
-    Size visible_;
+    std::optional<Size> visible_;
     NullRenderer renderer_;
     SilentAudio audio_;
 };

@@ -13,6 +13,7 @@
 #include "app/store_link.h"
 #include "platform/engine/settings.h"
 #include "platform/services/services.h"
+#include "scenes/design.h"
 #include "tests/helpers/menu_fixture.h"
 
 namespace {
@@ -135,7 +136,7 @@ TEST_F(LaunchTest, HandsTheStoreLinkToTheServices) {
 
 TEST_F(LaunchTest, KeepsASurfaceTheEngineAlreadyHas) {
     start();
-    eng->setSurface(platform->createSurface("Given", {}));
+    eng->setSurface(platform->createSurface("Given", {}, design::kFrame));
     app = std::make_unique<AppDelegate>();
     ASSERT_TRUE(eng->launch(*app));
     EXPECT_EQ(platform->surfaceName, "Given");

@@ -58,13 +58,12 @@ class RecordingPlatform final : public engine::Platform {
 public:
     explicit RecordingPlatform(engine::Size visible) : visible_(visible) {}
     std::unique_ptr<engine::Surface> createSurface(const std::string& name,
-                                                   const engine::SurfaceAttributes&) override {
+                                                   const engine::SurfaceAttributes&, engine::Size) override {
         surfaceName = name;
         return std::make_unique<Surface>(*this);
     }
     engine::AudioBackend& audio() override { return audio_; }
     bool setClipboardText(const std::string&) override { return false; }
-    engine::Size defaultVisibleSize() const override { return visible_; }
 
     RecordingRenderer renderer;
     std::string surfaceName;

@@ -17,6 +17,9 @@
 
 namespace sdl_test {
 
+/// The design frame the platform tests make their surfaces for (the game's own shape).
+inline constexpr engine::Size kDesignFrame{1024, 768};
+
 struct Rgb {
     int r = 0, g = 0, b = 0;
     friend bool operator==(const Rgb&, const Rgb&) = default;

@@ -16,6 +16,7 @@
 #include "app/app_delegate.h"
 #include "platform/engine/engine.h"
 #include "platform/services/services.h"
+#include "scenes/design.h"
 #include "scenes/game_globals.h"
 
 namespace testing_support {
@@ -46,6 +47,7 @@ protected:
         platform = std::make_unique<engine::NullPlatform>(visible);
         declareImageSizes(platform->renderer(), VANTRELL_TEST_ASSETS);
         engine::EngineConfig config;
+        config.designFrame = design::kFrame;
         config.settingsPath = settingsPath;
         config.seed = seed;
         eng = std::make_unique<engine::Engine>(*platform, config);

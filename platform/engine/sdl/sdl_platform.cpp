@@ -24,14 +24,18 @@ namespace {
 
 int pixels(float points) { return std::max(1, int(std::lround(points))); }
 
+/// The screen asked for, else the design frame's size.
+Size screenOf(const PlatformOptions& options, Size designFrame) { return options.size.value_or(designFrame); }
+
 // ---------------------------------------------------------------------------
 // Headless: a software renderer drawing into a surface in memory.
 
 class HeadlessSurface final : public Surface {
 public:
-    HeadlessSurface(SDL_Surface* memory, SDL_Renderer* renderer, const PlatformOptions& options)
-        : memory_(memory), renderer_(renderer, options.assetDir, options.size, false),
-          visible_(visibleSizeFor(options.fit, options.size, &options.size)) {
+    HeadlessSurface(SDL_Surface* memory, SDL_Renderer* renderer, const PlatformOptions& options, Size screen,
+                    Size designFrame)
+        : memory_(memory), renderer_(renderer, options.assetDir, screen, false),
+          visible_(visibleSizeFor(options.fit, designFrame, screen, &screen)) {
         renderer_.setViewSize(visible_);
         renderer_.setFit(options.fit);
     }
@@ -54,17 +58,18 @@ class HeadlessPlatform final : public Platform {
 public:
     explicit HeadlessPlatform(PlatformOptions options) : options_(std::move(options)) {}
 
-    std::unique_ptr<Surface> createSurface(const std::string&, const SurfaceAttributes&) override {
+    std::unique_ptr<Surface> createSurface(const std::string&, const SurfaceAttributes&, Size designFrame) override {
+        const Size screen = screenOf(options_, designFrame);
         // The same pixel format as an X11 window surface, so frames match the windowed software path.
-        SDL_Surface* memory = SDL_CreateRGBSurfaceWithFormat(0, pixels(options_.size.width), pixels(options_.size.height), 32,
-                                                             SDL_PIXELFORMAT_RGB888);
+        SDL_Surface* memory =
+            SDL_CreateRGBSurfaceWithFormat(0, pixels(screen.width), pixels(screen.height), 32, SDL_PIXELFORMAT_RGB888);
         SDL_Renderer* renderer = memory ? SDL_CreateSoftwareRenderer(memory) : nullptr;
         if (!renderer) {
             problem("headless: cannot make a drawing surface (%s)", SDL_GetError());
             if (memory) SDL_FreeSurface(memory);
             return nullptr;
         }
-        return std::make_unique<HeadlessSurface>(memory, renderer, options_);
+        return std::make_unique<HeadlessSurface>(memory, renderer, options_, screen, designFrame);
     }
     AudioBackend& audio() override { return audio_; }
     // A run without a window keeps its clipboard to itself.
@@ -125,9 +130,9 @@ struct WindowLink {
 class WindowSurface final : public Surface {
 public:
     WindowSurface(std::shared_ptr<VideoSession> video, std::shared_ptr<WindowLink> link, SDL_Window* window,
-                  SDL_Renderer* renderer, DrawPath path, const PlatformOptions& options)
+                  SDL_Renderer* renderer, DrawPath path, const PlatformOptions& options, Size designFrame)
         : video_(std::move(video)), link_(std::move(link)), window_(window), path_(path), sizeGiven_(options.sizeGiven),
-          given_(options.size), fit_(options.fit) {
+          given_(screenOf(options, designFrame)), fit_(options.fit), designFrame_(designFrame), last_(designFrame) {
         renderer_ = std::make_unique<SdlRenderer>(renderer, options.assetDir, visibleSize(), path == DrawPath::Gpu);
         renderer_->setFramesReadable(options.readableFrames);
         renderer_->setFit(fit_);
@@ -153,7 +158,7 @@ public:
             pixelWidth > 0)
             renderer_->setPixelDensity(float(pixelWidth) / float(width));
         if (fit_ == Fit::Stretch && sizeGiven_) return given_;
-        if (width > 0 && height > 0) last_ = visibleSizeFor(fit_, {float(width), float(height)}, nullptr);
+        if (width > 0 && height > 0) last_ = visibleSizeFor(fit_, designFrame_, {float(width), float(height)}, nullptr);
         return last_;
     }
 
@@ -166,15 +171,16 @@ private:
     bool sizeGiven_;
     Size given_;
     Fit fit_;
-    mutable Size last_{1024, 768};
+    Size designFrame_;
+    mutable Size last_;
 };
 
-SDL_Window* createWindow(const std::string& name, const PlatformOptions& options, Uint32 extraFlags) {
+SDL_Window* createWindow(const std::string& name, const PlatformOptions& options, Size screen, Uint32 extraFlags) {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extraFlags;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const std::string& title = options.windowTitle.empty() ? name : options.windowTitle;
-    return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pixels(options.size.width),
-                            pixels(options.size.height), flags);
+    return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pixels(screen.width),
+                            pixels(screen.height), flags);
 }
 
 void setWindowIcon(SDL_Window* window, const std::string& png) {
@@ -231,13 +237,14 @@ struct OpenedWindow {
 };
 
 /// Opens the window on the cheapest drawing path that looks right on this machine.
-OpenedWindow openWindow(const std::string& name, const PlatformOptions& options, const SurfaceAttributes& attributes) {
+OpenedWindow openWindow(const std::string& name, const PlatformOptions& options, Size screen,
+                        const SurfaceAttributes& attributes) {
     OpenedWindow opened;
     if (auto early = decideBeforeProbe(options.renderer, hasGpuDevice())) {
         opened.choice = *early;
     } else {
         setGlAttributes(attributes);
-        opened.window = createWindow(name, options, SDL_WINDOW_OPENGL);
+        opened.window = createWindow(name, options, screen, SDL_WINDOW_OPENGL);
         if (opened.window)
             opened.renderer = SDL_CreateRenderer(opened.window, -1,
                                                  SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
@@ -252,7 +259,7 @@ OpenedWindow openWindow(const std::string& name, const PlatformOptions& options,
     // The software renderer writes straight into the window's shared-memory
     // framebuffer; without this hint SDL would show it through a GL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    opened.window = createWindow(name, options, 0);
+    opened.window = createWindow(name, options, screen, 0);
     if (opened.window) opened.renderer = SDL_CreateRenderer(opened.window, softwareDriverIndex(), SDL_RENDERER_SOFTWARE);
     if (!opened.renderer && opened.window) {
         SDL_DestroyWindow(opened.window);
@@ -293,19 +300,21 @@ public:
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     }
 
-    std::unique_ptr<Surface> createSurface(const std::string& name, const SurfaceAttributes& attributes) override {
+    std::unique_ptr<Surface> createSurface(const std::string& name, const SurfaceAttributes& attributes,
+                                           Size designFrame) override {
         if (link_->window) {
             log("window: there is already a window");
             return nullptr;
         }
-        OpenedWindow opened = openWindow(name, options_, attributes);
+        OpenedWindow opened = openWindow(name, options_, screenOf(options_, designFrame), attributes);
         if (!opened.renderer) {
             problem("window: cannot open a window (%s)", SDL_GetError());
             return nullptr;
         }
         setWindowIcon(opened.window, options_.windowIconPng);
         log("renderer: %s (%s)", drawPathName(opened.choice.path), opened.choice.reason.c_str());
-        return std::make_unique<WindowSurface>(video_, link_, opened.window, opened.renderer, opened.choice.path, options_);
+        return std::make_unique<WindowSurface>(video_, link_, opened.window, opened.renderer, opened.choice.path, options_,
+                                               designFrame);
     }
 
     AudioBackend& audio() override {

@@ -4,6 +4,7 @@
 // type appears here, so the app can choose a platform without seeing SDL.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/engine/geometry.h"
@@ -13,7 +14,8 @@ namespace engine::sdl {
 
 struct PlatformOptions {
     std::string assetDir;             // image, font and sound names are relative to it
-    Size size{1024, 768};             // the screen: window size (in points) or headless frame
+    std::optional<Size> size;         // the screen in points: the window's size or the headless frame (a point
+                                      // a pixel); none: the game's design frame
     bool sizeGiven = false;           // Stretch: the visible size is `size` whatever the window's shape
     Fit fit = Fit::Keep;              // Keep: the 4:3 view fitted in, centred between margins
     bool fullscreen = false;          // windowed only: full screen at the desktop's size

@@ -21,28 +21,30 @@ struct PixelQuad {
     SDL_RendererFlip flip = SDL_FLIP_NONE;
 };
 
-/// The visible size of a window without a size given: its shape at 768 units high.
-inline Size shapeAt768(int windowWidth, int windowHeight) {
-    constexpr float kHeight = 768.0f;
-    if (windowWidth <= 0 || windowHeight <= 0) return {1024.0f, kHeight};
-    return {std::round(kHeight * float(windowWidth) / float(windowHeight)), kHeight};
+/// The visible size of a stretched window without a size given: its shape at the
+/// design frame's height.
+inline Size shapeAtFrameHeight(Size frame, int windowWidth, int windowHeight) {
+    if (windowWidth <= 0 || windowHeight <= 0) return frame;
+    return {std::round(frame.height * float(windowWidth) / float(windowHeight)), frame.height};
 }
 
-/// The largest 4:3 size that fits in a screen, in the screen's units. The side that
-/// fills the screen is taken as it is, so width / 1024 and height / 768 are the same
-/// float.
-inline Size fourByThreeIn(Size screen) {
-    if (screen.width <= 0 || screen.height <= 0) return {1024.0f, 768.0f};
-    if (screen.width * 3.0f <= screen.height * 4.0f) return {screen.width, screen.width / 1024.0f * 768.0f};
-    return {screen.height / 768.0f * 1024.0f, screen.height};
+/// The largest size of the design frame's shape that fits in a screen, in the screen's
+/// units. The side that fills the screen is taken as it is, so width / frame.width and
+/// height / frame.height are the same float.
+inline Size frameFittedIn(Size frame, Size screen) {
+    if (screen.width <= 0 || screen.height <= 0) return frame;
+    if (screen.width * frame.height <= screen.height * frame.width)
+        return {screen.width, screen.width / frame.width * frame.height};
+    return {screen.height / frame.height * frame.width, screen.height};
 }
 
-/// The visible size on a screen of `screen` units: with Stretch the screen's shape at
-/// 768 high, or `given` exactly when a size was given; with Keep the 4:3 frame fitted in.
-inline Size visibleSizeFor(Fit fit, Size screen, const Size* given) {
-    if (fit == Fit::Keep) return fourByThreeIn(screen);
+/// The visible size on a screen of `screen` units for a game laid out on `frame`: with
+/// Stretch the screen's shape at the frame's height, or `given` exactly when a size was
+/// given; with Keep the frame fitted in.
+inline Size visibleSizeFor(Fit fit, Size frame, Size screen, const Size* given) {
+    if (fit == Fit::Keep) return frameFittedIn(frame, screen);
     if (given) return *given;
-    return shapeAt768(int(std::lround(screen.width)), int(std::lround(screen.height)));
+    return shapeAtFrameHeight(frame, int(std::lround(screen.width)), int(std::lround(screen.height)));
 }
 
 /// Where a view of `view` stands on a screen of `screen` units (upper-left origin):

@@ -50,8 +50,10 @@ EM_JS(void, canvasPixelSize, (int* width, int* height), {
 class WebSurface final : public Surface {
 public:
     /// `link` points at the surface while it lives (the platform reads the window through it).
-    WebSurface(SDL_Window* window, SDL_Renderer* renderer, bool gpu, const PlatformOptions& options, WebSurface** link)
-        : window_(window), link_(link), gpu_(gpu), sizeGiven_(options.sizeGiven), given_(options.size), fit_(options.fit) {
+    WebSurface(SDL_Window* window, SDL_Renderer* renderer, bool gpu, const PlatformOptions& options, Size designFrame,
+               WebSurface** link)
+        : window_(window), link_(link), gpu_(gpu), sizeGiven_(options.sizeGiven),
+          given_(options.size.value_or(designFrame)), fit_(options.fit), designFrame_(designFrame), last_(designFrame) {
         renderer_ = std::make_unique<SdlRenderer>(renderer, options.assetDir, visibleSize(), gpu);
         renderer_->setFit(fit_);
         *link_ = this;
@@ -81,13 +83,13 @@ public:
         if (width != current || height != currentHeight) SDL_SetWindowSize(window_, width, height);
     }
 
-    /// From the canvas's drawing size: the 4:3 view fitted in, or (stretched) its
-    /// shape at 768 units high.
+    /// From the canvas's drawing size: the design frame fitted in, or (stretched) its
+    /// shape at the frame's height.
     Size visibleSize() const override {
         if (fit_ == Fit::Stretch && sizeGiven_) return given_;
         int width = 0, height = 0;
         SDL_GetWindowSize(window_, &width, &height);
-        if (width > 0 && height > 0) last_ = visibleSizeFor(fit_, {float(width), float(height)}, nullptr);
+        if (width > 0 && height > 0) last_ = visibleSizeFor(fit_, designFrame_, {float(width), float(height)}, nullptr);
         return last_;
     }
     Fit fit() const { return fit_; }
@@ -100,7 +102,8 @@ private:
     bool sizeGiven_;
     Size given_;
     Fit fit_;
-    mutable Size last_{1024, 768};
+    Size designFrame_;
+    mutable Size last_;
 };
 
 int softwareDriverIndex() {
@@ -125,14 +128,15 @@ public:
     }
 
     // The page keeps its own title: the surface's name is not shown in the browser.
-    std::unique_ptr<Surface> createSurface(const std::string&, const SurfaceAttributes&) override {
+    std::unique_ptr<Surface> createSurface(const std::string&, const SurfaceAttributes&, Size designFrame) override {
         if (surface_) {
             log("window: there is already a window");
             return nullptr;
         }
         // The page sizes the canvas; the surface follows it in device pixels (followCanvas).
         const Uint32 flags = 0;
-        int width = int(options_.size.width), height = int(options_.size.height);
+        const Size screen = options_.size.value_or(designFrame);
+        int width = int(screen.width), height = int(screen.height);
         canvasPixelSize(&width, &height);
         bool gpu = options_.renderer != PlatformOptions::Renderer::Software;
         SDL_Window* window = nullptr;
@@ -158,7 +162,7 @@ public:
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer, &info);
         log("renderer: %s (%s in the browser)", gpu ? "gpu" : "software", info.name ? info.name : "unknown");
-        return std::make_unique<WebSurface>(window, renderer, gpu, options_, &surface_);
+        return std::make_unique<WebSurface>(window, renderer, gpu, options_, designFrame, &surface_);
     }
 
     AudioBackend& audio() override {

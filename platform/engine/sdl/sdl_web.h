@@ -14,7 +14,8 @@
 
 namespace engine::sdl {
 
-/// The page's canvas as the window: its shape at 768 units high (or the given size),
+/// The page's canvas as the window: the design frame fitted in, or stretched to its shape
+/// at the frame's height (or to the given size),
 /// drawn at the device's pixel density, with fingers, mouse and sound. Hiding the tab,
 /// or the page asking for the phone to be turned (Module.pageAway), sends the app to
 /// the background; the app comes back when neither holds. Counts the frames shown in

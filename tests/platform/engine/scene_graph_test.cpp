@@ -144,11 +144,15 @@ TEST_F(SmallScreen, VisibleSizeComesFromTheSurfaceWithTheOriginAtTheLowerLeft) {
     EXPECT_EQ((engine::Rect{{q.x, q.y}, {q.width, q.height}}), (engine::Rect{{-10, -10}, {20, 20}}));
 }
 
-TEST(SceneGraph, VisibleSizeWithoutASurfaceIsThePlatformDefault) {
-    engine::NullPlatform platform({800, 600});
-    engine::Engine eng(platform, {});
-    EXPECT_EQ(eng.visibleSize(), (engine::Size{800, 600}));
+TEST(SceneGraph, VisibleSizeIsTheConfiguredDesignFrameUntilASurfaceMadeForIt) {
+    engine::NullPlatform platform;  // no size of its own: a surface takes the frame it is made for
+    engine::EngineConfig config;
+    config.designFrame = {600, 800};
+    engine::Engine eng(platform, config);
+    EXPECT_EQ(eng.visibleSize(), (engine::Size{600, 800}));
     EXPECT_EQ(eng.renderer(), nullptr);
+    ASSERT_TRUE(eng.createSurface("Window"));
+    EXPECT_EQ(eng.surface()->visibleSize(), (engine::Size{600, 800}));
 }
 
 TEST_F(EngineTest, ChildrenOfOriginNodesAndOfSpritesArePlacedFromTheRightPoint) {

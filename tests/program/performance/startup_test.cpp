@@ -46,7 +46,8 @@ public:
 
 class LoadLogPlatform final : public engine::Platform {
 public:
-    std::unique_ptr<engine::Surface> createSurface(const std::string&, const engine::SurfaceAttributes&) override {
+    std::unique_ptr<engine::Surface> createSurface(const std::string&, const engine::SurfaceAttributes&,
+                                                   engine::Size) override {
         struct Surface final : engine::Surface {
             explicit Surface(LoadLog& r) : log(r) {}
             engine::Renderer& renderer() override { return log; }

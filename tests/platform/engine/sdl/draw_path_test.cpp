@@ -47,11 +47,29 @@ TEST(DrawPath, ChoiceFollowsTheRequestAndTheMachine) {
     }
 }
 
-TEST(VisibleSize, IsTheWindowShapeAt768High) {
-    EXPECT_EQ(engine::sdl::shapeAt768(1024, 768), (engine::Size{1024, 768}));
-    EXPECT_EQ(engine::sdl::shapeAt768(1920, 1080), (engine::Size{1365, 768}));
-    EXPECT_EQ(engine::sdl::shapeAt768(2048, 1536), (engine::Size{1024, 768})) << "a HiDPI-sized window too";
-    EXPECT_EQ(engine::sdl::shapeAt768(800, 0), (engine::Size{1024, 768})) << "no shape: the design size";
+TEST(VisibleSize, IsTheWindowShapeAtTheDesignFrameHeight) {
+    constexpr engine::Size frame{1024, 768};
+    EXPECT_EQ(engine::sdl::shapeAtFrameHeight(frame, 1024, 768), (engine::Size{1024, 768}));
+    EXPECT_EQ(engine::sdl::shapeAtFrameHeight(frame, 1920, 1080), (engine::Size{1365, 768}));
+    EXPECT_EQ(engine::sdl::shapeAtFrameHeight(frame, 2048, 1536), (engine::Size{1024, 768})) << "a HiDPI-sized window too";
+    EXPECT_EQ(engine::sdl::shapeAtFrameHeight(frame, 800, 0), (engine::Size{1024, 768})) << "no shape: the design size";
+    EXPECT_EQ(engine::sdl::shapeAtFrameHeight({600, 800}, 1920, 1080), (engine::Size{1422, 800})) << "another game's frame";
+}
+
+TEST(VisibleSize, KeptIsTheDesignFrameFittedInTheScreen) {
+    struct Case { engine::Size frame, screen, visible; };
+    const Case cases[] = {
+        {{1024, 768}, {1024, 768}, {1024, 768}},
+        {{1024, 768}, {1365, 768}, {1024, 768}},
+        {{1024, 768}, {1024, 1280}, {1024, 768}},
+        {{1024, 768}, {915, 412}, {412.0f / 768.0f * 1024.0f, 412}},
+        {{600, 800}, {1920, 1080}, {1080.0f / 800.0f * 600.0f, 1080}},
+        {{600, 800}, {600, 1000}, {600, 800}},
+        {{600, 800}, {0, 1000}, {600, 800}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engine::sdl::visibleSizeFor(engine::Fit::Keep, c.frame, c.screen, nullptr), c.visible)
+            << c.frame.width << "x" << c.frame.height << " on " << c.screen.width << "x" << c.screen.height;
 }
 
 TEST(ViewTransform, EnginePointsBecomeWholeYDownPixels) {

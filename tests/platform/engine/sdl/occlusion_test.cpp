@@ -23,7 +23,7 @@ protected:
         options.size = {64, 48};
         options.sizeGiven = true;
         platform = engine::sdl::makeHeadlessPlatform(options);
-        surface = platform->createSurface("test", {});
+        surface = platform->createSurface("test", {}, sdl_test::kDesignFrame);
         ASSERT_NE(surface, nullptr);
     }
     /// The colour at the red quarter of a sprite drawn at (10, 30), after `cover` went over it.

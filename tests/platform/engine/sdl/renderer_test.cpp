@@ -33,7 +33,7 @@ protected:
         options.size = {64, 48};
         options.sizeGiven = true;
         platform = engine::sdl::makeHeadlessPlatform(options);
-        surface = platform->createSurface("test", {});
+        surface = platform->createSurface("test", {}, sdl_test::kDesignFrame);
         ASSERT_NE(surface, nullptr);
         ASSERT_EQ(surface->visibleSize(), (engine::Size{64, 48}));
     }
@@ -213,6 +213,24 @@ TEST_F(HeadlessRenderer, TextAtDoubleDensityKeepsItsSizeAndGetsItsOwnPixels) {
     EXPECT_LT(uniformBlocks(dense), 0.8) << "at double density the text is still drawn doubled";
 }
 
+// Without a size the screen is the frame the surface is made for, here not the game's.
+TEST(HeadlessScreen, WithoutASizeIsTheDesignFrameOfTheSurface) {
+    sdl_test::TempFolder folder{"vantrell-sdl-frame"};
+    engine::sdl::PlatformOptions options;
+    options.assetDir = folder.path().string();
+    auto platform = engine::sdl::makeHeadlessPlatform(options);
+    auto surface = platform->createSurface("test", {}, {60, 80});
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->visibleSize(), (engine::Size{60, 80}));
+    engine::Renderer& r = surface->renderer();
+    r.beginFrame();
+    r.endFrame();
+    ASSERT_TRUE(r.saveFrame(folder.file("frame.png")));
+    const SavedFrame saved(folder.file("frame.png"));
+    EXPECT_EQ(saved.width(), 60);
+    EXPECT_EQ(saved.height(), 80);
+}
+
 // A 128x48 screen keeping a 64x48 view's shape: the field is x 32..96, margins beside it.
 TEST(HeadlessMargins, TheFieldStaysInsideAndTheMarginsShowTheirPictureRunOn) {
     sdl_test::TempFolder folder{"vantrell-sdl-margins"};
@@ -221,7 +239,7 @@ TEST(HeadlessMargins, TheFieldStaysInsideAndTheMarginsShowTheirPictureRunOn) {
     options.assetDir = folder.path().string();
     options.size = {128, 48};
     auto platform = engine::sdl::makeHeadlessPlatform(options);
-    auto surface = platform->createSurface("test", {});
+    auto surface = platform->createSurface("test", {}, sdl_test::kDesignFrame);
     ASSERT_NE(surface, nullptr);
     ASSERT_EQ(surface->visibleSize(), (engine::Size{64, 48}));
     engine::Renderer& r = surface->renderer();

@@ -40,7 +40,7 @@ protected:
             skipReason = error;
             return false;
         }
-        surface = platform->createSurface(title, {});
+        surface = platform->createSurface(title, {}, sdl_test::kDesignFrame);
         if (!surface) {
             skipReason = "the display would not give a window";
             return false;
@@ -64,7 +64,7 @@ protected:
         PlatformOptions options = sized(64, 48, PlatformOptions::Renderer::Software);
         options.assetDir = folder.path().string();
         auto headless = engine::sdl::makeHeadlessPlatform(options);
-        auto memory = headless->createSurface("headless", {});
+        auto memory = headless->createSurface("headless", {}, sdl_test::kDesignFrame);
         sdl_test::drawScene(memory->renderer());
         memory->renderer().saveFrame(folder.file("headless.png"));
         return std::make_unique<sdl_test::SavedFrame>(folder.file("headless.png"));
