@@ -83,7 +83,7 @@ void Autoplay::play(long frame, const Play_Area& game, std::vector<engine::Input
     int waiting = 0;
     int target = -1;
     for (int d = 0; d < Play_Area::kDirections; ++d) {
-        if (game.Killer_5[d]->scale() != 0.0f) {
+        if (!game.Robber_Stands(Play_Area::Direction(d))) {
             standingSince_[d] = -1;
             continue;
         }

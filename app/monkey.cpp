@@ -253,7 +253,7 @@ std::optional<engine::Vec2> Monkey::pickPoint(const engine::Engine& engine, cons
             int standing[Play_Area::kDirections];
             int count = 0;
             for (int d = 0; d < Play_Area::kDirections; ++d)
-                if (game.Killer_5[d]->scale() == 0.0f) standing[count++] = d;
+                if (game.Robber_Stands(Play_Area::Direction(d))) standing[count++] = d;
             if (count > 0 && below(100) < skill_.aimPercent)
                 return pointIn(*game.Killer_4[standing[below(unsigned(count))]]);
             if (count == 0 && below(100) >= skill_.emptyZonePercent) {

@@ -14,12 +14,11 @@ Screen screenUp(const engine::Engine& engine) {
     if ((up.menu = dynamic_cast<const MainScreen*>(up.layer))) {
         up.kind = Screen::Kind::Menu;
     } else if ((up.game = dynamic_cast<const Play_Area*>(up.layer))) {
-        if (up.game->Score_Menu)
-            up.kind = Screen::Kind::Board;
-        else if (engine.isPaused() && up.game->Pause_Menu)
-            up.kind = Screen::Kind::Paused;
-        else
-            up.kind = Screen::Kind::Game;
+        switch (up.game->Game_Phase()) {
+            case Play_Area::Phase::Playing: up.kind = Screen::Kind::Game; break;
+            case Play_Area::Phase::Paused: up.kind = Screen::Kind::Paused; break;
+            case Play_Area::Phase::Over: up.kind = Screen::Kind::Board; break;
+        }
     }
     return up;
 }

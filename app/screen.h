@@ -19,9 +19,9 @@ struct Screen {
     const Play_Area* game = nullptr;      // on Game, Paused and Board
 };
 
-/// The running scene's layer as a player sees it: the main menu; in a game, the
-/// score board once it is built, else the pause menu while the engine is paused
-/// behind it, else the game itself; None for a scene without either layer.
+/// The running scene's layer as a player sees it: the main menu; in a game, its
+/// phase (the game itself, the pause menu or the score board, as Play_Area::Game_Phase
+/// tells); None for a scene without either layer.
 Screen screenUp(const engine::Engine& engine);
 
 }  // namespace app

@@ -97,7 +97,6 @@ bool Play_Area::Is_In_Play() const {
     // leave the scene only at the start of the next frame. A second finger lifted on
     // the pause area in between must not pause the engine again: the next scene would
     // start frozen.
-    const bool over = Score_Board != nullptr;
     const bool pauseMenuUp = Paused_Img != nullptr && Paused_Img->position() != Design().at(kItemsParked);
-    return !over && !pauseMenuUp;
+    return Game_Phase() != Phase::Over && !pauseMenuUp;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Play_Area: the gameplay layer. One object is one game; its member operations
 // live in one source file per concern:
-//   state.cpp    creation and the fields
+//   state.cpp    creation, and the phase and the robbers as a player sees them
 //   setup.cpp    the set-up: the 99 nodes and the two timers that drive a game
 //   waves.cpp    robber waves and the 24 entry functions
 //   strike.cpp   the robber strike and the cop's death
@@ -31,7 +31,23 @@ public:
     /// Each direction's word, as node names and log lines spell it.
     static constexpr const char* kDirectionNames[kDirections] = {"Top",       "Down",  "Left",     "Left_up",
                                                                  "Left_down", "Right", "Right_up", "Right_down"};
+    /// A banner that flies when the good hits reach `hits`; those of 225, 325 and 425 are
+    /// drawn above the score board and the wrong-shot markers.
+    struct Milestone {
+        int hits;
+        const char* image;
+        int z;
+    };
     static constexpr int kMilestones = 21;
+    /// The milestones in the order of their banners, Milestone_Img.
+    static constexpr Milestone kMilestoneTable[kMilestones] = {
+        {10, "Kill_10.png", 5},   {25, "Kill_25.png", 5},   {50, "Kill_50.png", 5},   {75, "Kill_75.png", 5},
+        {100, "Kill_100.png", 5}, {125, "Kill_125.png", 5}, {150, "Kill_150.png", 5}, {175, "Kill_175.png", 5},
+        {200, "Kill_200.png", 5}, {225, "Kill_225.png", 30}, {250, "Kill_250.png", 5}, {275, "Kill_275.png", 5},
+        {300, "Kill_300.png", 5}, {325, "Kill_325.png", 30}, {350, "Kill_350.png", 5}, {375, "Kill_375.png", 5},
+        {400, "Kill_400.png", 5}, {425, "Kill_425.png", 30}, {450, "Kill_450.png", 5}, {475, "Kill_475.png", 5},
+        {500, "Kill_500.png", 5},
+    };
     /// The three robber sets: singles, pairs and groups.
     enum Robber_Set { Single_Set, Pair_Set, Group_Set };
 
@@ -120,58 +136,65 @@ public:
     void Pause_Game();
     void Resume_game(engine::MenuItem& item);
     void restartgame(engine::MenuItem& item);
-    /// True while the game is neither paused nor over.
+    /// True while the game is neither paused nor over, nor leaving for another scene.
     bool Is_In_Play() const;
+
+    // --- what a player sees (state.cpp) ----------------------------------------------
+    /// Where a game stands: played, paused behind its menu, or over on the score board.
+    enum class Phase { Playing, Paused, Over };
+    Phase Game_Phase() const;
+    /// True while a robber sent in from d waits to be shot: a shot at d is a good hit.
+    bool Robber_Stands(Direction d) const;
 
     /// The design scale of this game, from Scale_X and Scale_Y.
     design::Scaler Design() const { return {Scale_X, Scale_Y}; }
 
     // --- fields, in declaration order (every one starts zero or empty) ------------------
-    float Scale_X = 0;
-    float Scale_Y = 0;
-    int Single_Pattern_Count = 0;
-    int Random_Img = 0;
-    int Touch_Flag[kDirections] = {};
-    int Pair_Pattern_Count = 0;
-    int Triple_Pattern_Count = 0;
-    int Saved_Score = 0;
-    int Positive_Count = 0;
-    int Score = 0;
-    int Negative_Count = 0;
-    int Attack_Flag[kDirections] = {};
-    engine::Sprite* Bg_Sprite = nullptr;
-    engine::Sprite* Kill_Cops_Img = nullptr;
-    engine::Sprite* Points_Img = nullptr;
-    engine::Sprite* Failed_Text = nullptr;
-    engine::Label* Board_Score_Label = nullptr;
-    engine::Label* Board_Best_Label = nullptr;
-    engine::Label* Board_Kills_Label = nullptr;
-    engine::Label* Score_Label = nullptr;
-    engine::Sprite* Wrong_Popup = nullptr;
-    engine::Sprite* Points_Popup = nullptr;
-    engine::Sprite* Start_Img = nullptr;
-    engine::Sprite* Cop_Idle = nullptr;
-    engine::Sprite* Cop_Pose[kDirections] = {};
-    engine::Sprite* Killer_1[kDirections] = {};
-    engine::Sprite* Killer_2[kDirections] = {};
-    engine::Sprite* Killer_3[kDirections] = {};
-    engine::Sprite* Killer_4[kDirections] = {};
-    engine::Sprite* Killer_5[kDirections] = {};
-    engine::Sprite* Blood[kDirections] = {};
-    engine::Sprite* Fire[kDirections] = {};
-    engine::Sprite* Milestone_Img[kMilestones] = {};
-    engine::Sprite* Pause_Bg = nullptr;
-    engine::Menu* Pause_Menu = nullptr;
-    engine::MenuItem* Resume_Btn = nullptr;
-    engine::MenuItem* Restart_Btn = nullptr;
-    engine::MenuItem* Home_Btn = nullptr;
-    engine::MenuItem* Paused_Img = nullptr;
-    engine::Sprite* Wrong_Img[3] = {};
-    engine::Menu* Score_Menu = nullptr;
-    engine::MenuItem* Try_Again_Btn = nullptr;
-    engine::MenuItem* Main_Menu_Btn = nullptr;
-    engine::MenuItem* Share_Btn = nullptr;
-    engine::Sprite* Score_Board = nullptr;
+    float Scale_X = 0;  // visible width / 1024: design x to layer x
+    float Scale_Y = 0;  // visible height / 768: design y to layer y
+    int Single_Pattern_Count = 0;  // how many single-robber patterns the single wave picks from (8)
+    int Random_Img = 0;            // the pattern index the last wave of any kind picked
+    int Touch_Flag[kDirections] = {};  // 1 for the direction the current touch shot at last, until it ends
+    int Pair_Pattern_Count = 0;    // how many pair patterns the pair wave picks from (4)
+    int Triple_Pattern_Count = 0;  // how many group patterns the group wave picks from (3)
+    int Saved_Score = 0;     // the score as read back from the saved "Is_Score"
+    int Positive_Count = 0;  // good hits this game: sets the pace, the strike and the banners
+    int Score = 0;           // points this game, 5 a good hit
+    int Negative_Count = 0;  // wrong shots this game; the third ends it
+    int Attack_Flag[kDirections] = {};  // 1 where a single robber was sent: the strike picks from these
+    engine::Sprite* Bg_Sprite = nullptr;      // the street
+    engine::Sprite* Kill_Cops_Img = nullptr;  // the fallen cop, shown when a game ends
+    engine::Sprite* Points_Img = nullptr;     // the badge behind the score in play
+    engine::Sprite* Failed_Text = nullptr;    // beneath the street, never seen
+    engine::Label* Board_Score_Label = nullptr;  // score board: the score
+    engine::Label* Board_Best_Label = nullptr;   // score board: the best score
+    engine::Label* Board_Kills_Label = nullptr;  // score board: the good hits
+    engine::Label* Score_Label = nullptr;        // the score in play
+    engine::Sprite* Wrong_Popup = nullptr;   // the wrong-shot popup made last
+    engine::Sprite* Points_Popup = nullptr;  // the +5 popup made last
+    engine::Sprite* Start_Img = nullptr;     // the pause area: lifting a finger in its box pauses; never seen
+    engine::Sprite* Cop_Idle = nullptr;      // the cop before his first turn
+    engine::Sprite* Cop_Pose[kDirections] = {};  // the cop facing each direction; one shown once he turned
+    engine::Sprite* Killer_1[kDirections] = {};  // the single robbers, one a direction; only they strike
+    engine::Sprite* Killer_2[kDirections] = {};  // the robbers of the pair waves
+    engine::Sprite* Killer_3[kDirections] = {};  // the robbers of the group waves
+    engine::Sprite* Killer_4[kDirections] = {};  // touch zones: a touch beginning in one's box shoots there; never seen
+    engine::Sprite* Killer_5[kDirections] = {};  // presence markers: see Robber_Stands; never seen
+    engine::Sprite* Blood[kDirections] = {};     // the splash where a robber was hit
+    engine::Sprite* Fire[kDirections] = {};      // the muzzle flash of each direction
+    engine::Sprite* Milestone_Img[kMilestones] = {};  // the banners, in kMilestoneTable's order
+    engine::Sprite* Pause_Bg = nullptr;  // the dimming over a paused or ended game
+    engine::Menu* Pause_Menu = nullptr;  // the pause menu, made at the first pause
+    engine::MenuItem* Resume_Btn = nullptr;   // pause menu: go on
+    engine::MenuItem* Restart_Btn = nullptr;  // pause menu: a new game
+    engine::MenuItem* Home_Btn = nullptr;     // pause menu: the main menu
+    engine::MenuItem* Paused_Img = nullptr;   // pause menu: its title, parked off the screen after a resume
+    engine::Sprite* Wrong_Img[3] = {};   // the wrong-shot markers, lit from the left
+    engine::Menu* Score_Menu = nullptr;  // the score board's buttons, made when the game ends
+    engine::MenuItem* Try_Again_Btn = nullptr;  // score board: a new game
+    engine::MenuItem* Main_Menu_Btn = nullptr;  // score board: the main menu
+    engine::MenuItem* Share_Btn = nullptr;      // score board: share the game
+    engine::Sprite* Score_Board = nullptr;      // the score board's panel, made when the game ends
 
 protected:
     explicit Play_Area(engine::Engine& engine) : Layer(engine) {}

@@ -21,11 +21,6 @@ constexpr int kLastWrongShot = 3;
 constexpr double kBannerFlight = 1.5;
 constexpr engine::Vec2 kBannerEnd{530, 900};
 
-/// The good-hit counts that fly a banner; entry i flies Milestone_Img[i].
-constexpr int kMilestoneHits[Play_Area::kMilestones] = {
-    10, 25, 50, 75, 100, 125, 150, 175, 200, 225, 250, 275, 300, 325, 350, 375, 400, 425, 450, 475, 500,
-};
-
 /// A new popup at the touch that rises 50 screen units plus Scale_Y, then vanishes.
 /// It stays in the layer, faded out, until the scene is replaced.
 engine::Sprite* Raise_Popup(Play_Area& area, const char* image, const char* name, const engine::Touch& touch) {
@@ -84,8 +79,8 @@ void Play_Area::Check_Wrong_Shots() {
 
 void Play_Area::Check_Milestones() {
     for (int i = 0; i < kMilestones; ++i) {
-        if (Positive_Count != kMilestoneHits[i]) continue;
-        engine::log("Kild %d Rober", kMilestoneHits[i]);
+        if (Positive_Count != kMilestoneTable[i].hits) continue;
+        engine::log("Kild %d Rober", kMilestoneTable[i].hits);
         // Asked again on its way, the banner keeps its pace: a second move would start
         // the whole flight time over from where the banner is and slow it down.
         engine::Sprite* banner = Milestone_Img[i];

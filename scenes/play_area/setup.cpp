@@ -46,11 +46,6 @@ constexpr Dir kZoneOrder[Play_Area::kDirections] = {
     Play_Area::Top,       Play_Area::Down,     Play_Area::Left_up, Play_Area::Left,
     Play_Area::Left_down, Play_Area::Right_up, Play_Area::Right,   Play_Area::Right_down};
 
-constexpr const char* kMilestoneImages[Play_Area::kMilestones] = {
-    "Kill_10.png",  "Kill_25.png",  "Kill_50.png",  "Kill_75.png",  "Kill_100.png", "Kill_125.png", "Kill_150.png",
-    "Kill_175.png", "Kill_200.png", "Kill_225.png", "Kill_250.png", "Kill_275.png", "Kill_300.png", "Kill_325.png",
-    "Kill_350.png", "Kill_375.png", "Kill_400.png", "Kill_425.png", "Kill_450.png", "Kill_475.png", "Kill_500.png"};
-
 constexpr Vec2 kWrongMarkers[3] = {{50, 40}, {100, 40}, {150, 40}};
 
 constexpr const char* kFont = "COASBL_.TTF";
@@ -165,10 +160,9 @@ bool Play_Area::init() {
     }
     Kill_Cops_Img = field.sprite("Kill_Cops_Img", "Kill_Cops.png", 1, {480, 167}, 0, kHidden);
     for (int i = 0; i < kMilestones; ++i) {
-        // The banners for 225, 325 and 425 are drawn above the score board and the wrong-shot markers.
-        const int z = (i == 9 || i == 13 || i == 17) ? 30 : 5;
-        Milestone_Img[i] = field.sprite(indexed("Milestone_Img", std::to_string(i)), kMilestoneImages[i], 0.7f,
-                                        {530, -100}, z, kShown);
+        const Milestone& milestone = kMilestoneTable[i];
+        Milestone_Img[i] = field.sprite(indexed("Milestone_Img", std::to_string(i)), milestone.image, 0.7f,
+                                        {530, -100}, milestone.z, kShown);
     }
     for (int i = 0; i < 3; ++i)
         Wrong_Img[i] =

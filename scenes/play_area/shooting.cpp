@@ -33,15 +33,12 @@ constexpr float kNoRobber = 0.6f;
 constexpr double kBloodTime = 0.3;
 constexpr int kFlashBlinks = 2;
 
-/// A presence marker of scale exactly 0 says a robber stands in its direction.
-bool Robber_Stands(const Play_Area& area, int d) { return area.Killer_5[d]->scale() == 0.0f; }
-
 /// One shot at direction d: flag it, resolve it, then the feedback every shot has.
 void Fire_At(Play_Area& area, Direction d, engine::Touch& touch) {
     for (int& flag : area.Touch_Flag) flag = 0;
     area.Touch_Flag[d] = 1;
     area.Touch_cops();
-    if (Robber_Stands(area, d)) {
+    if (area.Robber_Stands(d)) {
         area.Blood[d]->runAction(
             engine::Sequence::create(engine::ScaleTo::create(0.2, 1.0f), engine::ScaleTo::create(0.3, 1.1f)));
         area.Show_isScore(touch);
@@ -95,7 +92,7 @@ void Play_Area::Touch_cops() {
         // Called through a copy: GCC 12's sanitizer miscompiles a call through an indexed member pointer.
         const auto pose = kPoses[d];
         (this->*pose)();
-        if (Robber_Stands(*this, d)) {
+        if (Robber_Stands(static_cast<Direction>(d))) {
             ++Positive_Count;
             for (int b = 0; b < kDirections; ++b) Blood[b]->setVisible(b == d);
             scheduleOnce(&Play_Area::Remove_Blood, kBloodTime);
