@@ -5,7 +5,7 @@
 #include "platform/engine/log.h"
 #include "platform/services/services.h"
 #include "scenes/game_globals.h"
-#include "scenes/main_menu/main_screen.h"
+#include "scenes/scene_flow.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     eng.setAnimationInterval(1.0 / 60);
     for (const char* effect : kEffects) eng.audio().preloadEffect(effect);
     services::setStorePageLink(app::storePageLink());
-    eng.runWithScene(MainScreen::createScene(eng));
+    scenes::startWithMenu(eng);
     loadSavedSettings(eng.settings());
     return true;
 }

@@ -5,7 +5,7 @@
 #include "platform/engine/log.h"
 #include "platform/services/services.h"
 #include "scenes/game_globals.h"
-#include "scenes/play_area/play_area.h"
+#include "scenes/scene_flow.h"
 #include "scenes/two_phase.h"
 
 namespace {
@@ -42,6 +42,9 @@ struct ButtonPress {
 };
 constexpr ButtonPress kMenuButtonPress{0.1, 0.9f};   // play and more games
 constexpr ButtonPress kSoundButtonPress{0.2, 0.95f};  // the sound switch
+
+/// The game the play button starts fades in over this long.
+constexpr double kGameFadeIn = 1.0;
 
 /// Swings a title sprite between 1.05 and 1.0 forever, starting from its current scale.
 std::unique_ptr<engine::Action> titlePulse() {
@@ -133,7 +136,7 @@ bool MainScreen::onTouchBegan(engine::Touch& touch) {
     if (hit(Play_Btn, at)) {
         Play_Effect(engine().audio(), "play_btn.mp3");
         Press_Button(*Play_Btn, kMenuButtonPress.seconds, kMenuButtonPress.dip);
-        engine().replaceScene(Play_Area::createScene(engine()), 1.0);
+        scenes::goToGame(engine(), kGameFadeIn);
     }
     if (hit(Sound_Btn, at)) {
         engine::log("Sound_btn_sp");

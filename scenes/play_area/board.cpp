@@ -7,8 +7,8 @@
 #include "platform/engine/log.h"
 #include "platform/services/services.h"
 #include "scenes/game_globals.h"
-#include "scenes/main_menu/main_screen.h"
 #include "scenes/play_area/play_area.h"
+#include "scenes/scene_flow.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ void Play_Area::call_tryagain(engine::MenuItem&) {
     Play_Effect(engine().audio(), kButtonSound);
     engine::log("call_tryagain");
     engine().resume();
-    engine().replaceScene(Play_Area::createScene(engine()));
+    scenes::goToGame(engine());
 }
 
 void Play_Area::Share_whith_fb(engine::MenuItem&) {
@@ -108,5 +108,5 @@ void Play_Area::clickedHomePopup(engine::MenuItem&) {
     // From the pause menu the game's end may still be due; firing in this frame's
     // update it would pause the engine again, and the menu would start frozen.
     unscheduleAll();
-    engine().replaceScene(MainScreen::createScene(engine()));
+    scenes::goToMenu(engine());
 }

@@ -7,6 +7,7 @@
 #include "platform/engine/log.h"
 #include "scenes/game_globals.h"
 #include "scenes/play_area/play_area.h"
+#include "scenes/scene_flow.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void Play_Area::restartgame(engine::MenuItem& /*item*/) {
     // this frame's update it would pause the engine again, and the new game would
     // start frozen for good.
     unscheduleAll();
-    engine().replaceScene(Play_Area::createScene(engine()));
+    scenes::goToGame(engine());
 }
 
 bool Play_Area::Is_In_Play() const {
