@@ -89,7 +89,7 @@ install_packages() {  # [apt-get option]... <package>...
 # --- browser tests ------------------------------------------------------------------------
 
 # Debian's chromium and node, and playwright-core from npm into a cache folder outside the
-# clone; sets CHROMIUM (kept when given) and NODE_PATH for tests/web and bench/web.
+# clone; sets CHROMIUM (kept when given) and NODE_PATH for tests/program/web and bench/web.
 playwright_version=1.66.1
 need_browser_tools() {
   local missing=()
