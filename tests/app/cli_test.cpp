@@ -12,8 +12,8 @@
 namespace {
 
 using app::CommandLine;
-using app_testing::TempFolder;
-using app_testing::writeText;
+using testing_support::TempFolder;
+using testing_support::writeFile;
 
 CommandLine parse(std::vector<std::string> args) {
     args.insert(args.begin(), "vantrell");
@@ -98,8 +98,8 @@ TEST(CommandLine, AnOutputOverTheSettingsTheReplayOrAnotherOutputIsRefused) {
     TempFolder dir("cli-clash");
     const std::string settings = dir / "settings.json";
     const std::string saved = R"({"Is_High_Score": 500})";
-    writeText(settings, saved);
-    writeText(dir / "r.txt", "1 began 0 5 5\n2 ended 0 5 5\n");
+    writeFile(settings, saved);
+    writeFile(dir / "r.txt", "1 began 0 5 5\n2 ended 0 5 5\n");
     std::filesystem::create_symlink("settings.json", dir / "link.json");
     std::filesystem::create_hard_link(dir / "r.txt", dir / "hard.txt");
     std::filesystem::create_directory(dir.path() / "sub");
@@ -120,7 +120,7 @@ TEST(CommandLine, AnOutputOverTheSettingsTheReplayOrAnotherOutputIsRefused) {
          "also the --screenshot file"},
         {with({"--dump", "1:" + (dir / "d.json"), "--screenshot", "2:" + (dir / "d.json")}), "also the --screenshot"},
     });
-    EXPECT_EQ(app_testing::readText(settings), saved);
+    EXPECT_EQ(testing_support::readFile(settings), saved);
     EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir / "t.txt"));
 
@@ -144,7 +144,7 @@ TEST(CommandLine, MalformedReplayGivesTheParsersMessageAlone) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
-        writeText(dir / "r.txt", row.text);
+        writeFile(dir / "r.txt", row.text);
         CommandLine result = parse({"--replay", dir / "r.txt"});
         ASSERT_EQ(result.outcome, CommandLine::Outcome::Error);
         EXPECT_EQ(result.message.rfind(row.prefix, 0), 0u) << result.message;
@@ -154,7 +154,7 @@ TEST(CommandLine, MalformedReplayGivesTheParsersMessageAlone) {
 
 TEST(CommandLine, ReadsEveryOptionAndWritesNothing) {
     TempFolder dir("cli-good");
-    writeText(dir / "r.txt", "# two taps\n3 began 0 10 20\n3 ended 0 10 20\n\n9 background\n");
+    writeFile(dir / "r.txt", "# two taps\n3 began 0 10 20\n3 ended 0 10 20\n\n9 background\n");
     CommandLine result = parse({"--size", "800x600", "--fit", "stretch", "--fullscreen", "--headless", "--frames", "900", "--seed", "7",
                                 "--settings", dir / "settings.json", "--assets", VANTRELL_TEST_ASSETS, "--replay",
                                 dir / "r.txt", "--record", dir / "out.txt", "--autoplay=100", "--trace", dir / "t.txt",
@@ -188,8 +188,8 @@ TEST(CommandLine, ReadsEveryOptionAndWritesNothing) {
 
 TEST(CommandLine, AReplayPlaysWithItsOwnSeedUnlessSeedIsGiven) {
     TempFolder dir("cli-replay-seed");
-    writeText(dir / "seeded.txt", "# vantrell 0.1.0 replay\nseed 41\n3 began 0 10 20\n");
-    writeText(dir / "old.txt", "# vantrell 0.1.0 replay, seed 41\n3 began 0 10 20\n");
+    writeFile(dir / "seeded.txt", "# vantrell 0.1.0 replay\nseed 41\n3 began 0 10 20\n");
+    writeFile(dir / "old.txt", "# vantrell 0.1.0 replay, seed 41\n3 began 0 10 20\n");
     EXPECT_EQ(parse({"--replay", dir / "seeded.txt"}).options.seed, 41u);
     EXPECT_EQ(parse({"--replay", dir / "seeded.txt", "--seed", "5"}).options.seed, 5u);
     EXPECT_EQ(parse({"--seed", "5", "--replay", dir / "seeded.txt"}).options.seed, 5u);

@@ -18,7 +18,7 @@
 namespace {
 
 using engine::Key;
-using app_testing::TempFolder;
+using testing_support::TempFolder;
 
 constexpr double kFrame = 1.0 / 60.0;
 

@@ -22,7 +22,7 @@ namespace {
 
 using engine::InputEvent;
 using Kind = engine::InputEvent::Kind;
-using app_testing::TempFolder;
+using testing_support::TempFolder;
 
 class ClaimingLayer : public engine::Layer {
 public:
@@ -224,7 +224,7 @@ TEST_F(SessionTest, WritesDumpsAndReportsScreenshotsItCannotSave) {
 
     for (const char* file : {"d0.json", "d5.json"}) {
         SCOPED_TRACE(file);
-        auto tree = nlohmann::json::parse(app_testing::readText(dir / file), nullptr, false);
+        auto tree = nlohmann::json::parse(testing_support::readFile(dir / file), nullptr, false);
         ASSERT_FALSE(tree.is_discarded());
         EXPECT_EQ(tree["type"], "Scene");
         EXPECT_EQ(tree["children"][0]["type"], "Layer");

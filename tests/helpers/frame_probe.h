@@ -1,19 +1,17 @@
 #pragma once
-// Test helpers: small PNG fixtures written at test time, and a saved frame read
+// Small PNG fixtures written at test time, and a saved frame read
 // back pixel by pixel.
 
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <ostream>
 #include <string>
 
 #include "platform/engine/renderer.h"
+#include "tests/helpers/temp_folder.h"
 
 namespace sdl_test {
 
@@ -34,22 +32,6 @@ inline bool near(Rgb actual, Rgb expected, int tolerance = 2) {
     return std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
            std::abs(actual.b - expected.b) <= tolerance;
 }
-
-/// A fresh folder under the system's temporary folder, removed with the object.
-class TempFolder {
-public:
-    explicit TempFolder(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 /// Writes a PNG of width x height whose pixel (x, y), counted from the top, is colour(x, y) with alpha.
 template <class ColourAt>
@@ -109,9 +91,9 @@ inline engine::Quad quad(float x, float y, float width, float height, std::uint8
 /// The fixtures a scene test draws: a 64x48 blue background and an 8x4 sprite with
 /// four coloured quarters (upper left red, upper right green, lower left white,
 /// lower right black).
-inline void writeSceneFixtures(const TempFolder& folder) {
-    writePng(folder.file("background.png"), 64, 48, [](int, int) { return SDL_Color{0, 0, 200, 255}; });
-    writePng(folder.file("quarters.png"), 8, 4, [](int x, int y) {
+inline void writeSceneFixtures(const testing_support::TempFolder& folder) {
+    writePng(folder / "background.png", 64, 48, [](int, int) { return SDL_Color{0, 0, 200, 255}; });
+    writePng(folder / "quarters.png", 8, 4, [](int x, int y) {
         if (y < 2) return x < 4 ? SDL_Color{255, 0, 0, 255} : SDL_Color{0, 255, 0, 255};
         return x < 4 ? SDL_Color{255, 255, 255, 255} : SDL_Color{0, 0, 0, 255};
     });

@@ -18,14 +18,15 @@ struct Outcome {
 
 /// Runs the program with `args` (already shell-safe), from `dir`, and waits for it.
 /// `prefix` goes before the program on the command line (an env call, say).
-inline Outcome runProgram(const TempFolder& dir, const std::string& args, const std::string& prefix = "") {
+inline Outcome runProgram(const testing_support::TempFolder& dir, const std::string& args,
+                          const std::string& prefix = "") {
     const std::string errors = dir / "stderr.txt";
     const std::string command = "cd '" + dir.path().string() + "' && " + prefix + "'" VANTRELL_PROGRAM "' " + args +
                                 " >/dev/null 2>'" + errors + "'";
     const int raw = std::system(command.c_str());
     Outcome outcome;
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.errors = readText(errors);
+    outcome.errors = testing_support::readFile(errors);
     std::filesystem::remove(errors);
     return outcome;
 }

@@ -24,7 +24,8 @@ namespace app_testing {
 /// `output`, a file of `dir`); stopped (SIGTERM) when it goes out of scope.
 class RunningGame {
 public:
-    RunningGame(const TempFolder& dir, std::vector<std::string> args, const std::string& output = "output.txt") {
+    RunningGame(const testing_support::TempFolder& dir, std::vector<std::string> args,
+                const std::string& output = "output.txt") {
         pid_ = ::fork();
         if (pid_ != 0) return;
         const int out = ::open((dir / output).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -1,44 +1,66 @@
 #pragma once
-// A fresh folder for one test's files, removed when the test ends.
+// A fresh folder for one test's files, removed with everything in it when the test
+// ends; and whole files read and written.
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
-namespace app_testing {
+namespace testing_support {
 
+/// A folder of its own under the system's temporary folder, never one an earlier
+/// run or another test left behind. `name` only tells it apart when one is kept
+/// for a look (under a debugger, say). Even a folder a test made unreadable goes.
 class TempFolder {
 public:
-    explicit TempFolder(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() /
-                ("vantrell-app-" + name + "-" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
+    explicit TempFolder(const std::string& name = "test") {
+        std::string pattern = (std::filesystem::temp_directory_path() / ("vantrell-" + name + "-XXXXXX")).string();
+        if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a temporary folder from " << pattern;
+        path_ = pattern;
     }
     ~TempFolder() {
         std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
         std::filesystem::remove_all(path_, ec);
     }
-    /// The path of a file in the folder (as a string, for argv).
-    std::string operator/(const std::string& file) const { return (path_ / file).string(); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    /// The path of a file in the folder (as a string, for argv and C APIs).
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
     const std::filesystem::path& path() const { return path_; }
 
 private:
     std::filesystem::path path_;
 };
 
-inline void writeText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::string readText(const std::string& path) {
+/// The whole file, or "" when it cannot be read.
+inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-}  // namespace app_testing
+inline void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+/// The names in a folder, sorted.
+inline std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec))
+        names.push_back(entry->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace testing_support

@@ -20,10 +20,10 @@
 namespace {
 
 using app_testing::Outcome;
-using app_testing::readText;
+using testing_support::readFile;
 using app_testing::runProgram;
-using app_testing::TempFolder;
-using app_testing::writeText;
+using testing_support::TempFolder;
+using testing_support::writeFile;
 using fit_testing::Field;
 using fit_testing::Rgb;
 using fit_testing::Shot;
@@ -98,13 +98,13 @@ struct ShapeRun {
 };
 
 ShapeRun runShape(const TempFolder& dir, Screen screen, const std::string& fit, Scales k) {
-    writeText(dir / "play.txt", tap(kPlayTap, 489, 210, k));
+    writeFile(dir / "play.txt", tap(kPlayTap, 489, 210, k));
     const Outcome run = runProgram(dir, "--headless" + fit + " --size " + sizeArg(screen) +
                                             " --seed 3 --settings s.json --replay play.txt --frames 41"
                                             " --dump 0:menu.json --dump 40:game.json --screenshot 0:menu.png");
     EXPECT_EQ(run.status, 0) << run.errors;
     if (run.status != 0) return {};
-    return {nlohmann::json::parse(readText(dir / "menu.json")), nlohmann::json::parse(readText(dir / "game.json"))};
+    return {nlohmann::json::parse(readFile(dir / "menu.json")), nlohmann::json::parse(readFile(dir / "game.json"))};
 }
 
 class FitShapes : public ::testing::TestWithParam<Screen> {};
@@ -201,13 +201,13 @@ TEST_P(FitMargins, ShowDarkerSceneryThatDimsWithThePause) {
     const Field field(c.screen.width, c.screen.height);
     TempFolder dir("fit-margins-" + sizeArg(c.screen));
     // Into a game, then the cop's middle: the pause area.
-    writeText(dir / "pause.txt", tap(kPlayTap, 489, 210, k) + tap(120, 512, 350, k));
+    writeFile(dir / "pause.txt", tap(kPlayTap, 489, 210, k) + tap(120, 512, 350, k));
     const Outcome run = runProgram(dir, "--headless --size " + sizeArg(c.screen) +
                                             " --seed 3 --settings s.json --replay pause.txt --frames 141"
                                             " --screenshot 0:menu.png --screenshot 100:game.png"
                                             " --screenshot 140:paused.png --trace t.txt");
     ASSERT_EQ(run.status, 0) << run.errors;
-    ASSERT_NE(readText(dir / "t.txt").find("\tengine\tpause"), std::string::npos) << "the game did not pause";
+    ASSERT_NE(readFile(dir / "t.txt").find("\tengine\tpause"), std::string::npos) << "the game did not pause";
 
     // A strip of margin and a strip of field on either side of the seam, where the
     // field's picture goes on into the margin.
@@ -265,13 +265,13 @@ TEST_P(FitMarkers, WrongShotMarkersStandOutAtTheirThreePositions) {
     const Scales k = Scales::of(screen, true);
     const Field field(screen.width, screen.height);
     TempFolder dir("fit-markers-" + sizeArg(screen));
-    writeText(dir / "wrong.txt",
+    writeFile(dir / "wrong.txt",
               tap(kPlayTap, 489, 210, k) + tap(150, 545, 650, k) + tap(160, 545, 650, k) + tap(170, 545, 650, k));
     const Outcome run = runProgram(dir, "--headless --size " + sizeArg(screen) +
                                             " --seed 5 --settings s.json --replay wrong.txt --frames 177"
                                             " --screenshot 176:wrong.png --dump 176:wrong.json");
     ASSERT_EQ(run.status, 0) << run.errors;
-    const auto dump = nlohmann::json::parse(readText(dir / "wrong.json"));
+    const auto dump = nlohmann::json::parse(readFile(dir / "wrong.json"));
     const Shot shot(dir / "wrong.png");
     ASSERT_TRUE(shot.ok());
     const double radius = 18.0 * field.scale;  // Worng_img.png at half scale

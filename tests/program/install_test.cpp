@@ -17,8 +17,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using app_testing::readText;
-using app_testing::TempFolder;
+using testing_support::readFile;
+using testing_support::TempFolder;
 
 int shell(const std::string& command) {
     const int raw = std::system(command.c_str());
@@ -54,7 +54,7 @@ protected:
         delete prefix_;
         prefix_ = nullptr;
     }
-    void SetUp() override { ASSERT_EQ(installStatus_, 0) << readText(*prefix_ / "install.log"); }
+    void SetUp() override { ASSERT_EQ(installStatus_, 0) << readFile(*prefix_ / "install.log"); }
 
     static fs::path prefix() { return prefix_->path(); }
     /// Runs the installed program headless for 60 frames from `dir`, which gets t.txt and s.png.
@@ -77,7 +77,7 @@ TEST_F(Installed, LaysOutProgramAssetsLauncherEntryAndIcon) {
         EXPECT_TRUE(fs::is_regular_file(prefix() / "share" / "vantrell" / "assets" / asset)) << asset;
     EXPECT_FALSE(fs::exists(prefix() / "share" / "vantrell" / "assets" / "src")) << "the asset sources stay behind";
 
-    const std::string entry = readText((prefix() / "share" / "applications" / "vantrell.desktop").string());
+    const std::string entry = readFile((prefix() / "share" / "applications" / "vantrell.desktop").string());
     for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nExec=vantrell\n", "\nIcon=vantrell\n"})
         EXPECT_NE(entry.find(line), std::string::npos) << "vantrell.desktop lacks " << line;
 
@@ -90,8 +90,8 @@ TEST_F(Installed, LaysOutProgramAssetsLauncherEntryAndIcon) {
 
 TEST_F(Installed, RunsFromAnotherFolderWithItsOwnAssets) {
     TempFolder dir("install-run");
-    ASSERT_EQ(runInstalled(dir), 0) << readText(dir / "stderr.txt");
-    const std::string trace = readText(dir / "t.txt");
+    ASSERT_EQ(runInstalled(dir), 0) << readFile(dir / "stderr.txt");
+    const std::string trace = readFile(dir / "t.txt");
     ASSERT_NE(trace.find("\tscene\tMainScreen"), std::string::npos) << trace;
     EXPECT_EQ(trace.find("missing"), std::string::npos) << trace;
     EXPECT_EQ(magentaPixels(dir / "s.png"), 0) << "the menu shows missing-image placeholders";
@@ -106,8 +106,8 @@ TEST_F(Installed, ReadsTheInstalledAssetsNotTheSourceTree) {
     TempFolder dir("install-missing");
     const int status = runInstalled(dir);
     fs::rename(aside, background);
-    ASSERT_EQ(status, 0) << readText(dir / "stderr.txt");
-    EXPECT_NE(readText(dir / "t.txt").find("\tlog\tmissing image: Main_Bg.png\n"), std::string::npos);
+    ASSERT_EQ(status, 0) << readFile(dir / "stderr.txt");
+    EXPECT_NE(readFile(dir / "t.txt").find("\tlog\tmissing image: Main_Bg.png\n"), std::string::npos);
     EXPECT_GT(magentaPixels(dir / "s.png"), 0) << "the placeholder is drawn in its place";
 }
 

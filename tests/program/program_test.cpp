@@ -14,14 +14,14 @@
 namespace {
 
 using app_testing::Outcome;
-using app_testing::readText;
+using testing_support::readFile;
 using app_testing::runProgram;
-using app_testing::TempFolder;
-using app_testing::writeText;
+using testing_support::TempFolder;
+using testing_support::writeFile;
 
 /// The width and height in a PNG's header, or {0, 0} when it is not a PNG.
 std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& path) {
-    const std::string bytes = readText(path);
+    const std::string bytes = readFile(path);
     if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
         return {0, 0};
     auto be32 = [&](std::size_t at) {
@@ -35,7 +35,7 @@ TEST(Program, HeadlessRunWritesTraceAndScreenshotsOfTheVisibleSize) {
     TempFolder dir("program-shots");
     Outcome run = runProgram(dir, "--headless --frames 120 --trace t.txt --screenshot 60:s.png --settings settings.json");
     ASSERT_EQ(run.status, 0) << run.errors;
-    EXPECT_FALSE(readText(dir / "t.txt").empty());
+    EXPECT_FALSE(readFile(dir / "t.txt").empty());
     EXPECT_EQ(pngSize(dir / "s.png"), (std::pair<std::uint32_t, std::uint32_t>{1024, 768}));
 
     Outcome sized = runProgram(dir, "--headless --size 640x480 --frames 1 --screenshot 0:first.png "
@@ -60,22 +60,22 @@ TEST(Program, WithoutSettingsTheBestScoreIsKeptInTheUsersDataFolder) {
         SCOPED_TRACE(c.file);
         const Outcome run = runProgram(dir, "--headless --frames 2", c.environment);
         ASSERT_EQ(run.status, 0) << run.errors;
-        EXPECT_NE(readText(c.file).find("\"isRunMoreThanOnce\": true"), std::string::npos) << readText(c.file);
+        EXPECT_NE(readFile(c.file).find("\"isRunMoreThanOnce\": true"), std::string::npos) << readFile(c.file);
     }
 }
 
 TEST(Program, EveryRunWritesOneStartLineAndStartsWithTheSoundOn) {
     TempFolder dir("program-restart");
     // The first run switches the sound off: the switch stands at (800, 94) on a 1024x768 screen.
-    writeText(dir / "mute.txt", "5 began 0 800 94\n5 ended 0 800 94\n");
+    writeFile(dir / "mute.txt", "5 began 0 800 94\n5 ended 0 800 94\n");
     const std::string common = " --headless --size 1024x768 --frames 10 --settings settings.json ";
     const Outcome first = runProgram(dir, common + "--verbose --replay mute.txt --trace t1.txt");
     ASSERT_EQ(first.status, 0) << first.errors;
-    ASSERT_NE(readText(dir / "t1.txt").find("5\taudio\tmusic_volume\t0.0\n"), std::string::npos)
+    ASSERT_NE(readFile(dir / "t1.txt").find("5\taudio\tmusic_volume\t0.0\n"), std::string::npos)
         << "the replay missed the sound switch: has it moved?";
     const Outcome second = runProgram(dir, common + "-v --trace t2.txt");
     ASSERT_EQ(second.status, 0) << second.errors;
-    const std::string trace = readText(dir / "t2.txt");
+    const std::string trace = readFile(dir / "t2.txt");
     EXPECT_NE(trace.find("0\taudio\teffects_volume\t1.0\n0\taudio\tmusic_volume\t1.0\n"), std::string::npos)
         << "the sound switch is not saved: a new run starts with the sound on\n" << trace;
 
@@ -91,7 +91,7 @@ TEST(Program, EveryRunWritesOneStartLineAndStartsWithTheSoundOn) {
 // problem reaches it either way, as one line.
 TEST(Program, StandardErrorHoldsProblemsAndTheGamesLinesOnlyWithVerbose) {
     TempFolder dir("program-quiet");
-    writeText(dir / "damaged.json", "{ not json");
+    writeFile(dir / "damaged.json", "{ not json");
     struct Row {
         std::string args;
         bool gameLines;
@@ -107,7 +107,7 @@ TEST(Program, StandardErrorHoldsProblemsAndTheGamesLinesOnlyWithVerbose) {
         SCOPED_TRACE(row.args);
         Outcome run = runProgram(dir, "--headless --seed 3 --frames 3600 --autoplay --trace t.txt " + row.args);
         ASSERT_EQ(run.status, 0) << run.errors;
-        ASSERT_NE(readText(dir / "t.txt").find("\tlog\tCall_Kild_Rober(...)\n"), std::string::npos)
+        ASSERT_NE(readFile(dir / "t.txt").find("\tlog\tCall_Kild_Rober(...)\n"), std::string::npos)
             << "the trace lost the game's lines";
         std::istringstream lines(run.errors);
         std::string problems;
@@ -124,7 +124,7 @@ TEST(Program, StandardErrorHoldsProblemsAndTheGamesLinesOnlyWithVerbose) {
 
 TEST(Program, BadInputExitsWithStatusTwoBeforeAnythingStarts) {
     TempFolder dir("program-bad");
-    writeText(dir / "bad.txt", "5 began 0 10 10\n2 ended 0 10 10\n");
+    writeFile(dir / "bad.txt", "5 began 0 10 10\n2 ended 0 10 10\n");
     struct Row {
         std::string args;
         std::string firstLine;  // the whole first line, or its start
@@ -159,7 +159,7 @@ TEST(Program, NoDisplayMeansStatusTwoAndAPointerToHeadless) {
 std::string sha256Of(const TempFolder& dir, const std::string& file) {
     const std::string command = "cd '" + dir.path().string() + "' && sha256sum '" + file + "' >sum.txt";
     if (std::system(command.c_str()) != 0) return {};
-    const std::string line = readText(dir / "sum.txt");
+    const std::string line = readFile(dir / "sum.txt");
     return line.substr(0, line.find(' '));
 }
 
@@ -173,7 +173,7 @@ TEST(Program, TheGoldenReplaysTraceKeepsItsSha256) {
                              replay + "'";
     Outcome run = runProgram(dir, args);
     ASSERT_EQ(run.status, 0) << run.errors;
-    const std::string trace = readText(dir / "t.txt");
+    const std::string trace = readFile(dir / "t.txt");
     ASSERT_NE(trace.find("\tscene\tPlay_Area\n"), std::string::npos) << "the replay never reached a game";
     EXPECT_EQ(sha256Of(dir, "t.txt"), "0ed0e38e4e763411186a7ca2cdb9e92b0da8b2e7af3f326b43dfdef77287696e")
         << "the game plays the golden replay differently; to see its trace: vantrell " << args;
@@ -190,10 +190,10 @@ TEST(Program, RecordedPlayReplaysToTheSameTraceEveryTime) {
     Outcome again = runProgram(dir, common + "--seed 7 --replay r.txt --trace t3.txt --settings s3.json");
     ASSERT_EQ(again.status, 0) << again.errors;
 
-    const std::string first = readText(dir / "t1.txt");
+    const std::string first = readFile(dir / "t1.txt");
     ASSERT_NE(first.find("\ttouch\t"), std::string::npos) << "the built-in player touched nothing";
-    EXPECT_TRUE(first == readText(dir / "t2.txt")) << "the replay's trace differs from the recorded run's";
-    EXPECT_TRUE(readText(dir / "t2.txt") == readText(dir / "t3.txt")) << "two replays differ";
+    EXPECT_TRUE(first == readFile(dir / "t2.txt")) << "the replay's trace differs from the recorded run's";
+    EXPECT_TRUE(readFile(dir / "t2.txt") == readFile(dir / "t3.txt")) << "two replays differ";
 }
 
 }  // namespace

@@ -8,13 +8,14 @@
 #include "platform/engine/audio.h"
 #include "platform/engine/log.h"
 #include "platform/engine/trace.h"
-#include "tests/helpers/test_helpers.h"
+#include "tests/helpers/log_capture.h"
+#include "tests/helpers/temp_folder.h"
 
 namespace {
 
-using support_testing::LogCapture;
-using support_testing::readFile;
-using support_testing::TempFolder;
+using testing_support::LogCapture;
+using testing_support::readFile;
+using testing_support::TempFolder;
 
 TEST(Log, FormatsLinesOfAnyLength) {
     LogCapture log;

@@ -8,11 +8,10 @@
 #include <filesystem>
 #include <random>
 
-#include <unistd.h>
-
 #include "tests/helpers/engine_test_support.h"
 #include "platform/engine/action.h"
 #include "platform/engine/log.h"
+#include "tests/helpers/temp_folder.h"
 
 using engine::InputEvent;
 using engine_test::EngineTest;
@@ -207,8 +206,8 @@ TEST_F(EngineTest, NodesServeTheEngineTheyWereMadeForWhateverEngineIsNewer) {
 }
 
 TEST(EngineServices, SettingsComeFromTheConfiguredFileAndRandomFromTheSeed) {
-    const auto path = std::filesystem::temp_directory_path() / ("engine_settings_" + std::to_string(::getpid()) + ".json");
-    std::filesystem::remove(path);
+    const testing_support::TempFolder folder("engine-settings");
+    const auto path = folder.path() / "settings.json";
     engine::NullPlatform platform;
     engine::EngineConfig config;
     config.settingsPath = path.string();
@@ -224,7 +223,6 @@ TEST(EngineServices, SettingsComeFromTheConfiguredFileAndRandomFromTheSeed) {
         engine::Engine eng(platform, config);
         EXPECT_EQ(eng.settings().getInt("best"), 35);
     }
-    std::filesystem::remove(path);
 }
 
 TEST(EngineWithoutAScene, FramesRunAndInputIsDropped) {

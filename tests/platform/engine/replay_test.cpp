@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/engine/replay.h"
-#include "tests/helpers/test_helpers.h"
+#include "tests/helpers/temp_folder.h"
 
 namespace {
 
@@ -171,13 +171,13 @@ TEST(Replay, LinesAreWrittenInTheirShortestForm) {
 }
 
 TEST(Replay, LoadingAFileThatCannotBeReadIsAnError) {
-    support_testing::TempFolder folder;
+    testing_support::TempFolder folder;
     EXPECT_TRUE(engine::loadReplay(folder / "missing.txt").error.starts_with("replay:"));
     EXPECT_TRUE(engine::loadReplay(folder.path().string()).error.starts_with("replay:"));
 
-    support_testing::writeFile(folder / "r.txt", "5 began 1 2 3\n4 ended 1 2 3\n");
+    testing_support::writeFile(folder / "r.txt", "5 began 1 2 3\n4 ended 1 2 3\n");
     EXPECT_TRUE(engine::loadReplay(folder / "r.txt").error.starts_with("replay:2: "));
-    support_testing::writeFile(folder / "empty.txt", "");
+    testing_support::writeFile(folder / "empty.txt", "");
     const auto empty = engine::loadReplay(folder / "empty.txt");
     EXPECT_EQ(empty.error, "");
     EXPECT_TRUE(empty.events.empty());
@@ -209,7 +209,7 @@ TEST(Replay, LimitsMakeAnEndlessOrHostileTextABadLine) {
 
 // A pipe that never ends: a reader that waited for the end before the first event would never return.
 TEST(Replay, AnEndlessPipeIsReadAsItComes) {
-    support_testing::TempFolder folder;
+    testing_support::TempFolder folder;
     const std::string pipe = folder / "pipe";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     // The writer learns that the reader has gone from a failed write, not from a signal.

@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "platform/engine/settings.h"
-#include "tests/helpers/test_helpers.h"
+#include "tests/helpers/log_capture.h"
+#include "tests/helpers/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using engine::Settings;
-using support_testing::LogCapture;
-using support_testing::readFile;
-using support_testing::TempFolder;
+using testing_support::LogCapture;
+using testing_support::readFile;
+using testing_support::TempFolder;
 
 /// Installs a hook that keeps each call's path and the file's content at that moment.
 struct HookCalls {

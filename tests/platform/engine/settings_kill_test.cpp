@@ -14,12 +14,12 @@
 
 #include "platform/engine/log.h"
 #include "platform/engine/settings.h"
-#include "tests/helpers/test_helpers.h"
+#include "tests/helpers/temp_folder.h"
 
 namespace {
 
-using support_testing::readFile;
-using support_testing::TempFolder;
+using testing_support::readFile;
+using testing_support::TempFolder;
 
 // Runs in the forked child until it is killed: ever larger values, as fast as it can.
 // After its first write it says so on `ready`, so every round kills a writer that

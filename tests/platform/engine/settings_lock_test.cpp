@@ -9,16 +9,16 @@
 #include <filesystem>
 
 #include "platform/engine/settings.h"
-#include "tests/helpers/test_helpers.h"
+#include "tests/helpers/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using engine::SettingsLock;
 using State = engine::SettingsLock::State;
-using support_testing::namesIn;
-using support_testing::TempFolder;
-using support_testing::writeFile;
+using testing_support::namesIn;
+using testing_support::TempFolder;
+using testing_support::writeFile;
 
 TEST(SettingsLock, OneHolderPerFileWhateverPathNamesIt) {
     TempFolder folder;

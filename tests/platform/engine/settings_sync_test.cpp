@@ -2,21 +2,21 @@
 // is still complete, and the file is still replaced in one step.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/engine/settings.h"
+#include "tests/helpers/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(SettingsWithoutSync, EveryWriteReadsBackAndLeavesNoTemporaryFile) {
-    const fs::path folder = fs::temp_directory_path() / ("vantrell-nosync-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
+    const testing_support::TempFolder temp("nosync");
+    const fs::path folder = temp.path() / "store";
     const std::string path = (folder / "settings.json").string();  // the folder is made on the first write
     {
         engine::Settings store(path, /*syncToDisk=*/false);
@@ -30,7 +30,6 @@ TEST(SettingsWithoutSync, EveryWriteReadsBackAndLeavesNoTemporaryFile) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"settings.json"}) << "no temporary is left beside the store";
-    fs::remove_all(folder);
 }
 
 }  // namespace

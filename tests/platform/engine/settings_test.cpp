@@ -15,17 +15,18 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/settings.h"
-#include "tests/helpers/test_helpers.h"
+#include "tests/helpers/log_capture.h"
+#include "tests/helpers/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using engine::Settings;
-using support_testing::LogCapture;
-using support_testing::namesIn;
-using support_testing::readFile;
-using support_testing::TempFolder;
-using support_testing::writeFile;
+using testing_support::LogCapture;
+using testing_support::namesIn;
+using testing_support::readFile;
+using testing_support::TempFolder;
+using testing_support::writeFile;
 
 TEST(Settings, ValuesSurviveIntoTheNextStoreOnTheSameFile) {
     TempFolder folder;

@@ -9,11 +9,11 @@
 
 #include "platform/engine/engine.h"
 #include "platform/services/services.h"
-#include "tests/helpers/test_helpers.h"
+#include "tests/helpers/log_capture.h"
 
 namespace {
 
-using support_testing::LogCapture;
+using testing_support::LogCapture;
 
 // The calls the game makes, with the fields of the trace record each must write.
 struct Call {

@@ -17,8 +17,8 @@
 
 namespace {
 
-using app_testing::readText;
-using app_testing::TempFolder;
+using testing_support::readFile;
+using testing_support::TempFolder;
 
 struct Outcome {
     int status = -1;
@@ -30,7 +30,7 @@ Outcome runProgram(const TempFolder& dir, const std::string& args, const std::st
     const std::string command = "cd '" + dir.path().string() + "' && " + prefix + " '" VANTRELL_PROGRAM "' " + args +
                                 " > out.txt 2> errors.txt";
     const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readText(dir / "out.txt"), readText(dir / "errors.txt")};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir / "out.txt"), readFile(dir / "errors.txt")};
 }
 
 const std::string kNumber = "[0-9]+(\\.[0-9]+)?";
@@ -109,7 +109,7 @@ TEST(StartUp, NoAssetFileIsReadTwice) {
         runProgram(dir, "--frames 200 " + game, "SDL_AUDIODRIVER=dummy " + strace + " -o window.strace");
     for (const char* log : {"headless.strace", "window.strace"}) {
         if (std::string(log) == "window.strace" && window.status == 2) continue;
-        const auto opens = opensUnder(readText(dir / log), assets);
+        const auto opens = opensUnder(readFile(dir / log), assets);
         EXPECT_GT(opens.size(), 40u) << log << ": the images, the font and the sounds";
         for (const auto& [file, times] : opens) EXPECT_EQ(times, 1) << log << ": " << file;
     }

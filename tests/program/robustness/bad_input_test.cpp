@@ -23,9 +23,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using app_testing::readText;
-using app_testing::TempFolder;
-using app_testing::writeText;
+using testing_support::readFile;
+using testing_support::TempFolder;
+using testing_support::writeFile;
 
 app::CommandLine parse(std::vector<std::string> args) {
     args.insert(args.begin(), "vantrell");
@@ -59,7 +59,7 @@ TEST(BadStart, MoreCommandLinesAndReplaysGiveOneMessageAndStatusTwo) {
     for (const auto& row : rows) {
         std::vector<std::string> args = row.args;
         if (!row.replay.empty()) {
-            writeText(dir / "r.txt", row.replay);
+            writeFile(dir / "r.txt", row.replay);
             args.insert(args.begin(), {"--replay", dir / "r.txt"});
         }
         SCOPED_TRACE(::testing::PrintToString(args));
@@ -73,7 +73,7 @@ TEST(BadStart, MoreCommandLinesAndReplaysGiveOneMessageAndStatusTwo) {
 
 TEST(BadStart, AnEmptyReplayIsFine) {
     TempFolder dir("empty-replay");
-    writeText(dir / "r.txt", "");
+    writeFile(dir / "r.txt", "");
     const app::CommandLine result = parse({"--replay", dir / "r.txt"});
     ASSERT_EQ(result.outcome, app::CommandLine::Outcome::Run) << result.message;
     ASSERT_TRUE(result.options.replayReader);
@@ -91,7 +91,7 @@ Outcome runTraced(const TempFolder& dir, const std::string& args, const std::str
     const std::string trace = dir / "trace.txt";
     Outcome run;
     run.status = app_testing::runProgram(dir, args + " --trace '" + trace + "'", prefix).status;
-    std::string text = readText(trace);
+    std::string text = readFile(trace);
     std::size_t start = 0;
     bool game = false;
     while (start < text.size()) {
@@ -115,7 +115,7 @@ long linesWith(const Outcome& run, const std::string& fragment) {
 
 /// The saved best score in a settings file, or -1 when the file is not a JSON object holding one.
 int savedBest(const std::string& path) {
-    const auto json = nlohmann::json::parse(readText(path), nullptr, false);
+    const auto json = nlohmann::json::parse(readFile(path), nullptr, false);
     if (json.is_discarded() || !json.is_object() || !json.contains("Is_High_Score") ||
         !json["Is_High_Score"].is_number_integer())
         return -1;
@@ -134,7 +134,7 @@ TEST(BadRunTime, ADamagedOrUnusableSettingsFileIsSaidOnceAndTheGamePlaysAndSaves
     };
     auto file = [](std::string bytes) {
         return [bytes](const TempFolder& dir) {
-            writeText(dir / "settings.json", bytes);
+            writeFile(dir / "settings.json", bytes);
             return dir / "settings.json";
         };
     };
@@ -193,7 +193,7 @@ void expectPlaysOn(const AssetRow& row, const std::string& args, const std::stri
     SCOPED_TRACE(row.name);
     TempFolder dir("bad-assets");
     fs::copy(VANTRELL_TEST_ASSETS, dir.path() / "assets", fs::copy_options::recursive);
-    if (row.file && row.corrupt) writeText(dir / ("assets/" + std::string(row.file)), "not an image at all");
+    if (row.file && row.corrupt) writeFile(dir / ("assets/" + std::string(row.file)), "not an image at all");
     else if (row.file) fs::remove(dir.path() / "assets" / row.file);
 
     const Outcome run = runTraced(dir, args + " --autoplay=100 --seed 1 --assets assets --settings settings.json",

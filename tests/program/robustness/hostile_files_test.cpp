@@ -28,11 +28,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using app_testing::Outcome;
-using app_testing::readText;
+using testing_support::readFile;
 using app_testing::RunningGame;
-using app_testing::TempFolder;
+using testing_support::TempFolder;
 using app_testing::waitFor;
-using app_testing::writeText;
+using testing_support::writeFile;
 
 /// Runs the built program in `dir`; a run that outlives a minute is stopped (status 137).
 Outcome runWithTimeLimit(const TempFolder& dir, const std::string& args) {
@@ -42,7 +42,7 @@ Outcome runWithTimeLimit(const TempFolder& dir, const std::string& args) {
 long lineCount(const std::string& text) { return static_cast<long>(std::count(text.begin(), text.end(), '\n')); }
 
 int savedBest(const std::string& path) {
-    const auto json = nlohmann::json::parse(readText(path), nullptr, false);
+    const auto json = nlohmann::json::parse(readFile(path), nullptr, false);
     if (!json.is_object() || !json.contains("Is_High_Score") || !json["Is_High_Score"].is_number_integer()) return -1;
     return json["Is_High_Score"].get<int>();
 }
@@ -51,14 +51,14 @@ TEST(TwoCopies, ASecondCopyOnTheSameSettingsIsRefusedAndTouchesNothing) {
     TempFolder dir("two-copies");
     const std::string settings = dir / "settings.json";
     const std::string saved = R"({"Is_High_Score": 500, "isRunMoreThanOnce": true})";
-    writeText(settings, saved);
+    writeFile(settings, saved);
 
     // Stopped when it goes out of scope, so a failed assertion leaves no copy playing.
     RunningGame first(dir, {"--headless", "--autoplay=100", "--seed", "2", "--frames", "100000000", "--settings",
                             "settings.json", "--trace", "first.txt"});
     ASSERT_GT(first.pid(), 0);
     // Its trace is opened after its lock is taken: once the trace has a line, the lock is held.
-    const bool held = waitFor([&] { return !readText(dir / "first.txt").empty(); }, std::chrono::seconds(10));
+    const bool held = waitFor([&] { return !readFile(dir / "first.txt").empty(); }, std::chrono::seconds(10));
     EXPECT_EQ(engine::SettingsLock(settings).state(), engine::SettingsLock::State::HeldElsewhere);
     ASSERT_TRUE(held) << "the first copy never started";
 
@@ -111,7 +111,7 @@ void writePngHeader(const std::string& path, std::uint32_t width, std::uint32_t 
     for (std::uint32_t side : {width, height})
         for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((side >> shift) & 0xff);
     png += std::string("\x08\x06\0\0\0", 5) + std::string(4, '\0');  // depth, colour, ..., a CRC
-    writeText(path, png);
+    writeFile(path, png);
 }
 
 const std::string kSaved = R"({"Is_High_Score": 3, "isRunMoreThanOnce": true})";
@@ -149,7 +149,7 @@ std::vector<Case> cases() {
         {"settings: a symlink to a private file", Case::Anyone,
          [](const TempFolder& d) {
              fs::create_directory(d.path() / "real");
-             writeText(d / "real/settings.json", kSaved);
+             writeFile(d / "real/settings.json", kSaved);
              fs::permissions(d / "real/settings.json", fs::perms::owner_read | fs::perms::owner_write);
              fs::create_symlink("real/settings.json", d / "settings.json");
              return kPlay + " --settings settings.json";
@@ -163,18 +163,18 @@ std::vector<Case> cases() {
          }},
         {"settings: a planted temporary link", Case::Anyone,
          [](const TempFolder& d) {
-             writeText(d / "victim", "precious");
+             writeFile(d / "victim", "precious");
              fs::create_symlink("victim", d / "settings.json.tmp");
              return kPlay + " --settings settings.json";
          },
          0, {},
          [](const TempFolder& d) {
-             EXPECT_EQ(readText(d / "victim"), "precious");
+             EXPECT_EQ(readFile(d / "victim"), "precious");
              EXPECT_GE(savedBest(d / "settings.json"), 5);
          }},
         {"settings: nested 100000 deep", Case::Anyone,
          [](const TempFolder& d) {
-             writeText(d / "settings.json", "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}");
+             writeFile(d / "settings.json", "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}");
              return kPlay + " --settings settings.json";
          },
          0, {"is nested deeper than any settings file"},
@@ -184,11 +184,11 @@ std::vector<Case> cases() {
          }},
         {"settings: a save that fails", Case::Anyone,
          [](const TempFolder& d) {
-             writeText(d / "plain", "x");
+             writeFile(d / "plain", "x");
              return kPlay + " --settings plain/settings.json";
          },
          0, {"settings: saving failed: cannot make the folder"},
-         [](const TempFolder& d) { EXPECT_EQ(readText(d / "plain"), "x"); }},
+         [](const TempFolder& d) { EXPECT_EQ(readFile(d / "plain"), "x"); }},
         {"assets: a huge declared image", Case::Anyone,
          [](const TempFolder& d) {
              writePngHeader(d / "assets/Front.png", 60000, 60000);
@@ -196,7 +196,7 @@ std::vector<Case> cases() {
          },
          0, {"missing image: Front.png"},
          [](const TempFolder& d) {
-             EXPECT_NE(readText(d / "t.txt").find("Front.png declares 60000x60000 pixels"), std::string::npos);
+             EXPECT_NE(readFile(d / "t.txt").find("Front.png declares 60000x60000 pixels"), std::string::npos);
              EXPECT_GE(savedBest(d / "settings.json"), 5) << "the game played on";
          }},
         {"assets: an image that is a FIFO", Case::Anyone,
@@ -231,18 +231,18 @@ std::vector<Case> cases() {
          [](const TempFolder&) {}},
         {"outputs: the trace over the settings file", Case::Anyone,
          [](const TempFolder& d) {
-             writeText(d / "settings.json", kSaved);
+             writeFile(d / "settings.json", kSaved);
              return kPlay + " --settings settings.json --trace settings.json";
          },
          2, {"--trace: 'settings.json' is the settings file"},
-         [](const TempFolder& d) { EXPECT_EQ(readText(d / "settings.json"), kSaved); }},
+         [](const TempFolder& d) { EXPECT_EQ(readFile(d / "settings.json"), kSaved); }},
         {"outputs: a screenshot over the replay", Case::Anyone,
          [](const TempFolder& d) {
-             writeText(d / "r.txt", "seed 1\n5 began 0 10 10\n6 ended 0 10 10\n");
+             writeFile(d / "r.txt", "seed 1\n5 began 0 10 10\n6 ended 0 10 10\n");
              return "--headless --assets assets --settings settings.json --replay r.txt --screenshot 3:r.txt";
          },
          2, {"--screenshot: 'r.txt' is the --replay file"},
-         [](const TempFolder& d) { EXPECT_EQ(readText(d / "r.txt"), "seed 1\n5 began 0 10 10\n6 ended 0 10 10\n"); }},
+         [](const TempFolder& d) { EXPECT_EQ(readFile(d / "r.txt"), "seed 1\n5 began 0 10 10\n6 ended 0 10 10\n"); }},
         {"replay: an endless device", Case::Root,
          [](const TempFolder& d) {
              makeNode(d / "zero", 1, 5);
@@ -252,14 +252,14 @@ std::vector<Case> cases() {
          [](const TempFolder&) {}},
         {"replay: a frame past the last", Case::Anyone,
          [](const TempFolder& d) {
-             writeText(d / "r.txt", "1 began 0 5 5\n999999999999 ended 0 5 5\n");
+             writeFile(d / "r.txt", "1 began 0 5 5\n999999999999 ended 0 5 5\n");
              return "--headless --assets assets --settings settings.json --replay r.txt";
          },
          2, {"replay:2: frame '999999999999' is too large (at most 10000000)"},
          [](const TempFolder&) {}},
         {"replay: the next event far beyond --frames", Case::Anyone,
          [](const TempFolder& d) {
-             writeText(d / "r.txt", "1 began 0 5 5\n9999999 ended 0 5 5\n");
+             writeFile(d / "r.txt", "1 began 0 5 5\n9999999 ended 0 5 5\n");
              return "--headless --assets assets --settings settings.json --replay r.txt --frames 120 --screenshot "
                     "120:last.png";
          },

@@ -16,8 +16,8 @@
 
 namespace {
 
-using app_testing::readText;
-using app_testing::TempFolder;
+using testing_support::readFile;
+using testing_support::TempFolder;
 
 app::CommandLine parse(std::vector<std::string> args) {
     args.insert(args.begin(), "vantrell");
@@ -54,15 +54,15 @@ TEST(MonkeyProgram, TheProgramPlaysTheSoaksRunAndReachesAGame) {
                                 " --trace t.txt >/dev/null 2>&1";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
-    const std::string trace = readText(dir / "t.txt");
+    const std::string trace = readFile(dir / "t.txt");
     EXPECT_NE(trace.find("\tscene\tPlay_Area"), std::string::npos);
     EXPECT_NE(trace.find("\ttouch\tbegan\t"), std::string::npos);
 
     const soak::Report report = soak::run(9, kFrames, {1024, 768}, dir / "soak.json", dir / "soak.txt");
     EXPECT_TRUE(report.failure.empty()) << report.failure;
-    const std::string recorded = readText(dir / "program.txt");
+    const std::string recorded = readFile(dir / "program.txt");
     EXPECT_GT(recorded.size(), 1000u);
-    EXPECT_TRUE(recorded == readText(dir / "soak.txt")) << "the program and the soak gave the monkey other screens";
+    EXPECT_TRUE(recorded == readFile(dir / "soak.txt")) << "the program and the soak gave the monkey other screens";
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ class Soak : public ::testing::TestWithParam<SoakCase> {};
 
 TEST_P(Soak, MonkeyBreaksNoInvariantAndReachesEveryState) {
     const SoakCase& c = GetParam();
-    app_testing::TempFolder folder("soak-" + std::to_string(c.seed));
+    testing_support::TempFolder folder("soak-" + std::to_string(c.seed));
     const soak::Report report = soak::run(c.seed, kFramesPerSeed, c.visible, folder / "settings.json");
     const std::string summary = soak::describe(report);
     std::printf("%s", summary.c_str());
@@ -67,14 +67,14 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Soak, ::testing::ValuesIn(kCases),
                          });
 
 TEST(Monkey, TheSameSeedPlaysTheSameInputWithUpToThreeFingersAtOnce) {
-    app_testing::TempFolder folder("monkey-same");
+    testing_support::TempFolder folder("monkey-same");
     constexpr long kFrames = 30'000;
     soak::run(21, kFrames, {1024, 768}, folder / "a.json", folder / "a.txt");
     soak::run(21, kFrames, {1024, 768}, folder / "b.json", folder / "b.txt");
     soak::run(22, kFrames, {1024, 768}, folder / "c.json", folder / "c.txt");
-    const std::string first = app_testing::readText(folder / "a.txt");
-    EXPECT_EQ(first, app_testing::readText(folder / "b.txt"));
-    EXPECT_NE(first, app_testing::readText(folder / "c.txt"));
+    const std::string first = testing_support::readFile(folder / "a.txt");
+    EXPECT_EQ(first, testing_support::readFile(folder / "b.txt"));
+    EXPECT_NE(first, testing_support::readFile(folder / "c.txt"));
 
     // Fingers down at once, counting the touches that end or are cancelled (one the
     // monkey never finishes stays down for the engine, but not under its fingers).
@@ -122,7 +122,7 @@ int longRun(int argc, char** argv) {
             if (std::sscanf(argv[i + 1], "%dx%d", &w, &h) == 2 && w > 0 && h > 0) visible = {float(w), float(h)};
         }
     }
-    app_testing::TempFolder folder("soak-long-" + std::to_string(seed));
+    testing_support::TempFolder folder("soak-long-" + std::to_string(seed));
     const soak::Report report = soak::run(seed, frames, visible, folder / "settings.json", record);
     std::printf("%s", soak::describe(report).c_str());
     return report.failure.empty() ? 0 : 1;

@@ -12,7 +12,7 @@ namespace {
 
 using app_testing::Outcome;
 using app_testing::runProgram;
-using app_testing::TempFolder;
+using testing_support::TempFolder;
 
 TEST(FitWindow, A1600x900WindowShowsTheHeadlessFrameOfThatSize) {
     if (const std::string why = app_testing::whyNoWindowTest(); !why.empty()) GTEST_SKIP() << why;

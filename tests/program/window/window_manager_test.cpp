@@ -18,9 +18,9 @@ namespace {
 
 using app_testing::commandOutput;
 using app_testing::firstLine;
-using app_testing::readText;
+using testing_support::readFile;
 using app_testing::RunningGame;
-using app_testing::TempFolder;
+using testing_support::TempFolder;
 using app_testing::waitFor;
 using app_testing::whyNoWindowTest;
 using namespace std::chrono_literals;
@@ -67,11 +67,11 @@ protected:
         const std::string window = firstLine("timeout 20 xdotool search --sync --onlyvisible --pid " +
                                              std::to_string(game.pid()));
         EXPECT_FALSE(window.empty()) << "no window appeared";
-        EXPECT_TRUE(waitFor([&] { return traced(trace, "\tscene\tMainScreen\n"); })) << readText(trace);
+        EXPECT_TRUE(waitFor([&] { return traced(trace, "\tscene\tMainScreen\n"); })) << readFile(trace);
         return window;
     }
     static bool traced(const std::string& trace, const std::string& record) {
-        return readText(trace).find(record) != std::string::npos;
+        return readFile(trace).find(record) != std::string::npos;
     }
     /// Gives the window the focus through the window manager, then presses `keys` there.
     static void press(const std::string& window, const std::string& keys) {
@@ -155,7 +155,7 @@ TEST_F(WindowManager, AGameStandsStillWhileAnotherWindowHasTheFocus) {
     const std::string window = windowOf(game, trace);
     ASSERT_FALSE(window.empty());
     press(window, "Return");
-    ASSERT_TRUE(waitFor([&] { return traced(trace, "\tscene\tPlay_Area\n"); })) << readText(trace);
+    ASSERT_TRUE(waitFor([&] { return traced(trace, "\tscene\tPlay_Area\n"); })) << readFile(trace);
     ASSERT_TRUE(waitFor([&] { return traced(trace, "\tlog\tcall_kild_rober()\n"); }));
 
     // A second copy of the game, on its own settings file, takes the focus (a small window in
@@ -166,19 +166,19 @@ TEST_F(WindowManager, AGameStandsStillWhileAnotherWindowHasTheFocus) {
     const std::string otherWindow = windowOf(other, dir / "other.txt");
     ASSERT_FALSE(otherWindow.empty());
     ASSERT_EQ(std::system(("xdotool windowactivate --sync " + otherWindow).c_str()), 0);
-    ASSERT_TRUE(waitFor([&] { return traced(trace, "\tengine\tstop_loop\n"); })) << readText(trace);
-    const std::string away = readText(trace);
+    ASSERT_TRUE(waitFor([&] { return traced(trace, "\tengine\tstop_loop\n"); })) << readFile(trace);
+    const std::string away = readFile(trace);
     // Longer than an untouched cop lives (about five seconds after the first robber comes).
     std::this_thread::sleep_for(8s);
-    EXPECT_EQ(readText(trace), away) << "the game went on while another window had the focus";
+    EXPECT_EQ(readFile(trace), away) << "the game went on while another window had the focus";
 
     // A click on the game brings it back, and is no touch.
     ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 60 60 click 1").c_str()), 0);
-    ASSERT_TRUE(waitFor([&] { return traced(trace, "\tengine\tstart_loop\n"); })) << readText(trace);
+    ASSERT_TRUE(waitFor([&] { return traced(trace, "\tengine\tstart_loop\n"); })) << readFile(trace);
     // Left alone from where it stood, the cop falls some seconds later.
-    ASSERT_TRUE(waitFor([&] { return traced(trace, "\tlog\tCall_Kild_Cops(...)\n"); })) << readText(trace);
+    ASSERT_TRUE(waitFor([&] { return traced(trace, "\tlog\tCall_Kild_Cops(...)\n"); })) << readFile(trace);
 
-    const auto records = lines(readText(trace));
+    const auto records = lines(readFile(trace));
     long stopped = -1, started = -1, died = -1, played = -1;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const std::string& r = records[i];
@@ -202,7 +202,7 @@ TEST_F(WindowManager, AGameStandsStillWhileAnotherWindowHasTheFocus) {
     std::printf("window manager: played %ld frames, away at frame %ld, back at frame %ld, the cop fell %ld frames "
                 "later\n",
                 playedFrames, frameOf(records[stopped]), frameOf(records[started]), afterwards);
-    EXPECT_EQ(readText(dir / "output.txt"), "") << "the terminal stays quiet in a window too";
+    EXPECT_EQ(readFile(dir / "output.txt"), "") << "the terminal stays quiet in a window too";
     EXPECT_EQ(game.stop(), 0);
     EXPECT_EQ(other.stop(), 0);
 }

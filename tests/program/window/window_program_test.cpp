@@ -16,9 +16,9 @@
 namespace {
 
 using app_testing::firstLine;
-using app_testing::readText;
+using testing_support::readFile;
 using app_testing::RunningGame;
-using app_testing::TempFolder;
+using testing_support::TempFolder;
 using app_testing::waitFor;
 using app_testing::whyNoWindowTest;
 using namespace std::chrono_literals;
@@ -30,11 +30,11 @@ TEST(WindowProgram, AClickOnPlayStartsAGameAndEscapePausesIt) {
     RunningGame game(dir, {"--trace", "t.txt", "--settings", "s.json", "--renderer", "software"});
     ASSERT_GT(game.pid(), 0);
     const std::string trace = dir / "t.txt";
-    auto traced = [&](const std::string& record) { return readText(trace).find(record) != std::string::npos; };
+    auto traced = [&](const std::string& record) { return readFile(trace).find(record) != std::string::npos; };
 
     const std::string window = firstLine("timeout 20 xdotool search --sync --pid " + std::to_string(game.pid()));
-    ASSERT_FALSE(window.empty()) << "no window appeared\n" << readText(dir / "output.txt");
-    ASSERT_TRUE(waitFor([&] { return traced("\tscene\tMainScreen\n"); })) << readText(trace);
+    ASSERT_FALSE(window.empty()) << "no window appeared\n" << readFile(dir / "output.txt");
+    ASSERT_TRUE(waitFor([&] { return traced("\tscene\tMainScreen\n"); })) << readFile(trace);
 
     // The play button's centre, design point (489, 210), in the 1024x768 window (y down). The
     // pointer comes in first: a click just as the window gains the focus only brings it forward,
@@ -45,9 +45,9 @@ TEST(WindowProgram, AClickOnPlayStartsAGameAndEscapePausesIt) {
         if (traced("\tscene\tPlay_Area\n")) return true;
         std::system(("xdotool click --window " + window + " 1").c_str());
         return waitFor([&] { return traced("\tscene\tPlay_Area\n"); }, 2s);
-    })) << "no game began after the click\n" << readText(trace);
-    EXPECT_EQ(readText(trace).find("\ttouch\tended\t0\t"), readText(trace).rfind("\ttouch\tended\t0\t"))
-        << "a click on play that the game took did not start a game\n" << readText(trace);
+    })) << "no game began after the click\n" << readFile(trace);
+    EXPECT_EQ(readFile(trace).find("\ttouch\tended\t0\t"), readFile(trace).rfind("\ttouch\tended\t0\t"))
+        << "a click on play that the game took did not start a game\n" << readFile(trace);
 
     // Escape does nothing while the fade runs, so it is pressed until its touch shows.
     const std::string escape = "\ttouch\tbegan\t" + std::to_string(app::KeyMapper::touchId(engine::Key::Escape)) + "\t";
@@ -56,10 +56,10 @@ TEST(WindowProgram, AClickOnPlayStartsAGameAndEscapePausesIt) {
         std::system(("xdotool key --window " + window + " Escape").c_str());
         std::this_thread::sleep_for(250ms);
         return traced(escape);
-    })) << readText(trace);
-    EXPECT_TRUE(waitFor([&] { return traced("\tengine\tpause\n"); })) << readText(trace);
+    })) << readFile(trace);
+    EXPECT_TRUE(waitFor([&] { return traced("\tengine\tpause\n"); })) << readFile(trace);
 
-    EXPECT_EQ(game.stop(), 0) << readText(dir / "output.txt");
+    EXPECT_EQ(game.stop(), 0) << readFile(dir / "output.txt");
 }
 
 // One game per settings file: a second copy started in a window says so in a message box
@@ -76,7 +76,7 @@ TEST(WindowProgram, ASecondCopyOnTheSameSettingsShowsAMessageBoxAndExitsOne) {
         ::_exit(127);
     }
     // Its trace is opened after its lock is taken.
-    ASSERT_TRUE(waitFor([&] { return !readText(dir / "first.txt").empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !readFile(dir / "first.txt").empty(); }));
 
     const pid_t second = ::fork();
     ASSERT_GE(second, 0);
@@ -105,9 +105,9 @@ TEST(WindowProgram, ASecondCopyOnTheSameSettingsShowsAMessageBoxAndExitsOne) {
 
     EXPECT_TRUE(ended) << "the second copy did not end when its box was closed";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-    EXPECT_NE(readText(dir / "stderr.txt").find("another copy of the game is using the settings file"),
+    EXPECT_NE(readFile(dir / "stderr.txt").find("another copy of the game is using the settings file"),
               std::string::npos)
-        << readText(dir / "stderr.txt");
+        << readFile(dir / "stderr.txt");
     EXPECT_FALSE(std::filesystem::exists(dir / "second.txt")) << "the refused copy opened its trace";
 }
 

@@ -2,11 +2,9 @@
 // what the game asked for meanwhile takes effect once it is open.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -14,10 +12,10 @@
 
 #include "platform/engine/log.h"
 #include "platform/engine/sdl/sdl_audio.h"
+#include "tests/helpers/temp_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using engine::sdl::SdlAudio;
 
 /// A second of 16-bit mono silence as a WAV file.
@@ -44,14 +42,12 @@ void writeWav(const std::string& path) {
 class BackgroundAudio : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(folder);
-        writeWav((folder / "shot.wav").string());
-        writeWav((folder / "tune.wav").string());
+        writeWav(folder / "shot.wav");
+        writeWav(folder / "tune.wav");
         engine::setLogSink([this](const std::string& line) { logged.push_back(line); });
     }
     void TearDown() override {
         engine::setLogSink({});
-        fs::remove_all(folder);
     }
     /// Polls as the frame loop does, until the device work is done (or two seconds pass).
     static void pollUntilSettled(SdlAudio& audio, bool expectOpen) {
@@ -62,13 +58,13 @@ protected:
         }
         audio.poll();
     }
-    const fs::path folder = fs::temp_directory_path() / ("vantrell-audio-bg-" + std::to_string(::getpid()));
+    const testing_support::TempFolder folder{"audio-bg"};
     std::vector<std::string> logged;
 };
 
 TEST_F(BackgroundAudio, WhatWasAskedForMeanwhileTakesEffectOnceOpen) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    SdlAudio audio(folder.string(), SdlAudio::Opening::InBackground);
+    SdlAudio audio(folder.path().string(), SdlAudio::Opening::InBackground);
     audio.preloadEffect("shot.wav");
     audio.setMusicVolume(0.5f);
     audio.setEffectsVolume(0.0f);
@@ -85,7 +81,7 @@ TEST_F(BackgroundAudio, WhatWasAskedForMeanwhileTakesEffectOnceOpen) {
 
 TEST_F(BackgroundAudio, NoDeviceIsReportedOnceFromTheFrameLoopAndPlaysSilent) {
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    SdlAudio audio(folder.string(), SdlAudio::Opening::InBackground);
+    SdlAudio audio(folder.path().string(), SdlAudio::Opening::InBackground);
     audio.playMusic("tune.wav", true);
     audio.preloadEffect("shot.wav");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

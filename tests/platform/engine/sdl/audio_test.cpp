@@ -48,13 +48,13 @@ protected:
         return n;
     }
 
-    sdl_test::TempFolder folder{"vantrell-sdl-audio"};
+    testing_support::TempFolder folder{"sdl-audio"};
     std::vector<std::string> logged;
 };
 
 TEST_F(SdlAudioTest, EffectsPlayAndMissingFilesAreLoggedOnce) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    writeWav(folder.file("shot.wav"));
+    writeWav(folder / "shot.wav");
     engine::sdl::SdlAudio audio(folder.path().string());
     ASSERT_TRUE(audio.isOpen()) << logged.size();
     audio.preloadEffect("shot.wav");

@@ -1,7 +1,5 @@
 // The user's folder for the game's files and the program's own folder, as SDL gives them.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +9,7 @@
 
 #include "platform/engine/sdl/sdl_folders.h"
 #include "tests/helpers/scoped_env.h"
+#include "tests/helpers/temp_folder.h"
 
 namespace {
 
@@ -19,8 +18,8 @@ namespace fs = std::filesystem;
 using sdl_test::ScopedEnv;
 
 TEST(Folders, TheUsersFolderIsTheXdgDataFolderAndIsMade) {
-    const fs::path root = fs::temp_directory_path() / ("vantrell-folders-" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    const testing_support::TempFolder temp("folders");
+    const fs::path& root = temp.path();
     const std::string data = (root / "data").string();
     const std::string home = (root / "home").string();
     struct Case {
@@ -47,7 +46,6 @@ TEST(Folders, TheUsersFolderIsTheXdgDataFolderAndIsMade) {
         EXPECT_EQ(after ? std::optional<std::string>(after) : std::nullopt, c.dataHome);
     }
     EXPECT_FALSE(fs::exists("relative")) << "a relative XDG_DATA_HOME made a folder in the working folder";
-    fs::remove_all(root);
 }
 
 TEST(Folders, TheProgramFolderHoldsThisProgram) {

@@ -17,7 +17,7 @@ class Occlusion : public ::testing::Test {
 protected:
     void SetUp() override {
         sdl_test::writeSceneFixtures(folder);  // background.png: opaque blue; quarters.png: red upper left
-        sdl_test::writePng(folder.file("veil.png"), 64, 48, [](int, int) { return SDL_Color{0, 0, 200, 128}; });
+        sdl_test::writePng(folder / "veil.png", 64, 48, [](int, int) { return SDL_Color{0, 0, 200, 128}; });
         engine::sdl::PlatformOptions options;
         options.assetDir = folder.path().string();
         options.size = {64, 48};
@@ -35,10 +35,10 @@ protected:
         r.draw(sprite, quad(10, 30, 8, 4));
         r.draw(over, cover);
         r.endFrame();
-        EXPECT_TRUE(r.saveFrame(folder.file("frame.png")));
-        return sdl_test::SavedFrame(folder.file("frame.png")).at(10, 14);  // engine y 33 is row 14
+        EXPECT_TRUE(r.saveFrame(folder / "frame.png"));
+        return sdl_test::SavedFrame(folder / "frame.png").at(10, 14);  // engine y 33 is row 14
     }
-    sdl_test::TempFolder folder{"vantrell-occlusion"};
+    testing_support::TempFolder folder{"occlusion"};
     std::unique_ptr<engine::Platform> platform;
     std::unique_ptr<engine::Surface> surface;
 };
@@ -61,8 +61,8 @@ TEST_F(Occlusion, AFrameWithNoCoverStartsBlack) {
     r.beginFrame();
     r.draw(r.loadImage("quarters.png"), quad(10, 30, 8, 4));
     r.endFrame();
-    ASSERT_TRUE(r.saveFrame(folder.file("frame.png")));
-    const sdl_test::SavedFrame frame(folder.file("frame.png"));
+    ASSERT_TRUE(r.saveFrame(folder / "frame.png"));
+    const sdl_test::SavedFrame frame(folder / "frame.png");
     EXPECT_EQ(frame.at(40, 40), kBlack) << "nothing of the frame before is left";
     EXPECT_EQ(frame.at(10, 14), kRed);
 }

@@ -40,7 +40,7 @@ protected:
     engine::Renderer& renderer() { return surface->renderer(); }
     /// Saves the last frame and reads it back.
     std::unique_ptr<SavedFrame> frame() {
-        const std::string path = folder.file("frame.png");
+        const std::string path = folder / "frame.png";
         EXPECT_TRUE(renderer().saveFrame(path));
         auto saved = std::make_unique<SavedFrame>(path);
         EXPECT_TRUE(saved->ok());
@@ -49,7 +49,7 @@ protected:
         return saved;
     }
 
-    sdl_test::TempFolder folder{"vantrell-sdl-renderer"};
+    testing_support::TempFolder folder{"sdl-renderer"};
     std::unique_ptr<engine::Platform> platform;
     std::unique_ptr<engine::Surface> surface;
 };
@@ -215,7 +215,7 @@ TEST_F(HeadlessRenderer, TextAtDoubleDensityKeepsItsSizeAndGetsItsOwnPixels) {
 
 // Without a size the screen is the frame the surface is made for, here not the game's.
 TEST(HeadlessScreen, WithoutASizeIsTheDesignFrameOfTheSurface) {
-    sdl_test::TempFolder folder{"vantrell-sdl-frame"};
+    testing_support::TempFolder folder{"sdl-frame"};
     engine::sdl::PlatformOptions options;
     options.assetDir = folder.path().string();
     auto platform = engine::sdl::makeHeadlessPlatform(options);
@@ -225,15 +225,15 @@ TEST(HeadlessScreen, WithoutASizeIsTheDesignFrameOfTheSurface) {
     engine::Renderer& r = surface->renderer();
     r.beginFrame();
     r.endFrame();
-    ASSERT_TRUE(r.saveFrame(folder.file("frame.png")));
-    const SavedFrame saved(folder.file("frame.png"));
+    ASSERT_TRUE(r.saveFrame(folder / "frame.png"));
+    const SavedFrame saved(folder / "frame.png");
     EXPECT_EQ(saved.width(), 60);
     EXPECT_EQ(saved.height(), 80);
 }
 
 // A 128x48 screen keeping a 64x48 view's shape: the field is x 32..96, margins beside it.
 TEST(HeadlessMargins, TheFieldStaysInsideAndTheMarginsShowTheirPictureRunOn) {
-    sdl_test::TempFolder folder{"vantrell-sdl-margins"};
+    testing_support::TempFolder folder{"sdl-margins"};
     sdl_test::writeSceneFixtures(folder);
     engine::sdl::PlatformOptions options;
     options.assetDir = folder.path().string();
@@ -246,8 +246,8 @@ TEST(HeadlessMargins, TheFieldStaysInsideAndTheMarginsShowTheirPictureRunOn) {
     const Texture background = r.loadImage("background.png");
     const Texture quarters = r.loadImage("quarters.png");
     auto shot = [&] {
-        EXPECT_TRUE(r.saveFrame(folder.file("frame.png")));
-        return std::make_unique<SavedFrame>(folder.file("frame.png"));
+        EXPECT_TRUE(r.saveFrame(folder / "frame.png"));
+        return std::make_unique<SavedFrame>(folder / "frame.png");
     };
 
     r.beginFrame();
@@ -284,7 +284,7 @@ TEST(HeadlessMargins, TheFieldStaysInsideAndTheMarginsShowTheirPictureRunOn) {
 
 TEST_F(HeadlessRenderer, SavingToAnUnwritablePlaceFails) {
     sdl_test::drawScene(renderer());
-    EXPECT_FALSE(renderer().saveFrame(folder.file("no/such/folder/frame.png")));
+    EXPECT_FALSE(renderer().saveFrame(folder / "no/such/folder/frame.png"));
 }
 
 }  // namespace

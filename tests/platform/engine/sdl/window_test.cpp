@@ -66,12 +66,12 @@ protected:
         auto headless = engine::sdl::makeHeadlessPlatform(options);
         auto memory = headless->createSurface("headless", {}, sdl_test::kDesignFrame);
         sdl_test::drawScene(memory->renderer());
-        memory->renderer().saveFrame(folder.file("headless.png"));
-        return std::make_unique<sdl_test::SavedFrame>(folder.file("headless.png"));
+        memory->renderer().saveFrame(folder / "headless.png");
+        return std::make_unique<sdl_test::SavedFrame>(folder / "headless.png");
     }
     std::unique_ptr<sdl_test::SavedFrame> windowFrame() {
-        EXPECT_TRUE(surface->renderer().saveFrame(folder.file("window.png")));
-        return std::make_unique<sdl_test::SavedFrame>(folder.file("window.png"));
+        EXPECT_TRUE(surface->renderer().saveFrame(folder / "window.png"));
+        return std::make_unique<sdl_test::SavedFrame>(folder / "window.png");
     }
     /// Polls the window's input for up to `limit`, until `enough` says so.
     template <class Enough>
@@ -85,7 +85,7 @@ protected:
         return events;
     }
 
-    sdl_test::TempFolder folder{"vantrell-sdl-window"};
+    testing_support::TempFolder folder{"sdl-window"};
     const std::string title = "vantrell-window-test-" + std::to_string(::getpid());
     std::vector<std::string> logged;
     std::string skipReason;
