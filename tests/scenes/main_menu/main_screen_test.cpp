@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scenes/play_area/play_area.h"
@@ -241,6 +242,30 @@ TEST_F(MainScreenTest, OverlappingBoxesEachRunTheirTest) {
     EXPECT_NE(layer<Play_Area>(), nullptr);
 }
 
+/// Of the fields a new game leaves zero or empty until it is played, those that are not.
+std::vector<std::string> fieldsNotZero(const Play_Area& game) {
+    const std::pair<const char*, int> counts[] = {
+        {"Positive_Count", game.Positive_Count}, {"Score", game.Score},           {"Negative_Count", game.Negative_Count},
+        {"Saved_Score", game.Saved_Score},       {"Random_Img", game.Random_Img},
+    };
+    const std::pair<const char*, const engine::Node*> made_later[] = {
+        {"Wrong_Popup", game.Wrong_Popup},     {"Points_Popup", game.Points_Popup}, {"Pause_Menu", game.Pause_Menu},
+        {"Resume_Btn", game.Resume_Btn},       {"Restart_Btn", game.Restart_Btn},   {"Home_Btn", game.Home_Btn},
+        {"Paused_Img", game.Paused_Img},       {"Score_Menu", game.Score_Menu},     {"Try_Again_Btn", game.Try_Again_Btn},
+        {"Main_Menu_Btn", game.Main_Menu_Btn}, {"Share_Btn", game.Share_Btn},       {"Score_Board", game.Score_Board},
+    };
+    std::vector<std::string> out;
+    for (const auto& [name, value] : counts)
+        if (value != 0) out.push_back(name);
+    for (int d = 0; d < Play_Area::kDirections; ++d) {
+        if (game.Touch_Flag[d] != 0) out.push_back("Touch_Flag[" + std::to_string(d) + "]");
+        if (game.Attack_Flag[d] != 0) out.push_back("Attack_Flag[" + std::to_string(d) + "]");
+    }
+    for (const auto& [name, node] : made_later)
+        if (node != nullptr) out.push_back(name);
+    return out;
+}
+
 TEST_F(MainScreenTest, PlayFadesOverOneSecondIntoANewPlayArea) {
     launch();
     frames(10);
@@ -260,27 +285,7 @@ TEST_F(MainScreenTest, PlayFadesOverOneSecondIntoANewPlayArea) {
     EXPECT_EQ(game->name(), "Play_Area");
 
     // Nothing of a game has happened yet.
-    EXPECT_EQ(game->Positive_Count, 0);
-    EXPECT_EQ(game->Score, 0);
-    EXPECT_EQ(game->Negative_Count, 0);
-    EXPECT_EQ(game->Saved_Score, 0);
-    EXPECT_EQ(game->Random_Img, 0);
-    for (int d = 0; d < Play_Area::kDirections; ++d) {
-        EXPECT_EQ(game->Touch_Flag[d], 0) << d;
-        EXPECT_EQ(game->Attack_Flag[d], 0) << d;
-    }
-    EXPECT_EQ(game->Wrong_Popup, nullptr);
-    EXPECT_EQ(game->Points_Popup, nullptr);
-    EXPECT_EQ(game->Pause_Menu, nullptr);
-    EXPECT_EQ(game->Resume_Btn, nullptr);
-    EXPECT_EQ(game->Restart_Btn, nullptr);
-    EXPECT_EQ(game->Home_Btn, nullptr);
-    EXPECT_EQ(game->Paused_Img, nullptr);
-    EXPECT_EQ(game->Score_Menu, nullptr);
-    EXPECT_EQ(game->Try_Again_Btn, nullptr);
-    EXPECT_EQ(game->Main_Menu_Btn, nullptr);
-    EXPECT_EQ(game->Share_Btn, nullptr);
-    EXPECT_EQ(game->Score_Board, nullptr);
+    EXPECT_EQ(fieldsNotZero(*game), std::vector<std::string>{});
 
     frames(58);  // to frame 70
     EXPECT_TRUE(eng->inTransition()) << "the fade lasts 1.0 s";

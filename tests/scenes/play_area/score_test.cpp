@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "scenes/game_globals.h"
 #include "tests/helpers/shooting_fixture.h"
@@ -169,6 +171,36 @@ TEST_F(ScoreTest, AJumpOverAMilestoneInOneTouchNeverShowsItsBanner) {
     EXPECT_EQ(a.Positive_Count, 11);
     for (const auto& line : logSince(mark)) EXPECT_EQ(line.rfind("Kild", 0), std::string::npos) << line;
     EXPECT_EQ(a.Milestone_Img[0]->position(), at(a, 530, -100));
+}
+
+TEST_F(ScoreTest, EachMilestoneFliesItsOwnBannerAtItsExactCount) {
+    // 10, then every 25 up to 500: banner i belongs to the i-th count.
+    const int counts[] = {10,  25,  50,  75,  100, 125, 150, 175, 200, 225, 250,
+                          275, 300, 325, 350, 375, 400, 425, 450, 475, 500};
+    static_assert(std::size(counts) == Play_Area::kMilestones);
+    Play_Area& a = quietGame();
+    const engine::Vec2 waiting = at(a, 530, -100);
+    for (int i = 0; i < Play_Area::kMilestones; ++i) {
+        SCOPED_TRACE("the banner of " + std::to_string(counts[i]));
+        a.Positive_Count = counts[i] - 1;
+        sendRobber(a, Play_Area::Left);
+        EXPECT_EQ(a.Milestone_Img[i]->runningActions(), 0);
+        const std::size_t mark = trace.size();
+        shootAt(a, Play_Area::Left);
+        ASSERT_EQ(a.Positive_Count, counts[i]);
+
+        std::vector<std::string> milestones;
+        for (const auto& line : logSince(mark))
+            if (line.rfind("Kild", 0) == 0) milestones.push_back(line);
+        EXPECT_EQ(milestones, std::vector<std::string>{"Kild " + std::to_string(counts[i]) + " Rober"});
+        EXPECT_EQ(a.Milestone_Img[i]->runningActions(), 1);
+        for (int later = i + 1; later < Play_Area::kMilestones; ++later) {
+            EXPECT_EQ(a.Milestone_Img[later]->runningActions(), 0) << later;
+            EXPECT_EQ(a.Milestone_Img[later]->position(), waiting) << later;
+        }
+    }
+    EXPECT_EQ(a.Negative_Count, 0);
+    EXPECT_FALSE(eng->isPaused());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -161,6 +162,33 @@ TEST_F(Strike, OnceTopHasStruckItStrikesEveryTime) {
         EXPECT_EQ(area.Attack_Flag[later], 0);
     }
     EXPECT_EQ(frameOf("log", "Call_Kild_Cops(...)"), -1);
+}
+
+TEST_F(Strike, ASecondFingerLiftedLaterLeavesTheFirstLiftsCountdownRunning) {
+    Play_Area& area = quietPlay();
+    // Two fingers on empty ground, away from every zone and the pause area.
+    const engine::Vec2 first = play_area_test::at(area, 300, 45), second = play_area_test::at(area, 340, 45);
+    using Kind = engine::InputEvent::Kind;
+    touch(Kind::Began, first.x, first.y, 0);
+    frames(1);
+    touch(Kind::Began, second.x, second.y, 1);
+    frames(1);
+    touch(Kind::Ended, first.x, first.y, 0);
+    frames(1);
+    const long firstLift = eng->frameNumber();
+    frames(60);  // the second finger stays down a second longer, and the strike's count goes on
+    touch(Kind::Ended, second.x, second.y, 1);
+    frames(1);
+    const std::vector<std::string> log = records("log");
+    ASSERT_EQ(std::count(log.begin(), log.end(), "call_kild_cops()"), 2) << "each lift asks for the strike";
+    ASSERT_EQ(area.Negative_Count, 0);
+
+    // The frame a finger lifts in updates after its input: the count has its first update there.
+    const long death = firstLift + kStrikeFrames + kDeathFrames - 1;
+    frames(int(death - 1 - eng->frameNumber()));
+    EXPECT_EQ(frameOf("log", "Call_Kild_Cops(...)"), -1);
+    frames(1);
+    EXPECT_EQ(frameOf("log", "Call_Kild_Cops(...)"), death);
 }
 
 }  // namespace
