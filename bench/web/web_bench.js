@@ -8,7 +8,7 @@
 'use strict';
 
 const { chromium } = require('playwright-core');
-const { execFileSync } = require('child_process');
+const { chromiumPath, chromiumArgs } = require('../../tests/helpers/chromium');
 
 const PHONE = { width: 915, height: 412 };
 // The links hosts ask for, with a phone's CPU: Chromium's own throttling of both.
@@ -18,16 +18,8 @@ const LINKS = [
 ];
 const CPU_SLOWDOWN = 4;
 
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' }).trim();
-}
-
 async function launch() {
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return chromium.launch({ executablePath: chromiumPath(), args, headless: true });
+  return chromium.launch({ executablePath: chromiumPath(), args: chromiumArgs(), headless: true });
 }
 
 /// A fresh phone-sized page with an empty cache and no service worker.

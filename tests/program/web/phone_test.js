@@ -17,11 +17,11 @@
 'use strict';
 
 const { chromium } = require('playwright-core');
-const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { PNG } = require('./png');
+const { chromiumPath, chromiumArgs } = require('../../helpers/chromium');
 
 const [pageUrl, shotsDir] = process.argv.slice(2);
 if (!pageUrl || !shotsDir) {
@@ -52,16 +52,6 @@ function onScreen(point) {
   const scale = Math.min(PHONE.width / DESIGN.width, PHONE.height / DESIGN.height);
   const left = (PHONE.width - DESIGN.width * scale) / 2, top = (PHONE.height - DESIGN.height * scale) / 2;
   return { x: left + point.x * scale, y: top + (DESIGN.height - point.y) * scale };
-}
-
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch (_) { /* try the next name */ }
-  }
-  throw new Error('no chromium on PATH: install Debian\'s chromium or set CHROMIUM');
 }
 
 /// Console lines of one page, with waits for a line that matches.
@@ -213,10 +203,7 @@ function withoutWebGL() {
 }
 
 async function main() {
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--autoplay-policy=user-gesture-required'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // root has no sandbox to drop into
+  const args = chromiumArgs('--autoplay-policy=user-gesture-required');
   // A profile of its own on disk: the installability check refuses a private window's.
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vantrell-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
