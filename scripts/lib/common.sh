@@ -82,8 +82,17 @@ install_packages() {  # [apt-get option]... <package>...
   echo "$me: installing ${names[*]}" >&2
   begin_apt_log
   [[ ${VANTRELL_APT_UPDATED:-0} == 1 ]] || apt_update
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -o DPkg::Lock::Timeout=600 "$@" \
-    >>"$apt_log" 2>&1 || apt_failed "installing ${names[*]}"
+  apt_install "$@" && return 0
+  # An install killed half-way (a closed terminal, a timeout) leaves dpkg refusing every
+  # other until it is finished; apt names the remedy, which is safe to run.
+  grep -q "dpkg was interrupted" "$apt_log" || apt_failed "installing ${names[*]}"
+  echo "$me: an earlier install was cut short; finishing it first (dpkg --configure -a)" >&2
+  as_root env DEBIAN_FRONTEND=noninteractive dpkg --configure -a >>"$apt_log" 2>&1 ||
+    apt_failed "finishing the earlier install (dpkg --configure -a)"
+  apt_install "$@" || apt_failed "installing ${names[*]}"
+}
+apt_install() {
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -o DPkg::Lock::Timeout=600 "$@" >>"$apt_log" 2>&1
 }
 
 # --- browser tests ------------------------------------------------------------------------
