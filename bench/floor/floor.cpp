@@ -3,10 +3,11 @@
 // the yardstick for the game: the least this stack costs to show the same picture.
 //
 // It loads the images the play area loads, lays out the same 99 sprites (the same
-// ones shown, the same ones hidden, in the same drawing order) and plays the
-// opening pace of a game: every 2.5 s a robber slides in from a random side for
-// 0.1 s, and a little later it is shot: the cop turns, the muzzle flash blinks,
-// blood shows, a points popup rises for 0.5 s and the score changes. A frame is
+// ones shown, the same ones hidden, in the same drawing order: floor_layout.h, which
+// a test holds against the game) and plays the opening pace of a game: every 2.5 s
+// a robber slides in from a random side for 0.1 s, and a little later it is shot:
+// the cop turns, the muzzle flash blinks, blood shows, a points popup rises for
+// 0.5 s and the score changes. A frame is
 // drawn only when its picture changed, at a 60 fps cap. After the measured seconds
 // it shows the pause menu and waits for input, as a paused game does.
 //
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "app/process_figures.h"
+#include "bench/floor/floor_layout.h"
 
 namespace {
 
@@ -38,40 +40,11 @@ constexpr int kWidth = 1024, kHeight = 768;  // the design screen, drawn at scal
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr double kMaxIdleSeconds = 5.0;
 
-// --- the scene's layout ------------------------------------------------------------
+// --- the scene ----------------------------------------------------------------------
 
-struct Point {
-    float x, y;
-};
-
-struct Side {
-    const char* pose;
-    const char* robber;
-    const char* flash;
-    Point robberStart;
-    int robberZ;
-    Point zone, marker, blood, flashAt, stop;
-};
-
-// Top, Down, Left, Left_up, Left_down, Right, Right_up, Right_down.
-constexpr Side kSides[8] = {
-    {"Top.png", "Top_Killer.png", "Fire_Up.png", {551, 870}, 5, {545, 650}, {545, 700}, {551, 697}, {529, 612}, {551, 650}},
-    {"Front.png", "Front_Killer.png", "Fire_Front.png", {543, -210}, 5, {535, 125}, {535, 125}, {543, 163}, {493, 498},
-     {543, 160}},
-    {"Left.png", "Left_Killer.png", "Fire_Left.png", {-310, 423}, 4, {136, 414}, {136, 414}, {174, 423}, {331, 487},
-     {174, 423}},
-    {"Left_Up.png", "Left_Top_Killer.png", "Fire_Left-Up.png", {-310, 609}, 3, {140, 650}, {140, 650}, {183, 609},
-     {348, 573}, {183, 609}},
-    {"Left_Down.png", "Left_Down_Killer.png", "Fire_Left-Down.png", {-310, 192}, 5, {140, 120}, {140, 120},
-     {188, 192}, {324, 399}, {188, 192}},
-    {"Right.png", "Right_Killer.png", "Fire_Right.png", {1230, 445}, 4, {900, 425}, {900, 425}, {855, 445}, {694, 487},
-     {855, 445}},
-    {"Right_Up.png", "Right_Top_Killer.png", "Fire_Right_up.png", {1230, 626}, 3, {880, 650}, {880, 650}, {867, 626},
-     {674, 574}, {867, 626}},
-    {"Right_down.png", "Right_Down_Killer.png", "Fire_Right_down.png", {1230, 172}, 5, {880, 135}, {880, 135},
-     {867, 172}, {700, 397}, {867, 172}},
-};
-constexpr int kZoneOrder[8] = {0, 1, 3, 2, 4, 6, 5, 7};
+using floor_layout::kSides;
+using floor_layout::Point;
+using floor_layout::Role;
 
 struct Sprite {
     SDL_Texture* texture = nullptr;
@@ -160,31 +133,19 @@ class Play {
 public:
     Play(SDL_Renderer* renderer, Images& images, TTF_Font* font)
         : renderer_(renderer), images_(images), font_(font), scene_(renderer, images) {
-        scene_.add("Play_Area_Bg.png", {512, 384}, 1, 0, true);
-        pauseBg_ = scene_.add("Pause_BG.png", {512, 384}, 1, 5, false);
-        score_ = scene_.add(nullptr, {944, 37}, 1, 20, true);
-        scene_.add("Points_img.png", {929, 35}, 1, 10, true);
-        scene_.add("Failed_text.png", {512, 384}, 1, -10, true);
-        for (int i = 0; i < 3; ++i) scene_.add(nullptr, {564, 392}, 1, 50, false);  // the board's lines
-        scene_.add("Start.png", {512, 350}, 0.5f, -1, true);
-        copIdle_ = scene_.add("Start.png", {512, 281}, 1, 0, true);
-        for (int d = 0; d < 8; ++d) pose_[d] = scene_.add(kSides[d].pose, {512, 281}, 1, 0, false);
-        for (int set = 0; set < 3; ++set)
-            for (int d = 0; d < 8; ++d)
-                robber_[set][d] = scene_.add(kSides[d].robber, kSides[d].robberStart, 1, kSides[d].robberZ, false);
-        for (int d : kZoneOrder) scene_.add(kSides[d].robber, kSides[d].zone, d == 0 ? 0.9f : 0.7f, d == 3 ? 10 : 7, false);
-        for (int d : kZoneOrder) scene_.add(kSides[d].robber, kSides[d].marker, d == 0 ? 0.9f : 0.7f, d == 3 ? 10 : 7, false);
-        for (int d = 0; d < 8; ++d) blood_[d] = scene_.add("Blood.png", kSides[d].blood, 1, 0, false);
-        for (int d : kZoneOrder) flash_[d] = scene_.add(kSides[d].flash, kSides[d].flashAt, 1, 10, false);
-        scene_.add("Kill_Cops.png", {480, 167}, 1, 0, false);
-        const char* milestones[] = {"Kill_10.png",  "Kill_25.png",  "Kill_50.png",  "Kill_75.png",  "Kill_100.png",
-                                    "Kill_125.png", "Kill_150.png", "Kill_175.png", "Kill_200.png", "Kill_225.png",
-                                    "Kill_250.png", "Kill_275.png", "Kill_300.png", "Kill_325.png", "Kill_350.png",
-                                    "Kill_375.png", "Kill_400.png", "Kill_425.png", "Kill_450.png", "Kill_475.png",
-                                    "Kill_500.png"};
-        for (int i = 0; i < 21; ++i)
-            scene_.add(milestones[i], {530, -100}, 0.7f, (i == 9 || i == 13 || i == 17) ? 30 : 5, true);
-        for (int i = 0; i < 3; ++i) scene_.add("Worng_img.png", {50.0f + 50.0f * float(i), 40}, 0.5f, 25, false);
+        for (const floor_layout::Placed& p : floor_layout::playScene()) {
+            const int i = scene_.add(p.image, p.at, p.scale, p.z, p.shown);
+            switch (p.role) {
+                case Role::Still: break;
+                case Role::PauseBg: pauseBg_ = i; break;
+                case Role::Score: score_ = i; break;
+                case Role::CopIdle: copIdle_ = i; break;
+                case Role::Pose: pose_[p.side] = i; break;
+                case Role::Robber: robber_[p.set][p.side] = i; break;
+                case Role::Blood: blood_[p.side] = i; break;
+                case Role::Flash: flash_[p.side] = i; break;
+            }
+        }
         setScore(0);
     }
     ~Play() {
@@ -224,10 +185,8 @@ public:
     /// Shows the pause menu over the frozen game.
     void pause() {
         scene_[pauseBg_].visible = true;
-        scene_.add("Paused.png", {514, 389}, 1, 20, true);
-        scene_.add("Btn_Resume.png", {502, 435}, 1, 20, true);
-        scene_.add("Btn_Restart.png", {502, 335}, 1, 20, true);
-        scene_.add("Btn_Home.png", {502, 235}, 1, 20, true);
+        for (const floor_layout::Placed& p : floor_layout::pauseMenu())
+            scene_.add(p.image, p.at, p.scale, p.z, p.shown);
     }
 
     void draw() { scene_.draw(); }
