@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <variant>
 
+#include "app/usage.h"
 #include "platform/engine/files.h"
 #include "platform/engine/sdl/sdl_folders.h"
 
@@ -36,49 +38,104 @@ struct RawArguments {
     bool verbose = false;
 };
 
+struct HelpFlag {};
+struct VersionFlag {};
+/// Where an option's raw text goes: a value, the values of a repeatable option, or a switch.
+using RawField = std::variant<std::string RawArguments::*, std::vector<std::string> RawArguments::*,
+                              bool RawArguments::*, HelpFlag, VersionFlag>;
+
+struct OptionRow {
+    const char* names;   // as CLI11 takes them: "-v,--verbose"
+    const char* value;   // what follows the name ("WxH"; "[=MS]" or "[SECONDS]" when it may be left out); "" for none
+    RawField field;
+    std::string help;    // its line in --help
+    std::string manual;  // its paragraph in the manual page
+};
+
+// The screen without --size: the design frame, "1024x768".
+const std::string kFrameText = std::to_string(int(design::kWidth)) + "x" + std::to_string(int(design::kHeight));
+
+// Every option, in the order --help and the manual page list them. A new option is a row
+// here, its conversion in convert() below and a row in the README's table.
+const OptionRow kOptions[] = {
+    {"--size", "WxH", &RawArguments::size,
+     "the screen in points: the window's size, or the headless frame, a point a pixel (default " + kFrameText + ")",
+     "The screen in points: the window's size, or the headless frame, a point a pixel (default " + kFrameText +
+         ", the design frame)."},
+    {"--fit", "keep|stretch", &RawArguments::fit,
+     "keep the art's proportions, scenery in the margins (default), or stretch it to the screen's shape",
+     "Keep the art's proportions, the 4:3 field centred with scenery in the margins (keep, the default), or "
+     "stretch the field to the screen's shape (stretch; exactly WxH when --size is given)."},
+    {"--fullscreen", "", &RawArguments::fullscreen, "start full screen at the desktop's size",
+     "Start full screen at the desktop's size."},
+    {"-v,--verbose", "", &RawArguments::verbose, "the game's log lines on stderr too (by default only problems)",
+     "Show the game's own log lines on standard error as well. By default standard error shows only problems "
+     "(a damaged settings file set aside, a missing asset, a save that failed, no audio device), one line each."},
+    {"--headless", "", &RawArguments::headless, "no window and no audio: software drawing, exactly 1/60 s a frame",
+     "No window and no audio device: software drawing into memory, exactly 1/60 s a frame, as fast as the CPU "
+     "allows."},
+    {"--frames", "N", &RawArguments::frames, "stop after frame N",
+     "Stop after frame N (headless without it: when the replay has ended and 600 more frames have run)."},
+    {"--seed", "N", &RawArguments::seed,
+     "seed of the random source (default: the replay's seed line, else from the system)",
+     "The seed of the random source (default: the replay's seed line, else from the system)."},
+    {"--settings", "PATH", &RawArguments::settings,
+     "the saved-settings file (default: settings.json in ~/.local/share/vantrell/Vantrell)",
+     "The saved-settings file (default: settings.json in the per-user data folder); one game at a time may use "
+     "it."},
+    {"--assets", "DIR", &RawArguments::assets, "the asset folder (default: the installed one, else the source tree's)",
+     "The asset folder (default: the installed one, else the source tree's)."},
+    {"--replay", "PATH", &RawArguments::replay, "play the touches and life-cycle events of a replay file",
+     "Play the touches and life-cycle events of a replay file."},
+    {"--record", "PATH", &RawArguments::record,
+     "write the seed and every touch and life-cycle event to a replay file",
+     "Write the seed and every touch and life-cycle event to a replay file."},
+    {"--autoplay", "[=MS]", &RawArguments::autoplay,
+     "the built-in player; shoots a robber after MS milliseconds (default 250)",
+     "The built-in player; it shoots a robber after MS milliseconds (default 250)."},
+    {"--monkey", "SEED", &RawArguments::monkey,
+     "random touches, holds and background spells from SEED, to shake out crashes (runs until --frames)",
+     "Random touches, holds and background spells from SEED, to shake out crashes; SEED seeds the game too "
+     "unless --seed is given. It plays until --frames."},
+    {"--trace", "PATH", &RawArguments::trace, "write the trace",
+     "Write the trace: the game's log lines, touches, scenes, sounds and service calls, one record a line."},
+    {"--screenshot", "N:PATH", &RawArguments::screenshots, "save frame N as PNG (repeatable)",
+     "Save frame N as PNG (repeatable)."},
+    {"--dump", "N:PATH", &RawArguments::dumps, "save the running scene's node tree at frame N as JSON (repeatable)",
+     "Save the running scene's node tree at frame N as JSON (repeatable)."},
+    {"--renderer", "auto|gpu|software", &RawArguments::renderer, "drawing path: auto, gpu or software (default auto)",
+     "The drawing path (default auto: the GPU when there is a usable one, else software)."},
+    {"--benchmark", "[SECONDS]", &RawArguments::benchmark,
+     "play a built-in game for SECONDS (default 10), print one line of figures and exit",
+     "Play a built-in game with a fixed seed for SECONDS (default 10), print one line of figures and exit; "
+     "with --headless it plays as fast as it can."},
+    {"-h,--help", "", HelpFlag{}, "print every option and the keys, and exit",
+     "Print every option and the keys, and exit."},
+    {"--version", "", VersionFlag{}, "print the version and exit", "Print the version and exit."},
+};
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+
 void declareOptions(CLI::App& cli, RawArguments& raw) {
-    const std::string frame = std::to_string(int(design::kWidth)) + "x" + std::to_string(int(design::kHeight));
-    cli.add_option("--size", raw.size,
-                   "the screen in points: the window's size, or the headless frame, a point a pixel (default " + frame +
-                       ")")
-        ->type_name("WxH");
-    cli.add_option("--fit", raw.fit,
-                   "keep the art's proportions, scenery in the margins (default), or stretch it to the screen's shape")
-        ->type_name("keep|stretch");
-    cli.add_flag("--fullscreen", raw.fullscreen, "start full screen at the desktop's size");
-    cli.add_flag("-v,--verbose", raw.verbose, "the game's log lines on stderr too (by default only problems)");
-    cli.add_flag("--headless", raw.headless, "no window and no audio: software drawing, exactly 1/60 s a frame");
-    cli.add_option("--frames", raw.frames, "stop after frame N")->type_name("N");
-    cli.add_option("--seed", raw.seed, "seed of the random source (default: the replay's seed line, else from the system)")
-        ->type_name("N");
-    cli.add_option("--settings", raw.settings,
-                   "the saved-settings file (default: settings.json in ~/.local/share/vantrell/Vantrell)")->type_name("PATH");
-    cli.add_option("--assets", raw.assets, "the asset folder (default: the installed one, else the source tree's)")
-        ->type_name("DIR");
-    cli.add_option("--replay", raw.replay, "play the touches and life-cycle events of a replay file")
-        ->type_name("PATH");
-    cli.add_option("--record", raw.record, "write the seed and every touch and life-cycle event to a replay file")
-        ->type_name("PATH");
-    cli.add_option("--autoplay", raw.autoplay, "the built-in player; shoots a robber after MS milliseconds (default 250)")
-        ->type_name("[=MS]")
-        ->expected(0, 1);
-    cli.add_option("--monkey", raw.monkey,
-                   "random touches, holds and background spells from SEED, to shake out crashes (runs until --frames)")
-        ->type_name("SEED");
-    cli.add_option("--trace", raw.trace, "write the trace")->type_name("PATH");
-    cli.add_option("--screenshot", raw.screenshots, "save frame N as PNG (repeatable)")
-        ->type_name("N:PATH")
-        ->allow_extra_args(false);
-    cli.add_option("--dump", raw.dumps, "save the running scene's node tree at frame N as JSON (repeatable)")
-        ->type_name("N:PATH")
-        ->allow_extra_args(false);
-    cli.add_option("--renderer", raw.renderer, "drawing path: auto, gpu or software (default auto)")
-        ->type_name("auto|gpu|software");
-    cli.add_option("--benchmark", raw.benchmark,
-                   "play a built-in game for SECONDS (default 10), print one line of figures and exit")
-        ->type_name("[SECONDS]")
-        ->expected(0, 1);
-    cli.set_version_flag("--version", versionText(), "print the version and exit");
+    for (const OptionRow& row : kOptions) {
+        const std::string value = row.value;
+        std::visit(Overloaded{
+                       [&](std::string RawArguments::*text) {
+                           CLI::Option* option = cli.add_option(row.names, raw.*text, row.help)->type_name(value);
+                           if (value.starts_with('[')) option->expected(0, 1);
+                       },
+                       [&](std::vector<std::string> RawArguments::*texts) {
+                           cli.add_option(row.names, raw.*texts, row.help)->type_name(value)->allow_extra_args(false);
+                       },
+                       [&](bool RawArguments::*given) { cli.add_flag(row.names, raw.*given, row.help); },
+                       [&](HelpFlag) { cli.set_help_flag(row.names, row.help); },
+                       [&](VersionFlag) { cli.set_version_flag(row.names, versionText(), row.help); },
+                   },
+                   row.field);
+    }
 }
 
 // An error message in the one shape every option uses.
@@ -338,6 +395,20 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
 
 std::string versionText() { return std::string("vantrell ") + VANTRELL_VERSION; }
 
+std::vector<OptionDoc> optionDocs() {
+    std::vector<OptionDoc> docs;
+    for (const OptionRow& row : kOptions) {
+        OptionDoc doc{{}, row.value, row.help, row.manual};
+        for (auto names = std::string_view(row.names); !names.empty();) {
+            const auto comma = names.find(',');
+            doc.names.emplace_back(names.substr(0, comma));
+            names = comma == std::string_view::npos ? std::string_view() : names.substr(comma + 1);
+        }
+        docs.push_back(std::move(doc));
+    }
+    return docs;
+}
+
 std::string installedAssetDir(const std::string& programFolder) {
     std::error_code ec;
     const fs::path folder = fs::path(programFolder) / VANTRELL_ASSETS_FROM_PROGRAM;
@@ -358,12 +429,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     CLI::App cli("A touch-first arcade shooter.", "vantrell");
     // Wide enough that every option and its description share one line.
     cli.get_formatter()->column_width(34);
-    cli.footer(
-        "Keys: numeric keypad 8 2 4 7 1 6 9 3 or W X A Q Z D E C shoot (Top, Down, Left, Left_up, Left_down,\n"
-        "Right, Right_up, Right_down); Escape or P pauses and resumes; Enter or Space plays and tries again;\n"
-        "F11 or Alt+Enter switches full screen.\n"
-        "Gamepad: the left stick or the d-pad shoots the way it points; Start pauses and resumes; B resumes;\n"
-        "A plays and tries again.");
+    cli.footer(keysHelp());
     RawArguments raw;
     declareOptions(cli, raw);
     try {

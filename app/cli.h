@@ -75,6 +75,17 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 /// device and inode where the file is there, by resolved path where it is not.
 std::optional<std::string> outputClash(const Options& options, const std::string& settings);
 
+/// One option as --help, the manual page and the README show it.
+struct OptionDoc {
+    std::vector<std::string> names;  // "-v", "--verbose"
+    std::string value;               // what follows the name: "WxH", "[=MS]", "keep|stretch"; empty for none
+    std::string help;                // its line in --help
+    std::string manual;              // its paragraph in the manual page
+};
+
+/// Every option the command line takes, in the order --help lists them.
+std::vector<OptionDoc> optionDocs();
+
 /// "vantrell <version>".
 std::string versionText();
 

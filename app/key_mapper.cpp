@@ -13,32 +13,47 @@ namespace {
 using engine::Key;
 using Kind = engine::InputEvent::Kind;
 
-struct DirectionKey {
-    Key key;
-    Play_Area::Direction direction;
+// Every key that means something, and what: the one list the key mapper, --help, the
+// manual page and the README's key table follow. The keypad by its arrows, the letters
+// around S on the left hand, and a gamepad's aim; then the keys that pause, resume and
+// choose.
+constexpr KeyBinding kKeyBindings[] = {
+    {Key::Keypad8, KeyAction::Shoot, Play_Area::Top},       {Key::Keypad2, KeyAction::Shoot, Play_Area::Down},
+    {Key::Keypad4, KeyAction::Shoot, Play_Area::Left},      {Key::Keypad7, KeyAction::Shoot, Play_Area::Left_up},
+    {Key::Keypad1, KeyAction::Shoot, Play_Area::Left_down}, {Key::Keypad6, KeyAction::Shoot, Play_Area::Right},
+    {Key::Keypad9, KeyAction::Shoot, Play_Area::Right_up},  {Key::Keypad3, KeyAction::Shoot, Play_Area::Right_down},
+    {Key::W, KeyAction::Shoot, Play_Area::Top},             {Key::X, KeyAction::Shoot, Play_Area::Down},
+    {Key::A, KeyAction::Shoot, Play_Area::Left},            {Key::Q, KeyAction::Shoot, Play_Area::Left_up},
+    {Key::Z, KeyAction::Shoot, Play_Area::Left_down},       {Key::D, KeyAction::Shoot, Play_Area::Right},
+    {Key::E, KeyAction::Shoot, Play_Area::Right_up},        {Key::C, KeyAction::Shoot, Play_Area::Right_down},
+    {Key::AimN, KeyAction::Shoot, Play_Area::Top},          {Key::AimS, KeyAction::Shoot, Play_Area::Down},
+    {Key::AimW, KeyAction::Shoot, Play_Area::Left},         {Key::AimNW, KeyAction::Shoot, Play_Area::Left_up},
+    {Key::AimSW, KeyAction::Shoot, Play_Area::Left_down},   {Key::AimE, KeyAction::Shoot, Play_Area::Right},
+    {Key::AimNE, KeyAction::Shoot, Play_Area::Right_up},    {Key::AimSE, KeyAction::Shoot, Play_Area::Right_down},
+    {Key::Escape, KeyAction::PauseOrResume},                {Key::P, KeyAction::PauseOrResume},
+    {Key::PadStart, KeyAction::PauseOrResume},              {Key::PadB, KeyAction::Resume},
+    {Key::Enter, KeyAction::Choose},                        {Key::Space, KeyAction::Choose},
+    {Key::PadA, KeyAction::Choose},
 };
 
-// The keypad by its arrows, and the letters around S on the left hand.
-constexpr DirectionKey kDirectionKeys[] = {
-    {Key::Keypad8, Play_Area::Top},       {Key::Keypad2, Play_Area::Down},     {Key::Keypad4, Play_Area::Left},
-    {Key::Keypad7, Play_Area::Left_up},   {Key::Keypad1, Play_Area::Left_down}, {Key::Keypad6, Play_Area::Right},
-    {Key::Keypad9, Play_Area::Right_up},  {Key::Keypad3, Play_Area::Right_down},
-    {Key::W, Play_Area::Top},             {Key::X, Play_Area::Down},           {Key::A, Play_Area::Left},
-    {Key::Q, Play_Area::Left_up},         {Key::Z, Play_Area::Left_down},      {Key::D, Play_Area::Right},
-    {Key::E, Play_Area::Right_up},        {Key::C, Play_Area::Right_down},
-    {Key::AimN, Play_Area::Top},          {Key::AimS, Play_Area::Down},        {Key::AimW, Play_Area::Left},
-    {Key::AimNW, Play_Area::Left_up},     {Key::AimSW, Play_Area::Left_down},  {Key::AimE, Play_Area::Right},
-    {Key::AimNE, Play_Area::Right_up},    {Key::AimSE, Play_Area::Right_down},
-};
+std::optional<KeyBinding> bindingOf(Key key) {
+    for (const KeyBinding& binding : kKeyBindings)
+        if (binding.key == key) return binding;
+    return std::nullopt;
+}
 
-bool isPauseKey(Key key) { return key == Key::Escape || key == Key::P || key == Key::PadStart; }
-bool isChooseKey(Key key) { return key == Key::Enter || key == Key::Space || key == Key::PadA; }
-bool isResumeKey(Key key) { return isPauseKey(key) || key == Key::PadB; }
+bool does(Key key, KeyAction action) {
+    const auto binding = bindingOf(key);
+    return binding && binding->action == action;
+}
+
+bool isPauseKey(Key key) { return does(key, KeyAction::PauseOrResume); }
+bool isChooseKey(Key key) { return does(key, KeyAction::Choose); }
+bool isResumeKey(Key key) { return isPauseKey(key) || does(key, KeyAction::Resume); }
 
 std::optional<Play_Area::Direction> directionOf(Key key) {
-    for (const DirectionKey& binding : kDirectionKeys)
-        if (binding.key == key) return binding.direction;
-    return std::nullopt;
+    if (!does(key, KeyAction::Shoot)) return std::nullopt;
+    return bindingOf(key)->direction;
 }
 
 /// Where a press of `key` touches the running screen, or nothing when it means nothing there.
@@ -67,6 +82,8 @@ std::optional<engine::Vec2> aim(Key key, const engine::Engine& engine) {
 }
 
 }  // namespace
+
+std::span<const KeyBinding> keyBindings() { return kKeyBindings; }
 
 void KeyMapper::map(std::span<const engine::KeyEvent> keys, const engine::Engine& engine,
                     std::vector<engine::InputEvent>& out) {

@@ -1,17 +1,10 @@
 #pragma once
-// The keyboard as a player's finger. Each key that means something on the
-// running screen becomes a touch of its own that begins where a finger would
-// go when the key is pressed and ends there when it is released, so keys go
-// through the same dispatch as touches and show in the trace and the --record
-// file like them.
-//
-//   in a game       numeric keypad 8 2 4 7 1 6 9 3, or W X A Q Z D E C, or a
-//                   gamepad's aim N S W NW SW E NE SE: touch the zone of Top,
-//                   Down, Left, Left_up, Left_down, Right, Right_up, Right_down;
-//                   Escape, P or Start: lift a finger on the pause area
-//   paused          Escape, P, Start or B: tap resume
-//   main menu       Enter, Space or A: tap play
-//   score board     Enter, Space or A: tap try again
+// The keyboard and a gamepad as a player's finger. Each key that means something
+// on the running screen becomes a touch of its own that begins where a finger
+// would go when the key is pressed and ends there when it is released, so keys
+// go through the same dispatch as touches and show in the trace and the --record
+// file like them. Which keys mean what is keyBindings(); a gamepad's stick and
+// d-pad arrive as its aim keys.
 //
 // It reads the running scene through its public fields, as the built-in player does.
 
@@ -21,8 +14,26 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/key.h"
 #include "platform/engine/touch.h"
+#include "scenes/play_area/play_area.h"
 
 namespace app {
+
+/// What a key does on the screen where it means something.
+enum class KeyAction {
+    Shoot,          // in a game: touch the zone of its direction
+    PauseOrResume,  // in a game: lift a finger on the pause area; paused: tap resume
+    Resume,         // paused: tap resume
+    Choose,         // main menu: tap play; score board: tap try again
+};
+
+struct KeyBinding {
+    engine::Key key;
+    KeyAction action;
+    Play_Area::Direction direction = Play_Area::Top;  // the zone a Shoot key touches
+};
+
+/// Every key the mapper gives a meaning, each once.
+std::span<const KeyBinding> keyBindings();
 
 /// Touch ids of keys are this plus the key's number: far above the mouse (0) and any finger (1, 2, ...).
 inline constexpr int kFirstKeyTouchId = 1000;

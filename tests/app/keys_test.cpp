@@ -45,25 +45,14 @@ private:
     }
 };
 
-struct Direction_Key {
-    Key key;
-    Dir direction;
-};
-
-constexpr Direction_Key kDirectionKeys[] = {
-    {Key::Keypad8, Play_Area::Top},      {Key::Keypad2, Play_Area::Down},     {Key::Keypad4, Play_Area::Left},
-    {Key::Keypad7, Play_Area::Left_up},  {Key::Keypad1, Play_Area::Left_down}, {Key::Keypad6, Play_Area::Right},
-    {Key::Keypad9, Play_Area::Right_up}, {Key::Keypad3, Play_Area::Right_down},
-    {Key::W, Play_Area::Top},            {Key::X, Play_Area::Down},           {Key::A, Play_Area::Left},
-    {Key::Q, Play_Area::Left_up},        {Key::Z, Play_Area::Left_down},      {Key::D, Play_Area::Right},
-    {Key::E, Play_Area::Right_up},       {Key::C, Play_Area::Right_down},
-};
-
-TEST_F(KeysTest, EachDirectionKeyShootsTheRobberOfItsDirectionOnAnyScreenShape) {
+TEST_F(KeysTest, EachShootingKeyShootsTheRobberOfItsDirectionOnAnyScreenShape) {
+    bool directionShot[Play_Area::kDirections] = {};
     for (const engine::Size visible : {engine::Size{1024, 768}, engine::Size{1365, 768}, engine::Size{2048, 1536}}) {
-        for (const Direction_Key& binding : kDirectionKeys) {
-            SCOPED_TRACE(std::string(play_area_test::kDirectionNames[binding.direction]) + " at " +
-                         std::to_string(int(visible.width)) + "x" + std::to_string(int(visible.height)));
+        for (const app::KeyBinding& binding : app::keyBindings()) {
+            if (binding.action != app::KeyAction::Shoot) continue;
+            SCOPED_TRACE(std::string(play_area_test::kDirectionNames[binding.direction]) + " by key " +
+                         std::to_string(int(binding.key)) + " at " + std::to_string(int(visible.width)) + "x" +
+                         std::to_string(int(visible.height)));
             Play_Area& a = quietGameWithKeys(visible);
             sendRobber(a, binding.direction);
             keyTap(binding.key);
@@ -71,8 +60,11 @@ TEST_F(KeysTest, EachDirectionKeyShootsTheRobberOfItsDirectionOnAnyScreenShape) 
             EXPECT_EQ(a.Negative_Count, 0);
             EXPECT_TRUE(a.Cop_Pose[binding.direction]->isVisible());
             EXPECT_FALSE(a.Killer_1[binding.direction]->isVisible()) << "the robber fell";
+            directionShot[binding.direction] = true;
         }
     }
+    for (int d = 0; d < Play_Area::kDirections; ++d)
+        EXPECT_TRUE(directionShot[d]) << "no key shoots " << play_area_test::kDirectionNames[d];
 }
 
 TEST_F(KeysTest, AKeyIsATouchOfItsOwnFromPressToReleaseInTheTrace) {
