@@ -96,10 +96,9 @@ TEST(Usage, HelpTheManualPageAndTheReadmeListTheTablesOptionsAndNoOthers) {
     const std::set<std::string> table = tableOptionNames();
     ASSERT_TRUE(table.contains("--size") && table.contains("-v") && table.contains("--help")) << "a table to check";
 
-    // --help: every option line, "  -v,--verbose  ...".
-    const char* argv[] = {"vantrell", "--help"};
+    // The built program's --help: every option line, "  -v,--verbose  ...".
     std::set<std::string> help;
-    for (const std::string& line : linesOf(app::parseCommandLine(2, argv).message)) {
+    for (const std::string& line : linesOf(commandOutput("'" VANTRELL_PROGRAM "' --help"))) {
         if (!line.starts_with("  -")) continue;
         std::istringstream names(wordsOf(line).front());
         for (std::string name; std::getline(names, name, ',');) help.insert(name);
