@@ -21,7 +21,7 @@ namespace {
 using app::Device;
 using app::KeyAction;
 using app_testing::commandOutput;
-using app_testing::readText;
+using testing_support::readFile;
 using engine::Key;
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -64,7 +64,7 @@ std::vector<std::string> cellsOf(const std::string& row) {
 
 /// The body rows of the README's table whose header row is `header`.
 std::vector<std::vector<std::string>> readmeTable(const std::string& header) {
-    const auto lines = linesOf(readText(VANTRELL_README));
+    const auto lines = linesOf(readFile(VANTRELL_README));
     std::vector<std::vector<std::string>> rows;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i] != header) continue;
@@ -117,7 +117,7 @@ TEST(Usage, HelpTheManualPageAndTheReadmeListTheTablesOptionsAndNoOthers) {
 }
 
 TEST(Usage, TheBuiltManualPageRendersCleanlyWithEveryOptionAndTheControls) {
-    const std::string page = readText(VANTRELL_MANUAL_PAGE);
+    const std::string page = readFile(VANTRELL_MANUAL_PAGE);
     ASSERT_FALSE(page.empty()) << VANTRELL_MANUAL_PAGE;
     EXPECT_EQ(page.find('@'), std::string::npos) << "a placeholder left in the page";
 
@@ -145,7 +145,7 @@ TEST(Usage, TheReadmesKeysAreTheKeyMappersKeys) {
 
     // The picture: "keypad:  7 8 9   letters:  Q W E   Left_up  Top  Right_up", three lines,
     // each with as many keypad keys as letters as directions.
-    const auto lines = linesOf(readText(VANTRELL_README));
+    const auto lines = linesOf(readFile(VANTRELL_README));
     std::size_t first = 0;
     while (first < lines.size() && lines[first].find("keypad:") == std::string::npos) ++first;
     ASSERT_LT(first + 2, lines.size()) << "README.md has no picture of the keys";
