@@ -25,9 +25,8 @@ protected:
     /// Frames of the touch records of one kind ("began", "ended") from trace line `from` on.
     std::vector<long> touchFrames(std::size_t from, const std::string& kind) const {
         std::vector<long> out;
-        for (std::size_t i = from; i < trace.size(); ++i)
-            if (trace[i].find("\ttouch\t" + kind + "\t") != std::string::npos)
-                out.push_back(std::stol(trace[i].substr(0, trace[i].find('\t'))));
+        for (const testing_support::TraceRecord& record : testing_support::recordsOf(trace, "touch", from))
+            if (record.fields.rfind(kind + "\t", 0) == 0) out.push_back(record.frame);
         return out;
     }
     long count(const std::string& kind, const std::string& fields) const {
@@ -86,7 +85,7 @@ TEST_F(AutoplayTest, TouchesOnlyStandingRobbersNotEvenWhenTheStrikeComes) {
     const std::size_t mark = trace.size();
     app::Autoplay player(0);  // the quickest player: it would tap at once
     playFor(player, 180);
-    EXPECT_TRUE(since(mark, "touch").empty()) << "the strike is no robber standing in a zone";
+    EXPECT_TRUE(records("touch", mark).empty()) << "the strike is no robber standing in a zone";
     EXPECT_NE(a.Score_Board, nullptr) << "and the cop dies of it";
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/engine/replay.h"
 #include "scenes/play_area/play_area.h"
 #include "tests/helpers/temp_folder.h"
+#include "tests/helpers/trace_records.h"
 
 namespace {
 
@@ -65,9 +67,8 @@ protected:
     }
     int draws() const { return null->renderer().frames(); }
     bool traced(const std::string& record) const {
-        for (const auto& line : trace)
-            if (line.substr(line.find('\t') + 1) == record) return true;
-        return false;
+        const std::vector<std::string> records = testing_support::recordTexts(trace);
+        return std::find(records.begin(), records.end(), record) != records.end();
     }
 
     TempFolder settings{"desktop-settings"};
@@ -109,10 +110,9 @@ TEST_F(DesktopSession, AGamepadsButtonsAndAimsAreTouchesInEachScreen) {
     start(false, dir / "r.txt");
     // How many touches a key began so far.
     auto touchesBegun = [&](Key key) {
+        const std::string began = "began\t" + std::to_string(app::KeyMapper::touchId(key)) + "\t";
         int count = 0;
-        for (const auto& line : trace)
-            count += line.find("\ttouch\tbegan\t" + std::to_string(app::KeyMapper::touchId(key)) + "\t") !=
-                     std::string::npos;
+        for (const std::string& fields : testing_support::fieldsOf(trace, "touch")) count += fields.rfind(began, 0) == 0;
         return count;
     };
     auto layer = [&] { return session->engine().runningScene()->children().front().get(); };

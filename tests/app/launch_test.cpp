@@ -168,8 +168,8 @@ TEST_F(LaunchTest, BackgroundFreezesThePulsesAndForegroundGoesOnWithoutAJump) {
     EXPECT_NEAR(m.Title_Img->scale(), 1.05f, 1e-4);
     EXPECT_NEAR(m.Robbers_Img->scale(), 1.05f, 1e-4);
 
-    EXPECT_EQ(recordsSince(mark, "engine"), (std::vector<std::string>{"stop_loop", "start_loop"}));
-    EXPECT_TRUE(recordsSince(mark, "audio").empty()) << "background and foreground make no audio call";
+    EXPECT_EQ(records("engine", mark), (std::vector<std::string>{"stop_loop", "start_loop"}));
+    EXPECT_TRUE(records("audio", mark).empty()) << "background and foreground make no audio call";
 }
 
 }  // namespace

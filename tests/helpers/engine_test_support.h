@@ -11,6 +11,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/scene.h"
+#include "tests/helpers/trace_records.h"
 
 namespace engine_test {
 
@@ -132,12 +133,8 @@ protected:
     /// Trace records of one kind, as "<frame> <fields>".
     std::vector<std::string> records(const std::string& kind) const {
         std::vector<std::string> out;
-        const std::string tag = "\t" + kind + "\t";
-        for (const auto& line : trace) {
-            const auto at = line.find(tag);
-            if (at != std::string::npos && line.find('\t') == at)
-                out.push_back(line.substr(0, at) + " " + line.substr(at + tag.size()));
-        }
+        for (const testing_support::TraceRecord& record : testing_support::recordsOf(trace, kind))
+            out.push_back(std::to_string(record.frame) + " " + record.fields);
         return out;
     }
 

@@ -18,6 +18,7 @@
 #include "platform/services/services.h"
 #include "scenes/design.h"
 #include "scenes/game_globals.h"
+#include "tests/helpers/trace_records.h"
 
 namespace testing_support {
 
@@ -94,26 +95,15 @@ protected:
         if (!scene || scene->children().empty()) return nullptr;
         return dynamic_cast<T*>(scene->children().front().get());
     }
-    /// Trace records of one kind ("log", "audio", ...), fields only.
-    std::vector<std::string> records(const std::string& kind) const {
-        std::vector<std::string> out;
-        for (const auto& line : trace) {
-            auto tab = line.find('\t');
-            if (tab == std::string::npos) continue;
-            auto tab2 = line.find('\t', tab + 1);
-            if (line.compare(tab + 1, tab2 - tab - 1, kind) == 0) out.push_back(line.substr(tab2 + 1));
-        }
-        return out;
+    /// The fields of the trace records of one kind ("log", "audio", ...) from trace line `from` on.
+    std::vector<std::string> records(const std::string& kind, std::size_t from = 0) const {
+        return fieldsOf(trace, kind, from);
     }
-    /// The frame of the first record whose fields equal `fields`, or -1.
-    long frameOf(const std::string& kind, const std::string& fields) const {
-        for (const auto& line : trace) {
-            auto tab = line.find('\t');
-            auto tab2 = line.find('\t', tab + 1);
-            if (line.compare(tab + 1, tab2 - tab - 1, kind) == 0 && line.substr(tab2 + 1) == fields)
-                return std::stol(line.substr(0, tab));
-        }
-        return -1;
+    /// "kind\tfields" of every record written from trace line `from` on.
+    std::vector<std::string> since(std::size_t from) const { return recordTexts(trace, from); }
+    /// The frame of the first record of a kind with these fields from trace line `from` on, or -1.
+    long frameOf(const std::string& kind, const std::string& fields, std::size_t from = 0) const {
+        return testing_support::frameOf(trace, kind, fields, from);
     }
 
     std::unique_ptr<engine::NullPlatform> platform;

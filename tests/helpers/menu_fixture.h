@@ -42,17 +42,6 @@ protected:
         const engine::Vec2 c = centreOf(sprite);
         tap(c.x, c.y);
     }
-    /// Records of a kind written since the given number of trace lines.
-    std::vector<std::string> recordsSince(std::size_t from, const std::string& kind) const {
-        std::vector<std::string> out;
-        const std::string tag = "\t" + kind + "\t";
-        for (std::size_t i = from; i < trace.size(); ++i) {
-            const std::string& line = trace[i];
-            const auto at = line.find(tag);
-            if (at != std::string::npos && line.find('\t') == at) out.push_back(line.substr(at + tag.size()));
-        }
-        return out;
-    }
 };
 
 }  // namespace menu_test

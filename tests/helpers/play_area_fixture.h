@@ -60,24 +60,6 @@ protected:
         tap(c.x, c.y);
     }
 
-    /// "kind\tfields" of every record written from trace line `from` on.
-    std::vector<std::string> since(std::size_t from) const {
-        std::vector<std::string> out;
-        for (std::size_t i = from; i < trace.size(); ++i) {
-            const std::string& line = trace[i];
-            out.push_back(line.substr(line.find('\t') + 1));
-        }
-        return out;
-    }
-    /// Fields of the records of one kind written from trace line `from` on.
-    std::vector<std::string> since(std::size_t from, const std::string& kind) const {
-        std::vector<std::string> out;
-        const std::string prefix = kind + "\t";
-        for (const std::string& record : since(from))
-            if (record.rfind(prefix, 0) == 0) out.push_back(record.substr(prefix.size()));
-        return out;
-    }
-
     /// Seeds the random source so that its next number modulo `modulus` is `index`.
     void seedNextPick(std::uint32_t modulus, std::uint32_t index) {
         for (std::uint32_t seed = 1;; ++seed) {

@@ -81,16 +81,6 @@ protected:
         return count;
     }
 
-    /// The game's log lines from trace line `from` on.
-    std::vector<std::string> logSince(std::size_t from) const { return since(from, "log"); }
-    /// The frame in which `fields` was first logged from trace line `from` on, or -1.
-    long loggedAt(std::size_t from, const std::string& fields) const {
-        for (std::size_t i = from; i < trace.size(); ++i) {
-            const std::string& line = trace[i];
-            if (line.substr(line.find('\t') + 1) == "log\t" + fields) return std::stol(line.substr(0, line.find('\t')));
-        }
-        return -1;
-    }
 };
 
 }  // namespace shooting_test

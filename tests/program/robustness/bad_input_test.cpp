@@ -19,6 +19,7 @@
 #include "app/cli.h"
 #include "tests/helpers/run_program.h"
 #include "tests/helpers/temp_folder.h"
+#include "tests/helpers/trace_records.h"
 
 namespace {
 
@@ -91,18 +92,12 @@ Outcome runTraced(const TempFolder& dir, const std::string& args, const std::str
     const std::string trace = dir / "trace.txt";
     Outcome run;
     run.status = app_testing::runProgram(dir, args + " --trace '" + trace + "'", prefix).status;
-    std::string text = readFile(trace);
-    std::size_t start = 0;
     bool game = false;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        const auto tab = line.find('\t');
-        if (line.compare(tab + 1, 4, "log\t") == 0) run.log.push_back(line.substr(tab + 5));
-        if (line.find("\tscene\tPlay_Area") != std::string::npos) game = true;
-        if (game && line.find("\tlog\tIs_Score===5") != std::string::npos) run.played = true;
-        start = end + 1;
+    for (const std::string& line : testing_support::traceLines(readFile(trace))) {
+        const testing_support::TraceRecord record = testing_support::parseTraceLine(line);
+        if (record.kind == "log") run.log.push_back(record.fields);
+        if (record.text.rfind("scene\tPlay_Area", 0) == 0) game = true;
+        if (game && record.kind == "log" && record.fields.rfind("Is_Score===5", 0) == 0) run.played = true;
     }
     return run;
 }

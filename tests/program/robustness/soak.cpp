@@ -14,6 +14,7 @@
 #include "scenes/main_menu/main_screen.h"
 #include "scenes/play_area/play_area.h"
 #include "tests/helpers/game_fixture.h"
+#include "tests/helpers/trace_records.h"
 
 namespace soak {
 namespace {
@@ -86,9 +87,8 @@ struct GameState {
 };
 
 bool hasLog(const std::string& record, const char* line) {
-    // "<frame>\tlog\t<line>"
-    const auto tab = record.find('\t');
-    return record.compare(tab + 1, 4, "log\t") == 0 && record.compare(tab + 5, std::string::npos, line) == 0;
+    const testing_support::TraceRecord parsed = testing_support::parseTraceLine(record);
+    return parsed.kind == "log" && parsed.fields == line;
 }
 
 }  // namespace

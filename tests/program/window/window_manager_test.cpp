@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/helpers/running_game.h"
+#include "tests/helpers/trace_records.h"
 
 namespace {
 
@@ -139,15 +140,7 @@ TEST_F(WindowManager, F11AltEnterAndTheStartFlagCoverTheScreenAndComeBack) {
     EXPECT_EQ(game.stop(), 0);
 }
 
-/// The records of a trace, one a line, without the frame number's tab.
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-long frameOf(const std::string& record) { return std::atol(record.c_str()); }
+long frameOf(const std::string& record) { return testing_support::parseTraceLine(record).frame; }
 
 TEST_F(WindowManager, AGameStandsStillWhileAnotherWindowHasTheFocus) {
     const std::string trace = dir / "t.txt";
@@ -178,7 +171,7 @@ TEST_F(WindowManager, AGameStandsStillWhileAnotherWindowHasTheFocus) {
     // Left alone from where it stood, the cop falls some seconds later.
     ASSERT_TRUE(waitFor([&] { return traced(trace, "\tlog\tCall_Kild_Cops(...)\n"); })) << readFile(trace);
 
-    const auto records = lines(readFile(trace));
+    const auto records = testing_support::traceLines(readFile(trace));
     long stopped = -1, started = -1, died = -1, played = -1;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const std::string& r = records[i];

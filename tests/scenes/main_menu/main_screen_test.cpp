@@ -134,8 +134,8 @@ TEST_F(MainScreenTest, SoundSwitchGoesOffSilentlyAndClicksWhenSwitchedOn) {
     frames();
     EXPECT_EQ(MUSIC, 0);
     EXPECT_EQ(m.Sound_Btn->imageFile(), "Mute.png");
-    EXPECT_EQ(recordsSince(mark, "audio"), (std::vector<std::string>{"effects_volume\t0.0", "music_volume\t0.0"}));
-    EXPECT_EQ(recordsSince(mark, "log").front(), "Sound_btn_sp");
+    EXPECT_EQ(records("audio", mark), (std::vector<std::string>{"effects_volume\t0.0", "music_volume\t0.0"}));
+    EXPECT_EQ(records("log", mark).front(), "Sound_btn_sp");
 
     frames(30);
     mark = trace.size();
@@ -143,7 +143,7 @@ TEST_F(MainScreenTest, SoundSwitchGoesOffSilentlyAndClicksWhenSwitchedOn) {
     frames();
     EXPECT_EQ(MUSIC, 1);
     EXPECT_EQ(m.Sound_Btn->imageFile(), "Sound.png");
-    EXPECT_EQ(recordsSince(mark, "audio"),
+    EXPECT_EQ(records("audio", mark),
               (std::vector<std::string>{"effects_volume\t1.0", "music_volume\t1.0", "effects_stop_all",
                                         "effect_play\tother button.mp3"}));
     EXPECT_FLOAT_EQ(eng->audio().musicVolume(), 1.0f);
@@ -158,7 +158,7 @@ TEST_F(MainScreenTest, PlayButtonIsSilentWithTheSoundOff) {
     tapOn(menu().Play_Btn);
     frames(70);
     EXPECT_EQ(frameOf("scene", "Play_Area"), 32);
-    EXPECT_TRUE(recordsSince(mark, "audio").empty()) << "no click, and the music goes on at volume 0.0";
+    EXPECT_TRUE(records("audio", mark).empty()) << "no click, and the music goes on at volume 0.0";
     EXPECT_FLOAT_EQ(eng->audio().musicVolume(), 0.0f);
 }
 
@@ -171,7 +171,7 @@ TEST_F(MainScreenTest, ANewMenuShowsMuteWhileTheSoundIsOff) {
     auto* again = dynamic_cast<MainScreen*>(scene->children().front().get());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->Sound_Btn->imageFile(), "Mute.png");
-    EXPECT_EQ(recordsSince(mark, "audio"),
+    EXPECT_EQ(records("audio", mark),
               (std::vector<std::string>{"effects_stop_all", "music_play\tMusic_Background.mp3\tloop",
                                         "effects_volume\t0.0", "music_volume\t0.0"}));
 }
@@ -185,8 +185,8 @@ TEST_F(MainScreenTest, MoreGamesSendsOneEventAndOnlyPresses) {
     tapOn(m.More_Games_Btn);
     frames(30);
     EXPECT_EQ(recorded.calls, (std::vector<std::string>{"analytics_event\tBtnClick\tManuClose\tHello\t0"}));
-    EXPECT_TRUE(recordsSince(mark, "audio").empty());
-    EXPECT_EQ(recordsSince(mark, "log").size(), 1u) << "only the touch's end is logged";
+    EXPECT_TRUE(records("audio", mark).empty());
+    EXPECT_EQ(records("log", mark).size(), 1u) << "only the touch's end is logged";
     EXPECT_EQ(eng->runningScene(), scene);
     EXPECT_EQ(MUSIC, 1);
     EXPECT_FALSE(m.Fire_Left_Img->isVisible());
@@ -222,7 +222,7 @@ TEST_F(MainScreenTest, TouchEndLogsItsPoint) {
     const std::size_t mark = trace.size();
     tap(50.4f, 700.6f);
     frames();
-    EXPECT_EQ(recordsSince(mark, "log"), (std::vector<std::string>{"Toched Ended...:Point(POSX* 50,POSY*701)"}));
+    EXPECT_EQ(records("log", mark), (std::vector<std::string>{"Toched Ended...:Point(POSX* 50,POSY*701)"}));
 }
 
 TEST_F(MainScreenTest, OverlappingBoxesEachRunTheirTest) {
@@ -234,7 +234,7 @@ TEST_F(MainScreenTest, OverlappingBoxesEachRunTheirTest) {
     tap(at.x, at.y);
     frames();
     // The play button is tested first: its click sounds before the sound goes off.
-    EXPECT_EQ(recordsSince(mark, "audio"),
+    EXPECT_EQ(records("audio", mark),
               (std::vector<std::string>{"effects_stop_all", "effect_play\tplay_btn.mp3", "effects_volume\t0.0",
                                         "music_volume\t0.0"}));
     EXPECT_EQ(MUSIC, 0);

@@ -62,7 +62,7 @@ TEST_P(Ending, RunsItsStepsInOrderAndCancelsItsTimers) {
     const std::size_t from = trace.size();
     (area.*c.end)(0);
     EXPECT_EQ(steps(from), c.steps);
-    EXPECT_TRUE(since(from, "audio").empty()) << "an ending plays no sound";
+    EXPECT_TRUE(records("audio", from).empty()) << "an ending plays no sound";
     EXPECT_TRUE(eng->isPaused());
     EXPECT_EQ(Is_High_Score, 135);
     EXPECT_EQ(area.Pause_Bg->isVisible(), c.pause_bg_shown);
@@ -199,9 +199,9 @@ TEST_F(Board, TryAgainStartsAFreshGame) {
     tapOn(*area.Try_Again_Btn);
     frames(2);  // the tap, then the new scene
 
-    EXPECT_EQ(since(from, "scene"), (std::vector<std::string>{"Play_Area"}));
+    EXPECT_EQ(records("scene", from), (std::vector<std::string>{"Play_Area"}));
     EXPECT_EQ(buttonSound(from, "call_tryagain"), kButtonSound);
-    const auto lines = since(from, "log");
+    const auto lines = records("log", from);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "call_tryagain"), lines.end());
     EXPECT_FALSE(eng->isPaused());
     Play_Area* fresh = layer<Play_Area>();
@@ -224,8 +224,8 @@ TEST_F(Board, ShareSendsTheFiveTextsOnceAndKeepsTheBoard) {
 
     EXPECT_EQ(recorded.calls, (std::vector<std::string>{"share\tVantrell\thttps://store.example/vantrell\t\t\t"}));
     EXPECT_EQ(buttonSound(from, "Share_whith_fb"), kButtonSound);
-    EXPECT_EQ(since(from, "log"), (std::vector<std::string>{"Share_whith_fb"}));
-    EXPECT_TRUE(since(from, "scene").empty());
+    EXPECT_EQ(records("log", from), (std::vector<std::string>{"Share_whith_fb"}));
+    EXPECT_TRUE(records("scene", from).empty());
     EXPECT_EQ(layer<Play_Area>(), &area);
     EXPECT_TRUE(eng->isPaused());
     EXPECT_FALSE(area.Pause_Bg->isVisible());
@@ -239,10 +239,10 @@ TEST_F(Board, MainMenuGoesBackToANewTitleScene) {
     tapOn(*area.Main_Menu_Btn);
     frames(2);
 
-    EXPECT_EQ(since(from, "scene"), (std::vector<std::string>{"MainScreen"}));
+    EXPECT_EQ(records("scene", from), (std::vector<std::string>{"MainScreen"}));
     EXPECT_NE(layer<MainScreen>(), nullptr);
     EXPECT_FALSE(eng->isPaused());
-    const auto lines = since(from, "log");
+    const auto lines = records("log", from);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "clickedHomePopup"), lines.end());
     EXPECT_EQ(buttonSound(from, "clickedHomePopup"), kButtonSound);
 }
@@ -265,7 +265,7 @@ TEST_P(SilentBoard, ButtonMakesNoSoundWithTheSoundOff) {
     const std::size_t from = trace.size();
     tapOn(*item);
     frames(2);
-    const auto lines = since(from, "log");
+    const auto lines = records("log", from);
     ASSERT_NE(std::find(lines.begin(), lines.end(), GetParam().line), lines.end()) << "the button did not work";
     EXPECT_TRUE(buttonSound(from, GetParam().line).empty());
 }

@@ -99,7 +99,7 @@ TEST_F(PauseTest, WhilePausedNothingMovesAndResumeGoesOnWhereItStopped) {
     const std::size_t mark = trace.size();
     frames(600);
     EXPECT_EQ(a.Killer_1[Dir::Left]->position(), frozen);
-    EXPECT_TRUE(logSince(mark).empty()) << "no timer fires: no wave, no strike, no death";
+    EXPECT_TRUE(records("log", mark).empty()) << "no timer fires: no wave, no strike, no death";
 
     press(worldCentre(*a.Resume_Btn));
     frames(1);
@@ -108,7 +108,7 @@ TEST_F(PauseTest, WhilePausedNothingMovesAndResumeGoesOnWhereItStopped) {
     frames(1);
     EXPECT_FALSE(eng->isPaused());
     EXPECT_FALSE(a.Pause_Bg->isVisible());
-    EXPECT_NE(loggedAt(mark, "Resume_game"), -1);
+    EXPECT_NE(frameOf("log", "Resume_game", mark), -1);
     for (engine::MenuItem* item : {a.Paused_Img, a.Resume_Btn, a.Restart_Btn, a.Home_Btn})
         EXPECT_EQ(item->position(), at(a, 100000, 10000)) << item->name();
     for (int d = 0; d < Play_Area::kDirections; ++d) {
@@ -120,7 +120,7 @@ TEST_F(PauseTest, WhilePausedNothingMovesAndResumeGoesOnWhereItStopped) {
 
     // The pausing touch armed the strike; it comes a full 2.5 s after resume, and the death 0.3 s later.
     frames(200);
-    EXPECT_EQ(loggedAt(mark, "Call_Kild_Cops(...)"), resumed + 150 + 18 - 1);
+    EXPECT_EQ(frameOf("log", "Call_Kild_Cops(...)", mark), resumed + 150 + 18 - 1);
 }
 
 struct Leave_Case {
@@ -140,13 +140,13 @@ TEST_P(LeaveTest, TheButtonLeavesForANewScene) {
     tapItem(*(a.*c.button));
     EXPECT_FALSE(a.Pause_Bg->isVisible());
     EXPECT_FALSE(eng->isPaused());
-    EXPECT_NE(loggedAt(mark, c.line), -1);
+    EXPECT_NE(frameOf("log", c.line, mark), -1);
     const std::vector<std::string> sound = {"effects_stop_all", "effect_play\tother button.mp3"};
-    const std::vector<std::string> audio = since(mark, "audio");
+    const std::vector<std::string> audio = records("audio", mark);
     ASSERT_GE(audio.size(), sound.size());
     EXPECT_EQ(std::vector<std::string>(audio.begin(), audio.begin() + 2), sound) << "then the next scene's own";
     frames(1);
-    EXPECT_EQ(since(mark, "scene"), std::vector<std::string>{c.next});
+    EXPECT_EQ(records("scene", mark), std::vector<std::string>{c.next});
     EXPECT_EQ(runningLayerName(), c.next);
     EXPECT_NE(eng->runningScene()->children().front().get(), &a) << "a new layer every time";
 }
@@ -167,7 +167,7 @@ TEST_F(PauseTest, ATouchEndingOnThePauseAreaWhilePausedOpensNoSecondMenu) {
     frames(1);
     EXPECT_EQ(a.Pause_Menu, first);
     EXPECT_EQ(menusIn(a), 1);
-    EXPECT_TRUE(since(mark, "audio").empty());
+    EXPECT_TRUE(records("audio", mark).empty());
 
     tapItem(*a.Resume_Btn);
     for (const auto& item : first->children()) EXPECT_EQ(item->position(), at(a, 100000, 10000)) << item->name();
@@ -182,7 +182,7 @@ TEST_F(PauseTest, AfterTheGameEndedATouchOnThePausePointOpensNoMenu) {
     tapAt(pauseArea(a));
     EXPECT_EQ(a.Pause_Menu, nullptr);
     for (engine::Sprite* zone : a.Killer_4) EXPECT_EQ(zone->position(), at(a, 10000, 10000));
-    EXPECT_TRUE(since(mark, "audio").empty());
+    EXPECT_TRUE(records("audio", mark).empty());
 }
 
 struct Same_Frame_Case {
@@ -253,7 +253,7 @@ TEST_F(PauseTest, WithTheSoundOffShotsPauseAndButtonsAreSilent) {
     tapItem(*a.Restart_Btn);
     frames(1);
     EXPECT_EQ(runningLayerName(), "Play_Area");
-    EXPECT_TRUE(since(mark, "audio").empty()) << "nothing played, and nothing already playing stopped";
+    EXPECT_TRUE(records("audio", mark).empty()) << "nothing played, and nothing already playing stopped";
 }
 
 }  // namespace

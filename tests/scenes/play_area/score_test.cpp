@@ -17,18 +17,7 @@ namespace {
 using namespace shooting_test;
 using play_area_test::at;
 
-class ScoreTest : public ShootingFixture {
-protected:
-    /// The frame of the first record of a kind with these fields from trace line `from` on, or -1.
-    long recordedAt(std::size_t from, const std::string& kind, const std::string& fields) const {
-        for (std::size_t i = from; i < trace.size(); ++i) {
-            const std::string& line = trace[i];
-            if (line.substr(line.find('\t') + 1) == kind + "\t" + fields)
-                return std::stol(line.substr(0, line.find('\t')));
-        }
-        return -1;
-    }
-};
+using ScoreTest = ShootingFixture;
 
 TEST_F(ScoreTest, TheThirdWrongShotEndsTheGameOnItsTwelfthUpdateAndAFourthAddsNothing) {
     Play_Area& a = quietGame();
@@ -48,10 +37,10 @@ TEST_F(ScoreTest, TheThirdWrongShotEndsTheGameOnItsTwelfthUpdateAndAFourthAddsNo
     EXPECT_EQ(a.Score_Board, nullptr);
 
     frames(int(third + 11 - eng->frameNumber()));
-    EXPECT_EQ(recordedAt(mark, "log", "Game Over"), third);
-    const auto lines = logSince(mark);
+    EXPECT_EQ(frameOf("log", "Game Over", mark), third);
+    const auto lines = records("log", mark);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Game Over"), 1);
-    EXPECT_EQ(recordedAt(mark, "engine", "pause"), third + 11) << "Game_Over comes 0.2 s after the third shot";
+    EXPECT_EQ(frameOf("engine", "pause", mark), third + 11) << "Game_Over comes 0.2 s after the third shot";
     ASSERT_NE(a.Score_Board, nullptr);
     EXPECT_TRUE(a.Pause_Bg->isVisible());
     EXPECT_TRUE(a.Board_Score_Label->isVisible());
@@ -144,12 +133,12 @@ TEST_F(ScoreTest, TheTenthGoodHitFliesTheFirstBannerAcrossTheScreenInOneAndAHalf
     sendRobber(a, Play_Area::Left);
     const std::size_t mark = trace.size();
     shootAt(a, Play_Area::Left);
-    EXPECT_NE(recordedAt(mark, "log", "Kild 10 Rober"), -1);
+    EXPECT_NE(frameOf("log", "Kild 10 Rober", mark), -1);
 
     frames(40);
     const std::size_t again = trace.size();
     tapAt({300, 45});  // still 10 good hits: the banner is asked to fly again, on its way
-    EXPECT_NE(recordedAt(again, "log", "Kild 10 Rober"), -1);
+    EXPECT_NE(frameOf("log", "Kild 10 Rober", again), -1);
     frames(45);  // the 89th update since the shot
     EXPECT_EQ(a.Milestone_Img[0]->runningActions(), 1);
     EXPECT_LT(a.Milestone_Img[0]->position().y, at(a, 530, 900).y);
@@ -169,7 +158,7 @@ TEST_F(ScoreTest, AJumpOverAMilestoneInOneTouchNeverShowsItsBanner) {
     shootAt(a, Play_Area::Left);
     frames(100);
     EXPECT_EQ(a.Positive_Count, 11);
-    for (const auto& line : logSince(mark)) EXPECT_EQ(line.rfind("Kild", 0), std::string::npos) << line;
+    for (const auto& line : records("log", mark)) EXPECT_EQ(line.rfind("Kild", 0), std::string::npos) << line;
     EXPECT_EQ(a.Milestone_Img[0]->position(), at(a, 530, -100));
 }
 
@@ -190,7 +179,7 @@ TEST_F(ScoreTest, EachMilestoneFliesItsOwnBannerAtItsExactCount) {
         ASSERT_EQ(a.Positive_Count, counts[i]);
 
         std::vector<std::string> milestones;
-        for (const auto& line : logSince(mark))
+        for (const auto& line : records("log", mark))
             if (line.rfind("Kild", 0) == 0) milestones.push_back(line);
         EXPECT_EQ(milestones, std::vector<std::string>{"Kild " + std::to_string(counts[i]) + " Rober"});
         EXPECT_EQ(a.Milestone_Img[i]->runningActions(), 1);

@@ -102,7 +102,7 @@ TEST_F(ShootingTest, AShotWhereNoRobberStandsIsAWrongShot) {
     EXPECT_TRUE(a.Wrong_Img[0]->isVisible());
     EXPECT_FALSE(a.Wrong_Img[1]->isVisible());
     EXPECT_FALSE(eng->settings().has("Is_Score")) << "a wrong shot saves nothing";
-    EXPECT_EQ(since(mark, "audio"), (std::vector<std::string>{"effects_stop_all", "effect_play\tShout_bulets.mp3"}));
+    EXPECT_EQ(records("audio", mark), (std::vector<std::string>{"effects_stop_all", "effect_play\tShout_bulets.mp3"}));
     release(zone);
     frames(1);
     EXPECT_EQ(a.Killer_5[Dir::Right]->scale(), 0.6f);
@@ -120,8 +120,8 @@ TEST_F(ShootingTest, ATouchOnEmptyGroundFiresNothingButHoldsOffAndReArmsTheStrik
     EXPECT_TRUE(a.Cop_Idle->isVisible());
     for (engine::Sprite* flash : a.Fire) EXPECT_FALSE(flash->isVisible());
     EXPECT_EQ(a.Positive_Count + a.Negative_Count + a.Score, 0);
-    EXPECT_TRUE(since(mark, "audio").empty());
-    EXPECT_EQ(logSince(mark),
+    EXPECT_TRUE(records("audio", mark).empty());
+    EXPECT_EQ(records("log", mark),
               (std::vector<std::string>{"Toched Ended...:Point(POSX*300,POSY* 45)", "call_kild_cops()"}));
     EXPECT_DOUBLE_EQ(intervalOf(a, &Play_Area::Final_Call_Kild_Cops), 2.5);
 }
@@ -145,7 +145,7 @@ TEST_P(DirectionTest, AShotTurnsTheCopMakesRobbersWaitAndFlashes) {
     const long shot = eng->frameNumber() + 1;
     shootAt(a, c.d);
 
-    EXPECT_EQ(logSince(mark).front(), c.pose);
+    EXPECT_EQ(records("log", mark).front(), c.pose);
     for (int p = 0; p < Play_Area::kDirections; ++p) EXPECT_EQ(a.Cop_Pose[p]->isVisible(), p == c.d) << p;
     EXPECT_EQ(a.Cop_Pose[c.d]->imageFile(), c.pose_image);
     for (engine::Sprite* robber : {a.Killer_1[c.d], a.Killer_2[c.d], a.Killer_3[c.d]}) {
@@ -156,8 +156,8 @@ TEST_P(DirectionTest, AShotTurnsTheCopMakesRobbersWaitAndFlashes) {
 
     frames(int(shot + 17 - eng->frameNumber()));
     // Remove_Bolets after the flash time, Remove_Blood after 0.3 s: the same frame when both are 0.3 s.
-    EXPECT_EQ(loggedAt(mark, "Die_of_Cops(...)"), shot + c.flash_updates - 1);
-    const auto lines = logSince(mark);
+    EXPECT_EQ(frameOf("log", "Die_of_Cops(...)", mark), shot + c.flash_updates - 1);
+    const auto lines = records("log", mark);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Die_of_Cops(...)"), 2);
     EXPECT_FALSE(a.Fire[c.d]->isVisible());
     EXPECT_FALSE(a.Blood[c.d]->isVisible());
@@ -204,10 +204,10 @@ TEST_F(ShootingTest, ATouchInTwoZonesFiresAtBothInDirectionOrderAndOnlyTheLastFl
     EXPECT_TRUE(a.Cop_Pose[Dir::Right]->isVisible());
     EXPECT_EQ(a.Touch_Flag[Dir::Left], 0);
     EXPECT_EQ(a.Touch_Flag[Dir::Right], 1);
-    EXPECT_EQ(since(mark, "audio").size(), 4u) << "each shot has its own sound";
+    EXPECT_EQ(records("audio", mark).size(), 4u) << "each shot has its own sound";
     const std::vector<std::string> shots = {"call_Left_Cops", "Positive_Count===1", "Is_Score===5",
                                             "Is_High_Score===5", "call_Right_Cops", "Positive_Count===1"};
-    EXPECT_EQ(logSince(mark), shots);
+    EXPECT_EQ(records("log", mark), shots);
 
     release(zone);
     frames(1);
@@ -228,7 +228,7 @@ TEST_F(ShootingTest, ACancelledTouchNeverEndsSoItsFlagAndTheHeldStrikeWaitForThe
     const std::size_t mark = trace.size();
     touch(InputEvent::Kind::Cancelled, zone.x, zone.y);
     frames(400);  // longer than the opening countdown
-    EXPECT_EQ(logSince(mark), (std::vector<std::string>{"Die_of_Cops(...)", "Die_of_Cops(...)"}))
+    EXPECT_EQ(records("log", mark), (std::vector<std::string>{"Die_of_Cops(...)", "Die_of_Cops(...)"}))
         << "the flash and the blood go; no touch-ended line, no strike, no death";
     EXPECT_EQ(a.Touch_Flag[Dir::Left], 1);
     EXPECT_EQ(a.Killer_5[Dir::Left]->scale(), 0.0f);
@@ -247,10 +247,10 @@ TEST_F(ShootingTest, ASingleShotLeavesNoFlashBehind) {
     const long shot = eng->frameNumber() + 1;
     shootAt(a, Play_Area::Top);
     frames(9);
-    EXPECT_EQ(loggedAt(mark, "Die_of_Cops(...)"), -1);
+    EXPECT_EQ(frameOf("log", "Die_of_Cops(...)", mark), -1);
     frames(1);
     // The blink and Remove_Bolets end on the shot's 12th update (0.2 s), the blink first.
-    EXPECT_EQ(loggedAt(mark, "Die_of_Cops(...)"), shot + 11);
+    EXPECT_EQ(frameOf("log", "Die_of_Cops(...)", mark), shot + 11);
     EXPECT_EQ(a.Fire[Dir::Top]->runningActions(), 0);
     EXPECT_FALSE(a.Fire[Dir::Top]->isVisible());
 }
@@ -268,7 +268,7 @@ TEST_F(ShootingTest, ASecondShotWithinOneFlashTimeKeepsItsFlashUntilALaterShot) 
 
     frames(int(first + 17 - eng->frameNumber()));
     // The first shot's deadlines hold: both timers fire 0.3 s after it.
-    EXPECT_EQ(loggedAt(mark, "Die_of_Cops(...)"), first + 17);
+    EXPECT_EQ(frameOf("log", "Die_of_Cops(...)", mark), first + 17);
     EXPECT_FALSE(a.Blood[Dir::Right]->isVisible()) << "the second blood goes with the first one's timer";
     EXPECT_EQ(a.Fire[Dir::Right]->runningActions(), 1) << "the second flash is still blinking";
 

@@ -67,7 +67,7 @@ TEST_P(StrikeInterval, ShrinksWithTheGoodHitsButForTheSlowTierAt300) {
     area.Positive_Count = GetParam().good_hits;
     const std::size_t from = trace.size();
     area.call_kild_cops();
-    EXPECT_EQ(since(from, "log"), (std::vector<std::string>{"call_kild_cops()"}));
+    EXPECT_EQ(records("log", from), (std::vector<std::string>{"call_kild_cops()"}));
     EXPECT_EQ(intervalOf(area, &Play_Area::Final_Call_Kild_Cops), GetParam().interval);
 }
 

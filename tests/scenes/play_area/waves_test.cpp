@@ -47,7 +47,7 @@ TEST_P(WaveTier, TickLogsItsTierAndArmsItsWavesInOrder) {
 
     std::vector<std::string> lines{"Call_Kild_Rober(...)"};
     if (c.line) lines.push_back(c.line);
-    EXPECT_EQ(since(from, "log"), lines);
+    EXPECT_EQ(records("log", from), lines);
 
     // Each wave fires when its delay is up; waves due in the same update fire in
     // the order they were asked for, which also decides who draws the first pattern.
@@ -58,12 +58,9 @@ TEST_P(WaveTier, TickLogsItsTierAndArmsItsWavesInOrder) {
         expected.push_back(std::to_string(updateFrame(int(std::lround(r.delay * 60)))) + " " + r.wave);
     frames(150);
     std::vector<std::string> fired;
-    for (std::size_t i = from; i < trace.size(); ++i) {
-        const std::string& line = trace[i];
-        const std::size_t tab = line.find('\t');
-        const std::string record = line.substr(tab + 1);
-        if (record.rfind("log\tKill_of_Robber", 0) == 0) fired.push_back(line.substr(0, tab) + " " + record.substr(4));
-    }
+    for (const testing_support::TraceRecord& record : testing_support::recordsOf(trace, "log", from))
+        if (record.fields.rfind("Kill_of_Robber", 0) == 0)
+            fired.push_back(std::to_string(record.frame) + " " + record.fields);
     EXPECT_EQ(fired, expected);
 }
 
@@ -164,21 +161,21 @@ TEST_P(WavePattern, SendsItsRobbersToTheirStopPoints) {
             seedNextPick(8, std::uint32_t(c.index));
             area.Kill_of_Robber(0);
             robbers = area.Killer_1;
-            EXPECT_EQ(since(from, "log"), (std::vector<std::string>{"Kill_of_Robber(...)",
+            EXPECT_EQ(records("log", from), (std::vector<std::string>{"Kill_of_Robber(...)",
                                                                     "Random img ====" + std::to_string(c.index)}));
             break;
         case Play_Area::Pair_Set:
             seedNextPick(4, std::uint32_t(c.index));
             area.Kill_of_Robber_2(0);
             robbers = area.Killer_2;
-            EXPECT_EQ(since(from, "log"), (std::vector<std::string>{"Kill_of_Robber_2(...)",
+            EXPECT_EQ(records("log", from), (std::vector<std::string>{"Kill_of_Robber_2(...)",
                                                                     "Random img_2 ====" + std::to_string(c.index)}));
             break;
         case Play_Area::Group_Set:
             seedNextPick(3, std::uint32_t(c.index));
             area.Kill_of_Robber_3(0);
             robbers = area.Killer_3;
-            EXPECT_EQ(since(from, "log"), (std::vector<std::string>{"Kill_of_Robber_3(...)",
+            EXPECT_EQ(records("log", from), (std::vector<std::string>{"Kill_of_Robber_3(...)",
                                                                     "Random img_3 ====" + std::to_string(c.index)}));
             break;
     }
