@@ -7,20 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/helpers/command_line.h"
 #include "tests/helpers/temp_folder.h"
 
 namespace {
 
 using app::CommandLine;
+using testing_support::parseArgs;
 using testing_support::TempFolder;
 using testing_support::writeFile;
-
-CommandLine parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "vantrell");
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
-    return app::parseCommandLine(int(argv.size()), argv.data());
-}
 
 /// The events the --replay reader has still to play.
 std::vector<engine::ReplayEvent> eventsOf(const app::Options& options) {
@@ -43,7 +38,7 @@ void expectRejected(const std::vector<BadRow>& rows) {
         std::string joined;
         for (const auto& arg : row.args) joined += arg + " ";
         SCOPED_TRACE(joined);
-        CommandLine result = parse(row.args);
+        CommandLine result = parseArgs(row.args);
         EXPECT_EQ(result.outcome, CommandLine::Outcome::Error);
         EXPECT_EQ(result.exitStatus(), 2);
         EXPECT_NE(result.message.find(row.fragment), std::string::npos) << result.message;
@@ -124,7 +119,7 @@ TEST(CommandLine, AnOutputOverTheSettingsTheReplayOrAnotherOutputIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir / "t.txt"));
 
-    const CommandLine apart = parse(with({"--trace", dir / "t.txt", "--record", dir / "out.txt", "--screenshot",
+    const CommandLine apart = parseArgs(with({"--trace", dir / "t.txt", "--record", dir / "out.txt", "--screenshot",
                                           "1:" + (dir / "s1.png"), "--screenshot", "2:" + (dir / "s2.png")}));
     EXPECT_EQ(apart.outcome, CommandLine::Outcome::Run) << apart.message;
 }
@@ -145,7 +140,7 @@ TEST(CommandLine, MalformedReplayGivesTheParsersMessageAlone) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         writeFile(dir / "r.txt", row.text);
-        CommandLine result = parse({"--replay", dir / "r.txt"});
+        CommandLine result = parseArgs({"--replay", dir / "r.txt"});
         ASSERT_EQ(result.outcome, CommandLine::Outcome::Error);
         EXPECT_EQ(result.message.rfind(row.prefix, 0), 0u) << result.message;
         EXPECT_EQ(result.exitStatus(), 2);
@@ -155,7 +150,7 @@ TEST(CommandLine, MalformedReplayGivesTheParsersMessageAlone) {
 TEST(CommandLine, ReadsEveryOptionAndWritesNothing) {
     TempFolder dir("cli-good");
     writeFile(dir / "r.txt", "# two taps\n3 began 0 10 20\n3 ended 0 10 20\n\n9 background\n");
-    CommandLine result = parse({"--size", "800x600", "--fit", "stretch", "--fullscreen", "--headless", "--frames", "900", "--seed", "7",
+    CommandLine result = parseArgs({"--size", "800x600", "--fit", "stretch", "--fullscreen", "--headless", "--frames", "900", "--seed", "7",
                                 "--settings", dir / "settings.json", "--assets", VANTRELL_TEST_ASSETS, "--replay",
                                 dir / "r.txt", "--record", dir / "out.txt", "--autoplay=100", "--trace", dir / "t.txt",
                                 "--screenshot", "0:" + (dir / "a.png"), "--screenshot", "60:" + (dir / "b.png"),
@@ -165,8 +160,8 @@ TEST(CommandLine, ReadsEveryOptionAndWritesNothing) {
     EXPECT_EQ(o.size, (engine::Size{800, 600}));
     EXPECT_TRUE(o.sizeGiven && o.fullscreen && o.headless);
     EXPECT_EQ(o.fit, engine::Fit::Stretch);
-    EXPECT_EQ(parse({"--fit", "keep"}).options.fit, engine::Fit::Keep);
-    EXPECT_EQ(parse({}).options.fit, engine::Fit::Keep) << "the art keeps its proportions unless asked otherwise";
+    EXPECT_EQ(parseArgs({"--fit", "keep"}).options.fit, engine::Fit::Keep);
+    EXPECT_EQ(parseArgs({}).options.fit, engine::Fit::Keep) << "the art keeps its proportions unless asked otherwise";
     EXPECT_EQ(o.frames, 900);
     EXPECT_EQ(o.seed, 7u);
     EXPECT_EQ(o.settingsPath, dir / "settings.json");
@@ -190,18 +185,18 @@ TEST(CommandLine, AReplayPlaysWithItsOwnSeedUnlessSeedIsGiven) {
     TempFolder dir("cli-replay-seed");
     writeFile(dir / "seeded.txt", "# vantrell 0.1.0 replay\nseed 41\n3 began 0 10 20\n");
     writeFile(dir / "old.txt", "# vantrell 0.1.0 replay, seed 41\n3 began 0 10 20\n");
-    EXPECT_EQ(parse({"--replay", dir / "seeded.txt"}).options.seed, 41u);
-    EXPECT_EQ(parse({"--replay", dir / "seeded.txt", "--seed", "5"}).options.seed, 5u);
-    EXPECT_EQ(parse({"--seed", "5", "--replay", dir / "seeded.txt"}).options.seed, 5u);
-    EXPECT_EQ(parse({"--seed", "0", "--replay", dir / "seeded.txt"}).options.seed, 0u);
-    const CommandLine old = parse({"--replay", dir / "old.txt"});
+    EXPECT_EQ(parseArgs({"--replay", dir / "seeded.txt"}).options.seed, 41u);
+    EXPECT_EQ(parseArgs({"--replay", dir / "seeded.txt", "--seed", "5"}).options.seed, 5u);
+    EXPECT_EQ(parseArgs({"--seed", "5", "--replay", dir / "seeded.txt"}).options.seed, 5u);
+    EXPECT_EQ(parseArgs({"--seed", "0", "--replay", dir / "seeded.txt"}).options.seed, 0u);
+    const CommandLine old = parseArgs({"--replay", dir / "old.txt"});
     ASSERT_EQ(old.outcome, CommandLine::Outcome::Run) << old.message;
     EXPECT_EQ(old.options.seed, std::nullopt);
     EXPECT_EQ(eventsOf(old.options).size(), 1u);
 }
 
 TEST(CommandLine, DefaultsAndTheBareAutoplay) {
-    CommandLine plain = parse({});
+    CommandLine plain = parseArgs({});
     ASSERT_EQ(plain.outcome, CommandLine::Outcome::Run) << plain.message;
     EXPECT_EQ(plain.options.size, (engine::Size{1024, 768}));
     EXPECT_FALSE(plain.options.sizeGiven || plain.options.headless || plain.options.frames || plain.options.seed);
@@ -211,7 +206,7 @@ TEST(CommandLine, DefaultsAndTheBareAutoplay) {
     EXPECT_TRUE(std::filesystem::equivalent(plain.options.assetDir, VANTRELL_TEST_ASSETS));
 
     // A bare --autoplay takes no value from the option after it.
-    CommandLine bare = parse({"--autoplay", "--headless"});
+    CommandLine bare = parseArgs({"--autoplay", "--headless"});
     ASSERT_EQ(bare.outcome, CommandLine::Outcome::Run) << bare.message;
     EXPECT_EQ(bare.options.autoplayMs, 250);
     EXPECT_TRUE(bare.options.headless);
@@ -227,7 +222,7 @@ TEST(CommandLine, InstalledProgramFindsTheAssetsBesideIt) {
 }
 
 TEST(CommandLine, HelpListsEveryOptionAndVersionPrintsTheProjectVersion) {
-    CommandLine help = parse({"--help"});
+    CommandLine help = parseArgs({"--help"});
     ASSERT_EQ(help.outcome, CommandLine::Outcome::Print);
     EXPECT_EQ(help.exitStatus(), 0);
     for (const char* option : {"--size", "--fit", "--fullscreen", "--headless", "--frames", "--seed", "--settings", "--assets",
@@ -249,7 +244,7 @@ TEST(CommandLine, HelpListsEveryOptionAndVersionPrintsTheProjectVersion) {
             << "no description on the line: " << line;
     }
 
-    CommandLine version = parse({"--version"});
+    CommandLine version = parseArgs({"--version"});
     ASSERT_EQ(version.outcome, CommandLine::Outcome::Print);
     EXPECT_EQ(version.message, std::string("vantrell ") + VANTRELL_VERSION + "\n");
 }

@@ -18,22 +18,17 @@
 
 #include "app/cli.h"
 #include "tests/helpers/run_program.h"
+#include "tests/helpers/command_line.h"
 #include "tests/helpers/temp_folder.h"
 #include "tests/helpers/trace_records.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::parseArgs;
 using testing_support::readFile;
 using testing_support::TempFolder;
 using testing_support::writeFile;
-
-app::CommandLine parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "vantrell");
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
-    return app::parseCommandLine(int(argv.size()), argv.data());
-}
 
 TEST(BadStart, MoreCommandLinesAndReplaysGiveOneMessageAndStatusTwo) {
     TempFolder dir("bad-start");
@@ -64,7 +59,7 @@ TEST(BadStart, MoreCommandLinesAndReplaysGiveOneMessageAndStatusTwo) {
             args.insert(args.begin(), {"--replay", dir / "r.txt"});
         }
         SCOPED_TRACE(::testing::PrintToString(args));
-        const app::CommandLine result = parse(args);
+        const app::CommandLine result = parseArgs(args);
         EXPECT_EQ(result.outcome, app::CommandLine::Outcome::Error);
         EXPECT_EQ(result.exitStatus(), 2);
         EXPECT_NE(result.message.find(row.fragment), std::string::npos) << result.message;
@@ -75,7 +70,7 @@ TEST(BadStart, MoreCommandLinesAndReplaysGiveOneMessageAndStatusTwo) {
 TEST(BadStart, AnEmptyReplayIsFine) {
     TempFolder dir("empty-replay");
     writeFile(dir / "r.txt", "");
-    const app::CommandLine result = parse({"--replay", dir / "r.txt"});
+    const app::CommandLine result = parseArgs({"--replay", dir / "r.txt"});
     ASSERT_EQ(result.outcome, app::CommandLine::Outcome::Run) << result.message;
     ASSERT_TRUE(result.options.replayReader);
     EXPECT_EQ(result.options.replayReader->peek(), nullptr);

@@ -11,28 +11,23 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "tests/helpers/command_line.h"
 #include "tests/helpers/temp_folder.h"
 #include "tests/program/robustness/soak.h"
 
 namespace {
 
+using testing_support::parseArgs;
 using testing_support::readFile;
 using testing_support::TempFolder;
 
-app::CommandLine parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "vantrell");
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
-    return app::parseCommandLine(int(argv.size()), argv.data());
-}
-
 TEST(MonkeyOption, TheSeedAlsoSeedsTheGameUnlessSeedIsGiven) {
-    const app::CommandLine alone = parse({"--monkey", "7", "--headless"});
+    const app::CommandLine alone = parseArgs({"--monkey", "7", "--headless"});
     ASSERT_EQ(alone.outcome, app::CommandLine::Outcome::Run) << alone.message;
     EXPECT_EQ(alone.options.monkeySeed, 7u);
     EXPECT_EQ(alone.options.seed, 7u);
 
-    const app::CommandLine both = parse({"--seed", "3", "--monkey", "7"});
+    const app::CommandLine both = parseArgs({"--seed", "3", "--monkey", "7"});
     ASSERT_EQ(both.outcome, app::CommandLine::Outcome::Run) << both.message;
     EXPECT_EQ(both.options.monkeySeed, 7u);
     EXPECT_EQ(both.options.seed, 3u);
@@ -40,7 +35,7 @@ TEST(MonkeyOption, TheSeedAlsoSeedsTheGameUnlessSeedIsGiven) {
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
              {"--monkey", "-1"}, {"--monkey", "x"}, {"--monkey", "4294967296"}, {"--monkey"}}) {
         SCOPED_TRACE(::testing::PrintToString(bad));
-        const app::CommandLine result = parse(bad);
+        const app::CommandLine result = parseArgs(bad);
         EXPECT_EQ(result.exitStatus(), 2);
         EXPECT_NE(result.message.find("--monkey"), std::string::npos) << result.message;
     }
