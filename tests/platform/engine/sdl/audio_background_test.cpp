@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,37 +12,17 @@
 #include "platform/engine/log.h"
 #include "platform/engine/sdl/sdl_audio.h"
 #include "tests/helpers/temp_folder.h"
+#include "tests/helpers/wav_fixture.h"
 
 namespace {
 
 using engine::sdl::SdlAudio;
 
-/// A second of 16-bit mono silence as a WAV file.
-void writeWav(const std::string& path) {
-    auto le = [](std::ofstream& out, unsigned v, int bytes) {
-        for (int i = 0; i < bytes; ++i) out.put(char(v >> (8 * i) & 0xFF));
-    };
-    std::ofstream out(path, std::ios::binary);
-    out << "RIFF";
-    le(out, 36 + 88200, 4);
-    out << "WAVEfmt ";
-    le(out, 16, 4);     // the format chunk's size
-    le(out, 1, 2);      // PCM
-    le(out, 1, 2);      // mono
-    le(out, 44100, 4);  // samples a second
-    le(out, 88200, 4);  // bytes a second
-    le(out, 2, 2);      // bytes a sample
-    le(out, 16, 2);     // bits a sample
-    out << "data";
-    le(out, 88200, 4);
-    for (int i = 0; i < 88200; ++i) out.put(0);
-}
-
 class BackgroundAudio : public ::testing::Test {
 protected:
     void SetUp() override {
-        writeWav(folder / "shot.wav");
-        writeWav(folder / "tune.wav");
+        testing_support::writeSilentWav(folder / "shot.wav");
+        testing_support::writeSilentWav(folder / "tune.wav");
         engine::setLogSink([this](const std::string& line) { logged.push_back(line); });
     }
     void TearDown() override {

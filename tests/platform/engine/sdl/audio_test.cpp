@@ -3,38 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/engine/log.h"
 #include "platform/engine/sdl/sdl_audio.h"
-#include "tests/helpers/frame_probe.h"
+#include "tests/helpers/temp_folder.h"
+#include "tests/helpers/wav_fixture.h"
 
 namespace {
-
-/// Writes a second of 16-bit mono silence as a WAV file.
-void writeWav(const std::string& path, int samples = 44100) {
-    auto le32 = [](std::ofstream& out, std::uint32_t v) { for (int i = 0; i < 4; ++i) out.put(char(v >> (8 * i) & 0xFF)); };
-    auto le16 = [](std::ofstream& out, std::uint16_t v) { out.put(char(v & 0xFF)); out.put(char(v >> 8)); };
-    std::ofstream out(path, std::ios::binary);
-    const auto bytes = std::uint32_t(samples * 2);
-    out << "RIFF";
-    le32(out, 36 + bytes);
-    out << "WAVEfmt ";
-    le32(out, 16);
-    le16(out, 1);      // PCM
-    le16(out, 1);      // mono
-    le32(out, 44100);
-    le32(out, 44100 * 2);
-    le16(out, 2);
-    le16(out, 16);
-    out << "data";
-    le32(out, bytes);
-    for (int i = 0; i < samples; ++i) le16(out, 0);
-}
 
 class SdlAudioTest : public ::testing::Test {
 protected:
@@ -54,7 +32,7 @@ protected:
 
 TEST_F(SdlAudioTest, EffectsPlayAndMissingFilesAreLoggedOnce) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    writeWav(folder / "shot.wav");
+    testing_support::writeSilentWav(folder / "shot.wav");
     engine::sdl::SdlAudio audio(folder.path().string());
     ASSERT_TRUE(audio.isOpen()) << logged.size();
     audio.preloadEffect("shot.wav");
