@@ -120,6 +120,25 @@ need_browser_tools() {
   export NODE_PATH="$node_dir/node_modules"
 }
 
+# Serves a folder with scripts/web-serve on a free port of 127.0.0.1, as a host serves the
+# page (compressed, with its cache headers); sets served (the address, ending in /) and
+# server_pid (the caller's exit trap ends it). The server's own output goes to the log given.
+serve_folder() {  # <folder> <log file>
+  "$root/scripts/web-serve" --port 0 "$1" >"$2" 2>&1 &
+  server_pid=$!
+  served=""
+  local _
+  for _ in $(seq 100); do
+    served="$(sed -nE '/^serving /{s/^serving (http:[^ ]+)$/\1/p;q}' "$2")"
+    [[ -n $served ]] && return 0
+    sleep 0.1
+  done
+  kill "$server_pid" 2>/dev/null || true
+  echo "$me: the web server did not start:" >&2
+  cat "$2" >&2
+  exit 1
+}
+
 # --- a private X server -------------------------------------------------------------------
 
 # Starts Xvfb on the first free display from :120 and waits for its socket; sets DISPLAY
