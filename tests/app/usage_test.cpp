@@ -21,15 +21,9 @@ namespace {
 using app::Device;
 using app::KeyAction;
 using app_testing::commandOutput;
-using testing_support::readFile;
 using engine::Key;
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using testing_support::linesOf;
+using testing_support::readFile;
 
 std::vector<std::string> wordsOf(const std::string& text) {
     std::vector<std::string> words;

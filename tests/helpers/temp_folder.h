@@ -1,6 +1,6 @@
 #pragma once
 // A fresh folder for one test's files, removed with everything in it when the test
-// ends; and whole files read and written.
+// ends; and whole files read, written and split into lines.
 
 #include <gtest/gtest.h>
 
@@ -51,6 +51,14 @@ inline std::string readFile(const std::string& path) {
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+/// A text's lines, without their line ends.
+inline std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 /// The names in a folder, sorted.

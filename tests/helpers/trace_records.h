@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,14 +26,6 @@ inline TraceRecord parseTraceLine(const std::string& line) {
     record.kind = line.substr(tab + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab - 1);
     if (tab2 != std::string::npos) record.fields = line.substr(tab2 + 1);
     return record;
-}
-
-/// A trace file's text as its lines.
-inline std::vector<std::string> traceLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 /// The records of one kind from line `from` on.

@@ -20,13 +20,13 @@
 namespace {
 
 using app_testing::Outcome;
-using testing_support::readFile;
 using app_testing::runProgram;
-using testing_support::TempFolder;
-using testing_support::writeFile;
 using fit_testing::Field;
 using fit_testing::Rgb;
 using fit_testing::Shot;
+using testing_support::readFile;
+using testing_support::TempFolder;
+using testing_support::writeFile;
 
 struct Screen {
     int width, height;

@@ -14,8 +14,8 @@
 namespace {
 
 using app_testing::Outcome;
-using testing_support::readFile;
 using app_testing::runProgram;
+using testing_support::readFile;
 using testing_support::TempFolder;
 using testing_support::writeFile;
 

@@ -88,7 +88,7 @@ Outcome runTraced(const TempFolder& dir, const std::string& args, const std::str
     Outcome run;
     run.status = app_testing::runProgram(dir, args + " --trace '" + trace + "'", prefix).status;
     bool game = false;
-    for (const std::string& line : testing_support::traceLines(readFile(trace))) {
+    for (const std::string& line : testing_support::linesOf(readFile(trace))) {
         const testing_support::TraceRecord record = testing_support::parseTraceLine(line);
         if (record.kind == "log") run.log.push_back(record.fields);
         if (record.text.rfind("scene\tPlay_Area", 0) == 0) game = true;

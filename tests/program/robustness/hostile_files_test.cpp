@@ -28,10 +28,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using app_testing::Outcome;
-using testing_support::readFile;
 using app_testing::RunningGame;
-using testing_support::TempFolder;
 using app_testing::waitFor;
+using testing_support::readFile;
+using testing_support::TempFolder;
 using testing_support::writeFile;
 
 /// Runs the built program in `dir`; a run that outlives a minute is stopped (status 137).

@@ -19,11 +19,11 @@ namespace {
 
 using app_testing::commandOutput;
 using app_testing::firstLine;
-using testing_support::readFile;
 using app_testing::RunningGame;
-using testing_support::TempFolder;
 using app_testing::waitFor;
 using app_testing::whyNoWindowTest;
+using testing_support::readFile;
+using testing_support::TempFolder;
 using namespace std::chrono_literals;
 
 struct Geometry {
@@ -171,7 +171,7 @@ TEST_F(WindowManager, AGameStandsStillWhileAnotherWindowHasTheFocus) {
     // Left alone from where it stood, the cop falls some seconds later.
     ASSERT_TRUE(waitFor([&] { return traced(trace, "\tlog\tCall_Kild_Cops(...)\n"); })) << readFile(trace);
 
-    const auto records = testing_support::traceLines(readFile(trace));
+    const auto records = testing_support::linesOf(readFile(trace));
     long stopped = -1, started = -1, died = -1, played = -1;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const std::string& r = records[i];

@@ -16,11 +16,11 @@
 namespace {
 
 using app_testing::firstLine;
-using testing_support::readFile;
 using app_testing::RunningGame;
-using testing_support::TempFolder;
 using app_testing::waitFor;
 using app_testing::whyNoWindowTest;
+using testing_support::readFile;
+using testing_support::TempFolder;
 using namespace std::chrono_literals;
 
 TEST(WindowProgram, AClickOnPlayStartsAGameAndEscapePausesIt) {
