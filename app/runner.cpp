@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -119,48 +120,63 @@ bool Session::launch(engine::Application& app) {
     return true;
 }
 
-void Session::step(double dt) {
+void Session::step(double realSeconds) {
+    // Keys become touches before anything sees them: dispatched, traced and recorded alike.
+    platform_->pollKeys(keyEvents_);
+    if (options_.headless) {
+        // Headless, every call is one update, as fast as the caller asks.
+        runUpdate();
+        return;
+    }
+    // A displayed frame: the window's input waits for the next update that runs.
+    platform_->pollInput(windowInput_);
+    clock_.setUpdateSeconds(engine_->animationInterval());
+    const int updates = clock_.advance(realSeconds);
+    bool input = false;
+    for (int i = 0; i < updates && !finished(); ++i) input = runUpdate() || input;
+
+    const double seconds = realSeconds > 0 ? realSeconds : 0.0;
+    idleSeconds_ = input ? 0.0 : idleSeconds_ + seconds;
+    sinceDrawSeconds_ += seconds;
+    if (windowDrawDue()) drawNow();
+}
+
+bool Session::runUpdate() {
     const long frame = engine_->frameNumber() + 1;
     input_.clear();
     for (auto& source : sources_) {
         if (source->pending(frame)) lastInputFrame_ = frame;
         source->collect(frame, *engine_, input_);
     }
-    if (!options_.headless) platform_->pollInput(input_);
-    // Keys become touches before anything sees them: dispatched, traced and recorded alike.
-    platform_->pollKeys(keyEvents_);
+    input_.insert(input_.end(), windowInput_.begin(), windowInput_.end());
+    windowInput_.clear();
     keys_.map(keyEvents_, *engine_, input_);
     keyEvents_.clear();
     // A bad line further down a piped replay ends the run (status 2), as one at the start would.
     if (replay_ && replayError_.empty()) replayError_ = replay_->error();
     record(frame, input_);
 
-    // Headless, a frame lasts exactly the interval the launch set; in a window, the time that passed.
-    engine_->frame(options_.headless ? engine_->animationInterval() : dt, input_, false);
-    if (!options_.headless) {
-        const double seconds = dt > 0 ? dt : 0.0;
-        idleSeconds_ = input_.empty() ? idleSeconds_ + seconds : 0.0;
-        sinceDrawSeconds_ += seconds;
-    }
-    if (drawDue(screenshotDue(frame))) {
-        engine_->draw();
-        lastDrawFrame_ = frame;
-        sinceDrawSeconds_ = 0;
-    }
+    engine_->frame(engine_->animationInterval(), input_, false);
+    // A screenshot is of its own update, even when the displayed frame runs several.
+    // In the background nothing is drawn: the screenshot keeps the last picture.
+    if (screenshotDue(frame) && engine_->isAnimating()) drawNow();
     writeOutputs(frame);
+    return !input_.empty();
 }
 
-bool Session::drawDue(bool screenshot) {
-    bool wanted = screenshot;
-    if (!options_.headless) {
-        const bool exposed = platform_->takeRedrawRequest();
-        // Only a picture that changed is drawn; resting, its moves only a few times a second.
-        const bool changed = engine_->needsRedraw() &&
-                             (!resting() || engine_->isPaused() || sinceDrawSeconds_ >= kRestRedrawSeconds);
-        wanted = wanted || exposed || changed;
-    }
-    // Headless, only a frame with a screenshot due is drawn; in the background, none.
-    return wanted && engine_->isAnimating();
+void Session::drawNow() {
+    engine_->draw();
+    lastDrawFrame_ = engine_->frameNumber();
+    sinceDrawSeconds_ = 0;
+}
+
+bool Session::windowDrawDue() {
+    const bool exposed = platform_->takeRedrawRequest();
+    // Only a picture that changed is drawn; resting, its moves only a few times a second.
+    const bool changed = engine_->needsRedraw() &&
+                         (!resting() || engine_->isPaused() || sinceDrawSeconds_ >= kRestRedrawSeconds);
+    // In the background, nothing.
+    return (exposed || changed) && engine_->isAnimating();
 }
 
 bool Session::resting() const {
@@ -176,8 +192,19 @@ double Session::secondsToWake() const {
     // A picture waiting to be drawn is due soon; with nothing to draw the loop only looks around.
     double wake = engine_->needsRedraw() ? kRestRedrawSeconds - sinceDrawSeconds_ : kLookAroundSeconds;
     if (!engine_->isPaused() && engine_->scheduler().actionCount() > 0) wake = std::min(wake, kRestStepSeconds);
-    wake = std::min(wake, engine_->secondsToNextTimer());
+    const double timer = engine_->secondsToNextTimer();
+    if (timer < engine::Scheduler::kNoTimer) wake = std::min(wake, clock_.secondsUntilUpdates(updatesUntil(timer)));
+    // Input that came in a displayed frame with no update goes out in the next one.
+    if (!windowInput_.empty() || !keyEvents_.empty()) wake = std::min(wake, secondsToNextUpdate());
     return std::max(0.0, wake);
+}
+
+double Session::secondsToNextUpdate() const { return clock_.secondsUntilUpdates(1); }
+
+long Session::updatesUntil(double gameSeconds) const {
+    // A timer is due at the first update at which its time is reached.
+    const double updates = std::ceil(gameSeconds / engine_->animationInterval() - 1e-6);
+    return std::max(1L, long(std::min(updates, 1e6)));
 }
 
 bool Session::finished() const {
@@ -282,42 +309,45 @@ int run(const Options& options, engine::Application& app, RunObserver* observer)
     if (observer) observer->launched(*session);
 
 #ifdef __EMSCRIPTEN__
-    // The browser calls each frame; this never returns, and the page keeps the session.
-    engine::sdl::runOnAnimationFrames([live = std::shared_ptr<Session>(std::move(session)), observer](double dt) {
-        live->step(dt);
-        if (observer) observer->stepped(*live);
+    // The browser calls each displayed frame; this never returns, and the page keeps the session.
+    engine::sdl::runOnAnimationFrames([live = std::shared_ptr<Session>(std::move(session)), observer,
+                                       headless = options.headless](double dt) {
+        // Headless, an animation frame runs as many updates as fit in a few milliseconds.
+        const auto start = std::chrono::steady_clock::now();
+        do {
+            live->step(dt);
+            if (observer) observer->stepped(*live);
+        } while (headless && !live->finished() && !(observer && observer->done()) &&
+                 std::chrono::steady_clock::now() - start < kHeadlessSliceOfAnimationFrame);
         if (!live->finished() && !(observer && observer->done())) return true;
         live->finishOutputs();
         for (const auto& problem : live->problems()) std::cerr << problem << '\n';
+        if (!live->replayError().empty()) std::cerr << live->replayError() << '\n';
+        engine::sdl::noteRunEnded(live->problems().empty() && live->replayError().empty() ? 0 : 1);
         return false;
     });
     return 0;
 #endif
     using Clock = std::chrono::steady_clock;
-    const auto frameLength = [&session] {
-        return std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(session->engine().animationInterval()));
-    };
-    auto last = Clock::now();
-    auto deadline = last + frameLength();
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    // The first displayed frame runs the first update at once.
+    auto last = Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(session->engine().animationInterval()));
     while (!session->finished() && !(observer && observer->done())) {
         const auto now = Clock::now();
-        session->step(std::chrono::duration<double>(now - last).count());
+        session->step(seconds(now - last));
         last = now;
         if (observer) observer->stepped(*session);
         if (options.headless) continue;
         if (session->resting()) {
-            // Nothing moves: sleep until input arrives or the next frame is due.
+            // Nothing moves: sleep until input arrives or something is due.
             session->platform().waitForInput(session->secondsToWake());
-            deadline = Clock::now() + frameLength();
             continue;
         }
-        // Where presenting waits for the display this rarely sleeps; elsewhere it holds the interval.
-        const auto length = frameLength();
-        const auto after = Clock::now();
-        if (after < deadline) std::this_thread::sleep_until(deadline);
-        else if (after - deadline > length) deadline = after;  // fell behind: go on from now, don't rush
-        deadline += length;
+        // Until the next update is due. Where presenting waits for the display, part of
+        // that wait is already over.
+        std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(
+                                                std::chrono::duration<double>(session->secondsToNextUpdate())));
     }
 
     session->finishOutputs();

@@ -1,9 +1,12 @@
 #pragma once
 // The frame-loop driver: builds the platform and the engine from the options,
-// launches the application as frame 0, then runs frames 1, 2, ... feeding each
-// one the input of every source (replay, built-in player, the window), writing
-// the --record file, the screenshots and the node dumps, until the run is over.
+// launches the application as frame 0, then runs updates 1, 2, ... of exactly one
+// frame's time each (a window runs as many as real time has accumulated per
+// displayed frame), feeding each one the input of every source (replay, built-in
+// player, the window), writing the --record file, the screenshots and the node
+// dumps, until the run is over.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
 #include "platform/engine/platform.h"
+#include "platform/engine/update_clock.h"
 #include "platform/services/services.h"
 
 namespace app {
@@ -40,7 +44,12 @@ inline constexpr double kRestStepSeconds = 0.08;
 /// ...and in the background the loop looks this often whether the app came back.
 inline constexpr double kBackgroundWaitSeconds = 1.0;
 
-/// One run of the game, stepped a frame at a time.
+#ifdef __EMSCRIPTEN__
+/// A headless run in the browser runs its updates in slices of this much of each animation frame.
+inline constexpr std::chrono::milliseconds kHeadlessSliceOfAnimationFrame{10};
+#endif
+
+/// One run of the game, stepped a displayed frame at a time.
 class Session {
 public:
     /// Builds the engine on `platform`, opens the trace and the record file and installs
@@ -53,17 +62,21 @@ public:
 
     /// Frame 0: launches the application (kept by the caller), then writes frame 0's outputs.
     bool launch(engine::Application& app);
-    /// Runs the next frame with the input of every source, the platform's and its keys.
-    /// `dt` is the real time since the last frame; headless runs use 1/60 s and draw only
-    /// the frames a screenshot is due; a window draws when the picture changed, or was
-    /// uncovered (resting: see kRestRedrawSeconds).
-    void step(double dt);
+    /// Runs one displayed frame. Headless it is exactly one update (of the interval the
+    /// launch set, 1/60 s), and draws only when a screenshot is due. In a window
+    /// `realSeconds` is the real time since the last displayed frame: it runs as many
+    /// whole updates as have accumulated (none, one or several; see engine::UpdateClock),
+    /// each with the input that arrived before it, then draws once when the picture
+    /// changed or was uncovered (resting: see kRestRedrawSeconds).
+    void step(double realSeconds);
     /// True when a window's loop may sleep: nothing moves (see kRestAfterSeconds) and no
     /// replay, built-in player or other source feeds the run.
     bool resting() const;
     /// How long a resting loop may sleep before the next frame is due: the next redraw,
     /// the next step of running actions, or the next timer.
     double secondsToWake() const;
+    /// Real seconds until a window's next update is due.
+    double secondsToNextUpdate() const;
     /// True once the run's last frame has run: --frames, the end of the input plus
     /// kFramesAfterInput (headless), or the window asked to close.
     bool finished() const;
@@ -96,9 +109,15 @@ private:
     Session(const Options& options, std::unique_ptr<engine::Platform> platform);
     void record(long frame, const std::vector<engine::InputEvent>& events);
     bool screenshotDue(long frame) const;
-    /// Whether the frame just run is drawn: one with a screenshot due, and in a window
-    /// also one the window asks for or whose picture changed. Never in the background.
-    bool drawDue(bool screenshot);
+    /// Runs the next update with the input of every source and the window's input and
+    /// keys that arrived since the last one; true when it had input.
+    bool runUpdate();
+    void drawNow();
+    /// Whether a displayed frame ends with a draw: when the window asks for one or the
+    /// picture changed. Never in the background.
+    bool windowDrawDue();
+    /// Updates from now until a timer `gameSeconds` away is due (at least 1).
+    long updatesUntil(double gameSeconds) const;
     void writeOutputs(long frame);
 
     Options options_;
@@ -107,8 +126,10 @@ private:
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<services::GameServices> services_ = services::makePlatformServices();
     std::vector<std::unique_ptr<InputSource>> sources_;
-    std::vector<engine::InputEvent> input_;  // this frame's events, reused
-    std::vector<engine::KeyEvent> keyEvents_;  // this frame's raw keys, reused
+    std::vector<engine::InputEvent> input_;  // this update's events, reused
+    std::vector<engine::InputEvent> windowInput_;  // the window's events for the next update
+    std::vector<engine::KeyEvent> keyEvents_;  // the raw keys for the next update
+    engine::UpdateClock clock_;                // a window's real time, in whole updates
     KeyMapper keys_;
     double idleSeconds_ = 0;                 // real time since the last input
     double sinceDrawSeconds_ = 0;            // real time since the last draw

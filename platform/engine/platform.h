@@ -98,6 +98,11 @@ public:
     void setVisibleSize(Size s) { visible_ = s; }
     /// The visible size of a surface made for `designFrame`.
     Size visibleSize(Size designFrame) const { return visible_.value_or(designFrame); }
+    /// Hands over the queued `input`, as a window hands over its events.
+    void pollInput(std::vector<InputEvent>& out) override {
+        out.insert(out.end(), input.begin(), input.end());
+        input.clear();
+    }
     /// Hands over the queued `keys`.
     void pollKeys(std::vector<KeyEvent>& out) override {
         out.insert(out.end(), keys.begin(), keys.end());
@@ -105,6 +110,7 @@ public:
     }
 
     std::string surfaceName;
+    std::vector<InputEvent> input;  // events for the next pollInput
     std::vector<KeyEvent> keys;  // key events for the next pollKeys
     SurfaceAttributes attributes;
     std::string clipboard;

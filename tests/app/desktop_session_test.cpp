@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "app/key_mapper.h"
 #include "app/runner.h"
 #include "platform/engine/replay.h"
+#include "scenes/game_globals.h"
 #include "scenes/play_area/play_area.h"
 #include "tests/helpers/temp_folder.h"
 #include "tests/helpers/trace_records.h"
@@ -236,6 +239,72 @@ TEST_F(DesktopSession, ARunFedByASourceNeverRests) {
     session->addSource(std::make_unique<QuietSource>());
     steps(int(app::kRestAfterSeconds * 60) + 10);
     EXPECT_FALSE(session->resting());
+}
+
+// The same input stamped by update plays the same game whatever the display's rate:
+// a window driven by a clock of 30, 60, 75 or 144 frames a second, or by an irregular
+// one that stalls, writes the headless run's trace record for record.
+TEST(FixedSteps, EveryDisplayRateWritesTheHeadlessTrace) {
+    const auto golden = engine::loadReplay(VANTRELL_GOLDEN_REPLAY);
+    ASSERT_EQ(golden.error, "");
+    ASSERT_FALSE(golden.events.empty());
+    const long frames = golden.events.back().frame + 70;  // back on the menu
+    TempFolder settings("fixed-steps");
+    // The trace of a run to `frames`, and how many frames it displayed; a null clock runs headless.
+    struct Run {
+        std::vector<std::string> trace;
+        long displayed = 0;
+    };
+    auto play = [&](const std::function<double(long)>* clock) {
+        app::Options options;
+        options.headless = clock == nullptr;
+        options.seed = golden.seed.value_or(1);
+        options.assetDir = VANTRELL_TEST_ASSETS;
+        options.replay = golden.events;
+        options.frames = frames;
+        options.settingsPath = settings / "settings.json";
+        std::filesystem::remove(options.settingsPath);
+        Is_High_Score = 0;  // the game's globals as a fresh program has them
+        MUSIC = 1;
+        Run run;
+        std::string error;
+        AppDelegate application;
+        auto session = app::Session::create(options, std::make_unique<engine::NullPlatform>(), &error);
+        EXPECT_TRUE(session) << error;
+        if (!session) return run;
+        session->engine().trace().captureTo(&run.trace);
+        EXPECT_TRUE(session->launch(application));
+        while (!session->finished()) {
+            session->step(clock ? (*clock)(run.displayed) : kFrame);
+            ++run.displayed;
+        }
+        return run;
+    };
+    const Run headless = play(nullptr);
+    ASSERT_EQ(headless.displayed, frames);
+    ASSERT_GT(headless.trace.size(), 100u);
+
+    // A frame of 4 to 31 ms, now and then none at all, and once a half-second stall.
+    const std::function<double(long)> irregular = [](long n) {
+        if (n == 400) return 0.5;
+        if (n % 7 == 3) return 0.0;
+        return 0.004 + 0.027 * double((n * 37) % 11) / 10.0;
+    };
+    struct Row {
+        const char* what;
+        std::function<double(long)> clock;
+    };
+    const std::vector<Row> rows = {
+        {"30 Hz", [](long) { return 1.0 / 30; }},   {"60 Hz", [](long) { return 1.0 / 60; }},
+        {"75 Hz", [](long) { return 1.0 / 75; }},   {"144 Hz", [](long) { return 1.0 / 144; }},
+        {"irregular, with a stall", irregular},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Run window = play(&row.clock);
+        ASSERT_EQ(window.trace.size(), headless.trace.size());
+        for (std::size_t i = 0; i < window.trace.size(); ++i) ASSERT_EQ(window.trace[i], headless.trace[i]) << i;
+    }
 }
 
 }  // namespace

@@ -251,4 +251,45 @@ TEST_F(SessionTest, WindowDrawsAChangeAtOnceAndAStillPictureNotAgain) {
     EXPECT_EQ(drawn, (std::vector<long>{1, 20, 60}));
 }
 
+// A window counts real time in whole updates: each displayed frame runs as many as have
+// accumulated, at most 0.1 s' worth, and its input waits for the next update that runs.
+TEST_F(SessionTest, AWindowRunsTheUpdatesItsTimeHoldsAndGivesInputToTheNextOne) {
+    TempFolder dir("session-window-clock");
+    auto options = headless();
+    options.headless = false;
+    options.recordPath = dir / "r.txt";
+    start(options);
+    struct Row {
+        double seconds;  // real time since the last displayed frame
+        std::optional<int> touch;  // a touch that arrives before it
+        long updatesAfter;
+    };
+    const double hz144 = 1.0 / 144;
+    const std::vector<Row> rows = {
+        {hz144, 1, 0},  {hz144, {}, 0}, {hz144, {}, 1},     // the touch waits two displayed frames
+        {hz144, 2, 1},  {hz144, {}, 2},                      // and this one one
+        {1.0 / 30, 3, 4},                                     // two updates; the touch goes to the first
+        {0.0, 4, 4},    {-1.0, {}, 4},                        // no time, or a clock gone back: none
+        {1.0 / 60, {}, 5},
+        {0.5, 5, 11},                                         // a stall counts 0.1 s: six updates
+        {std::numeric_limits<double>::quiet_NaN(), {}, 11},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (rows[i].touch) null->input.push_back({Kind::Began, *rows[i].touch, {1, 1}});
+        session->step(rows[i].seconds);
+        EXPECT_EQ(session->frame(), rows[i].updatesAfter);
+    }
+    session.reset();
+
+    const auto recorded = engine::loadReplay(dir / "r.txt");
+    ASSERT_EQ(recorded.error, "");
+    EXPECT_EQ(recorded.events, (std::vector{at(1, Kind::Began, 1, 1, 1), at(2, Kind::Began, 2, 1, 1),
+                                            at(3, Kind::Began, 3, 1, 1), at(5, Kind::Began, 4, 1, 1),
+                                            at(6, Kind::Began, 5, 1, 1)}));
+    const auto touches = touchRecords();
+    ASSERT_EQ(touches.size(), 5u);
+    EXPECT_EQ(touches[3], "5\ttouch\tbegan\t4\t1\t1") << "dispatched in the update it is recorded with";
+}
+
 }  // namespace

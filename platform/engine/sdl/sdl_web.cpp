@@ -231,12 +231,17 @@ struct AnimationLoop {
 void animationFrame(void* arg) {
     auto* loop = static_cast<AnimationLoop*>(arg);
     const double now = emscripten_get_now();
+    // The first animation frame counts a whole update, so the game starts at once.
     const double dt = loop->lastMs < 0 ? 1.0 / 60.0 : (now - loop->lastMs) / 1000.0;
     loop->lastMs = now;
     if (loop->frame(dt)) return;
     emscripten_cancel_main_loop();
     delete loop;
 }
+
+EM_JS(void, callRunEnded, (int status), {
+    if (Module.onRunEnded) Module.onRunEnded(status);
+});
 
 }  // namespace
 
@@ -256,5 +261,7 @@ void runOnAnimationFrames(std::function<bool(double dt)> frame) {
     // on it (the application object) lives on while the page runs.
     emscripten_set_main_loop_arg(animationFrame, new AnimationLoop{std::move(frame)}, 0, true);
 }
+
+void noteRunEnded(int status) { callRunEnded(status); }
 
 }  // namespace engine::sdl

@@ -28,4 +28,7 @@ std::unique_ptr<Platform> makeWebPlatform(const PlatformOptions& options, std::s
 /// caller's stack stays as it is while the page runs.
 void runOnAnimationFrames(std::function<bool(double dt)> frame);
 
+/// Tells the page that the run is over, with its exit status (Module.onRunEnded).
+void noteRunEnded(int status);
+
 }  // namespace engine::sdl
