@@ -1,7 +1,8 @@
 // The built program in a real window (ctest runs this under a private Xvfb when
 // it can): a click on the play button starts a game and Escape pauses it, all
-// seen in the trace; a second copy on the same settings shows a message box and
-// exits. Skips, saying why, without a display or xdotool.
+// seen in the trace; a game the built-in player plays while clicks come in replays
+// headless to the same trace; a second copy on the same settings shows a message box
+// and exits. Skips, saying why, without a display or xdotool.
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,17 @@
 #include <thread>
 
 #include "app/key_mapper.h"
+#include "tests/helpers/run_program.h"
 #include "tests/helpers/running_game.h"
 
 namespace {
 
 using app_testing::firstLine;
+using app_testing::runProgram;
 using app_testing::RunningGame;
 using app_testing::waitFor;
 using app_testing::whyNoWindowTest;
+using testing_support::linesOf;
 using testing_support::readFile;
 using testing_support::TempFolder;
 using namespace std::chrono_literals;
@@ -60,6 +64,45 @@ TEST(WindowProgram, AClickOnPlayStartsAGameAndEscapePausesIt) {
     EXPECT_TRUE(waitFor([&] { return traced("\tengine\tpause\n"); })) << readFile(trace);
 
     EXPECT_EQ(game.stop(), 0) << readFile(dir / "output.txt");
+}
+
+// A window runs on real time, but its game is the headless one: the built-in player
+// plays while xdotool clicks into the window (wrong shots, hits, taps in a fade), and
+// the record of it, played headless, writes the window's trace record for record. The
+// only records the window adds are the drawing path it chose ("renderer: ..."), which
+// a headless run never logs.
+TEST(WindowProgram, AGameRecordedInAWindowUnderClicksReplaysHeadlessToTheSameTrace) {
+    if (const std::string why = whyNoWindowTest({"xdotool"}); !why.empty()) GTEST_SKIP() << why;
+
+    TempFolder dir("window-replay");
+    RunningGame game(dir, {"--autoplay", "--seed", "7", "--record", "r.txt", "--trace", "w.txt", "--settings",
+                           "w.json", "--renderer", "software"});
+    ASSERT_GT(game.pid(), 0);
+    const std::string window = firstLine("timeout 20 xdotool search --sync --pid " + std::to_string(game.pid()));
+    ASSERT_FALSE(window.empty()) << "no window appeared\n" << readFile(dir / "output.txt");
+    // Touch zones of the 1024x768 window (y down): top, left, right down, left up, right, down.
+    const char* clicks[] = {"545 118", "136 354", "880 633", "140 118", "900 343", "535 643", "545 118"};
+    for (const char* at : clicks) {
+        std::system(("xdotool mousemove --window " + window + " " + at + " click --window " + window + " 1").c_str());
+        std::this_thread::sleep_for(600ms);
+    }
+    ASSERT_EQ(game.stop(), 0) << readFile(dir / "output.txt");
+
+    const std::vector<std::string> windowed = linesOf(readFile(dir / "w.txt"));
+    ASSERT_FALSE(windowed.empty());
+    const std::string lastFrame = windowed.back().substr(0, windowed.back().find('\t'));
+    const auto replayed = runProgram(dir, "--headless --replay r.txt --trace h.txt --settings h.json --frames " + lastFrame);
+    ASSERT_EQ(replayed.status, 0) << replayed.errors;
+
+    std::vector<std::string> gameRecords, windowOnly;
+    for (const auto& line : windowed)
+        (line.find("\tlog\trenderer: ") != std::string::npos ? windowOnly : gameRecords).push_back(line);
+    EXPECT_EQ(windowOnly.size(), 1u) << "the drawing path, said once at launch";
+    EXPECT_EQ(linesOf(readFile(dir / "h.txt")), gameRecords);
+    const std::string record = readFile(dir / "r.txt");
+    EXPECT_NE(record.find(" began 0 136 414\n"), std::string::npos) << "the click on the left zone is not in the record\n"
+                                                                     << record;
+    EXPECT_NE(readFile(dir / "w.txt").find("\tscene\tPlay_Area\n"), std::string::npos) << "no game was played";
 }
 
 // One game per settings file: a second copy started in a window says so in a message box
