@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/sdl/sdl_platform.h"
 #include "tests/helpers/frame_probe.h"
+#include "tests/helpers/headless_scene.h"
 
 namespace {
 
@@ -13,22 +13,16 @@ using sdl_test::Rgb;
 
 constexpr Rgb kBlue{0, 0, 200}, kRed{255, 0, 0}, kBlack{0, 0, 0};
 
-class Occlusion : public ::testing::Test {
+// background.png: opaque blue; quarters.png: red upper left; veil.png: translucent blue.
+class Occlusion : public sdl_test::HeadlessScene {
 protected:
     void SetUp() override {
-        sdl_test::writeSceneFixtures(folder);  // background.png: opaque blue; quarters.png: red upper left
+        HeadlessScene::SetUp();
         sdl_test::writePng(folder / "veil.png", 64, 48, [](int, int) { return SDL_Color{0, 0, 200, 128}; });
-        engine::sdl::PlatformOptions options;
-        options.assetDir = folder.path().string();
-        options.size = {64, 48};
-        options.sizeGiven = true;
-        platform = engine::sdl::makeHeadlessPlatform(options);
-        surface = platform->createSurface("test", {}, sdl_test::kDesignFrame);
-        ASSERT_NE(surface, nullptr);
     }
     /// The colour at the red quarter of a sprite drawn at (10, 30), after `cover` went over it.
     Rgb underTheCover(const char* image, engine::Quad cover) {
-        engine::Renderer& r = surface->renderer();
+        engine::Renderer& r = renderer();
         const engine::Texture sprite = r.loadImage("quarters.png");
         const engine::Texture over = r.loadImage(image);
         r.beginFrame();
@@ -38,9 +32,6 @@ protected:
         EXPECT_TRUE(r.saveFrame(folder / "frame.png"));
         return sdl_test::SavedFrame(folder / "frame.png").at(10, 14);  // engine y 33 is row 14
     }
-    testing_support::TempFolder folder{"occlusion"};
-    std::unique_ptr<engine::Platform> platform;
-    std::unique_ptr<engine::Surface> surface;
 };
 
 TEST_F(Occlusion, WhatShowsThroughACoverIsDrawn) {

@@ -7,6 +7,7 @@
 #include "platform/engine/sdl/sdl_platform.h"
 #include "platform/engine/sdl/sdl_renderer.h"
 #include "tests/helpers/frame_probe.h"
+#include "tests/helpers/headless_scene.h"
 
 namespace {
 
@@ -24,20 +25,13 @@ std::string fontFile() {
     return std::filesystem::exists(game) ? game.string() : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 }
 
-class HeadlessRenderer : public ::testing::Test {
+class HeadlessRenderer : public sdl_test::HeadlessScene {
 protected:
     void SetUp() override {
-        sdl_test::writeSceneFixtures(folder);
-        engine::sdl::PlatformOptions options;
-        options.assetDir = folder.path().string();
-        options.size = {64, 48};
-        options.sizeGiven = true;
-        platform = engine::sdl::makeHeadlessPlatform(options);
-        surface = platform->createSurface("test", {}, sdl_test::kDesignFrame);
-        ASSERT_NE(surface, nullptr);
+        HeadlessScene::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(surface->visibleSize(), (engine::Size{64, 48}));
     }
-    engine::Renderer& renderer() { return surface->renderer(); }
     /// Saves the last frame and reads it back.
     std::unique_ptr<SavedFrame> frame() {
         const std::string path = folder / "frame.png";
@@ -48,10 +42,6 @@ protected:
         EXPECT_EQ(saved->height(), 48);
         return saved;
     }
-
-    testing_support::TempFolder folder{"sdl-renderer"};
-    std::unique_ptr<engine::Platform> platform;
-    std::unique_ptr<engine::Surface> surface;
 };
 
 TEST_F(HeadlessRenderer, SceneLandsYUpWithFlipOpacityAndTint) {
