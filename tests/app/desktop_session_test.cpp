@@ -17,6 +17,7 @@
 #include "platform/engine/replay.h"
 #include "scenes/game_globals.h"
 #include "scenes/play_area/play_area.h"
+#include "tests/helpers/session_fixture.h"
 #include "tests/helpers/temp_folder.h"
 #include "tests/helpers/trace_records.h"
 
@@ -33,7 +34,7 @@ public:
     void collect(long, engine::Engine&, std::vector<engine::InputEvent>&) override {}
 };
 
-class DesktopSession : public ::testing::Test {
+class DesktopSession : public testing_support::SessionFixture<AppDelegate> {
 protected:
     /// A session of the real game; `window` false runs it headless.
     void start(bool window, const std::string& recordPath = "") {
@@ -43,16 +44,7 @@ protected:
         options.assetDir = VANTRELL_TEST_ASSETS;
         options.recordPath = recordPath;
         options.settingsPath = settings / "settings.json";  // never the player's own
-        auto platform = std::make_unique<engine::NullPlatform>();
-        null = platform.get();
-        std::string error;
-        session = app::Session::create(options, std::move(platform), &error);
-        ASSERT_TRUE(session) << error;
-        session->engine().trace().captureTo(&trace);
-        ASSERT_TRUE(session->launch(application));
-    }
-    void steps(int n, double dt = kFrame) {
-        for (int i = 0; i < n; ++i) session->step(dt);
+        SessionFixture::start(options);
     }
     /// A key pressed in one frame and released in the next.
     void keyTap(Key key) {
@@ -75,10 +67,6 @@ protected:
     }
 
     TempFolder settings{"desktop-settings"};
-    AppDelegate application;
-    engine::NullPlatform* null = nullptr;
-    std::unique_ptr<app::Session> session;
-    std::vector<std::string> trace;
 };
 
 TEST_F(DesktopSession, KeysFromThePlatformAreTouchesInTheTraceAndTheRecordFile) {

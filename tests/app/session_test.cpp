@@ -16,6 +16,7 @@
 #include "platform/engine/layer.h"
 #include "platform/engine/replay.h"
 #include "platform/engine/scene.h"
+#include "tests/helpers/session_fixture.h"
 #include "tests/helpers/temp_folder.h"
 
 namespace {
@@ -95,17 +96,8 @@ app::Options headless() {
     return options;
 }
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public testing_support::SessionFixture<TinyApp> {
 protected:
-    void start(const app::Options& options) {
-        auto platform = std::make_unique<engine::NullPlatform>();
-        null = platform.get();
-        std::string error;
-        session = app::Session::create(options, std::move(platform), &error);
-        ASSERT_TRUE(session) << error;
-        session->engine().trace().captureTo(&trace);
-        ASSERT_TRUE(session->launch(application));
-    }
     long runToEnd() {
         while (!session->finished()) session->step(1.0 / 60.0);
         return session->frame();
@@ -116,11 +108,6 @@ protected:
             if (line.find("\ttouch\t") != std::string::npos) out.push_back(line);
         return out;
     }
-
-    TinyApp application;
-    engine::NullPlatform* null = nullptr;
-    std::unique_ptr<app::Session> session;
-    std::vector<std::string> trace;
 };
 
 TEST_F(SessionTest, HeadlessRunStopsAtItsLastFrame) {
