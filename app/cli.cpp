@@ -118,6 +118,8 @@ template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
 };
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;  // clang before 17 deduces no aggregate's arguments
 
 void declareOptions(CLI::App& cli, RawArguments& raw) {
     for (const OptionRow& row : kOptions) {

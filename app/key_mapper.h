@@ -11,29 +11,12 @@
 #include <span>
 #include <vector>
 
+#include "app/key_bindings.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/key.h"
 #include "platform/engine/touch.h"
-#include "scenes/play_area/play_area.h"
 
 namespace app {
-
-/// What a key does on the screen where it means something.
-enum class KeyAction {
-    Shoot,          // in a game: touch the zone of its direction
-    PauseOrResume,  // in a game: lift a finger on the pause area; paused: tap resume
-    Resume,         // paused: tap resume
-    Choose,         // main menu: tap play; score board: tap try again
-};
-
-struct KeyBinding {
-    engine::Key key;
-    KeyAction action;
-    Play_Area::Direction direction = Play_Area::Top;  // the zone a Shoot key touches
-};
-
-/// Every key the mapper gives a meaning, each once.
-std::span<const KeyBinding> keyBindings();
 
 /// Touch ids of keys are this plus the key's number: far above the mouse (0) and any finger (1, 2, ...).
 inline constexpr int kFirstKeyTouchId = 1000;

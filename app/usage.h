@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/key_mapper.h"
+#include "app/key_bindings.h"
 
 namespace app {
 
