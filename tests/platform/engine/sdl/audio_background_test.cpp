@@ -11,6 +11,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/engine/sdl/sdl_audio.h"
+#include "tests/helpers/log_capture.h"
 #include "tests/helpers/temp_folder.h"
 #include "tests/helpers/wav_fixture.h"
 
@@ -23,10 +24,6 @@ protected:
     void SetUp() override {
         testing_support::writeSilentWav(folder / "shot.wav");
         testing_support::writeSilentWav(folder / "tune.wav");
-        engine::setLogSink([this](const std::string& line) { logged.push_back(line); });
-    }
-    void TearDown() override {
-        engine::setLogSink({});
     }
     /// Polls as the frame loop does, until the device work is done (or two seconds pass).
     static void pollUntilSettled(SdlAudio& audio, bool expectOpen) {
@@ -38,7 +35,7 @@ protected:
         audio.poll();
     }
     const testing_support::TempFolder folder{"audio-bg"};
-    std::vector<std::string> logged;
+    testing_support::LogCapture log;
 };
 
 TEST_F(BackgroundAudio, WhatWasAskedForMeanwhileTakesEffectOnceOpen) {
@@ -55,7 +52,7 @@ TEST_F(BackgroundAudio, WhatWasAskedForMeanwhileTakesEffectOnceOpen) {
     audio.playEffect("shot.wav");
     EXPECT_EQ(Mix_Playing(-1), 1);
     EXPECT_EQ(Mix_Volume(-1, -1), 0);
-    EXPECT_TRUE(logged.empty()) << logged.front();
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 }
 
 TEST_F(BackgroundAudio, NoDeviceIsReportedOnceFromTheFrameLoopAndPlaysSilent) {
@@ -68,8 +65,8 @@ TEST_F(BackgroundAudio, NoDeviceIsReportedOnceFromTheFrameLoopAndPlaysSilent) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     audio.playEffect("shot.wav");
     audio.stopAllEffects();
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged.front().find("no audio device"), std::string::npos) << logged.front();
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines.front().find("no audio device"), std::string::npos) << log.lines.front();
 }
 
 }  // namespace

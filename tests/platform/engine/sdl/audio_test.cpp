@@ -9,6 +9,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/engine/sdl/sdl_audio.h"
+#include "tests/helpers/log_capture.h"
 #include "tests/helpers/temp_folder.h"
 #include "tests/helpers/wav_fixture.h"
 
@@ -16,25 +17,21 @@ namespace {
 
 class SdlAudioTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        engine::setLogSink([this](const std::string& line) { logged.push_back(line); });
-    }
-    void TearDown() override { engine::setLogSink({}); }
     int linesMentioning(const std::string& text) const {
         int n = 0;
-        for (const auto& line : logged) n += line.find(text) != std::string::npos;
+        for (const auto& line : log.lines) n += line.find(text) != std::string::npos;
         return n;
     }
 
     testing_support::TempFolder folder{"sdl-audio"};
-    std::vector<std::string> logged;
+    testing_support::LogCapture log;
 };
 
 TEST_F(SdlAudioTest, EffectsPlayAndMissingFilesAreLoggedOnce) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     testing_support::writeSilentWav(folder / "shot.wav");
     engine::sdl::SdlAudio audio(folder.path().string());
-    ASSERT_TRUE(audio.isOpen()) << logged.size();
+    ASSERT_TRUE(audio.isOpen()) << log.lines.size();
     audio.preloadEffect("shot.wav");
     audio.setEffectsVolume(0.5f);
     audio.playEffect("shot.wav");
@@ -64,7 +61,7 @@ TEST_F(SdlAudioTest, NoDeviceMeansOneLineAndSilence) {
     audio.preloadEffect("shot.wav");
     audio.playEffect("shot.wav");
     audio.stopAllEffects();
-    EXPECT_EQ(logged.size(), 1u) << "silent audio reports nothing more";
+    EXPECT_EQ(log.lines.size(), 1u) << "silent audio reports nothing more";
 }
 
 TEST(MixerVolume, ZeroToOneIsClampedOntoTheMixerScale) {

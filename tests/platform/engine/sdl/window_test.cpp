@@ -15,6 +15,7 @@
 #include "platform/engine/sdl/sdl_draw_path.h"
 #include "platform/engine/sdl/sdl_platform.h"
 #include "tests/helpers/frame_probe.h"
+#include "tests/helpers/log_capture.h"
 #include "tests/helpers/scoped_env.h"
 
 namespace {
@@ -24,11 +25,7 @@ using sdl_test::ScopedEnv;
 
 class Window : public ::testing::Test {
 protected:
-    void SetUp() override {
-        engine::setLogSink([this](const std::string& line) { logged.push_back(line); });
-        sdl_test::writeSceneFixtures(folder);
-    }
-    void TearDown() override { engine::setLogSink({}); }
+    void SetUp() override { sdl_test::writeSceneFixtures(folder); }
 
     /// A windowed platform with its window, or a skip when there is no display.
     bool open(PlatformOptions options) {
@@ -55,7 +52,7 @@ protected:
         return options;
     }
     std::string rendererLine() const {
-        for (const auto& line : logged)
+        for (const auto& line : log.lines)
             if (line.starts_with("renderer: ")) return line;
         return "";
     }
@@ -87,7 +84,7 @@ protected:
 
     testing_support::TempFolder folder{"sdl-window"};
     const std::string title = "vantrell-window-test-" + std::to_string(::getpid());
-    std::vector<std::string> logged;
+    testing_support::LogCapture log;
     std::string skipReason;
     std::unique_ptr<engine::Platform> platform;
     std::unique_ptr<engine::Surface> surface;
