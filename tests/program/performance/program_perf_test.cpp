@@ -2,8 +2,6 @@
 // software path in a window draws exactly the headless pixels; no asset file is read
 // twice in a run (counted with strace when it is installed).
 
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,26 +10,16 @@
 #include <sstream>
 #include <string>
 
-#include "tests/helpers/temp_folder.h"
 #include "tests/helpers/frame_probe.h"
+#include "tests/helpers/run_program.h"
+#include "tests/helpers/temp_folder.h"
 
 namespace {
 
+using app_testing::Outcome;
+using app_testing::runProgram;
 using testing_support::readFile;
 using testing_support::TempFolder;
-
-struct Outcome {
-    int status = -1;
-    std::string out, errors;
-};
-
-/// Runs `prefix program args` in `dir` and waits for it.
-Outcome runProgram(const TempFolder& dir, const std::string& args, const std::string& prefix = "") {
-    const std::string command = "cd '" + dir.path().string() + "' && " + prefix + " '" VANTRELL_PROGRAM "' " + args +
-                                " > out.txt 2> errors.txt";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir / "out.txt"), readFile(dir / "errors.txt")};
-}
 
 const std::string kNumber = "[0-9]+(\\.[0-9]+)?";
 

@@ -2,16 +2,14 @@
 // the whole run, and it is the run the soak checks (so a soak failure replays
 // with the program).
 
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/cli.h"
 #include "tests/helpers/command_line.h"
+#include "tests/helpers/run_program.h"
 #include "tests/helpers/temp_folder.h"
 #include "tests/program/robustness/soak.h"
 
@@ -44,11 +42,9 @@ TEST(MonkeyOption, TheSeedAlsoSeedsTheGameUnlessSeedIsGiven) {
 TEST(MonkeyProgram, TheProgramPlaysTheSoaksRunAndReachesAGame) {
     TempFolder dir("monkey-program");
     constexpr long kFrames = 20'000;
-    const std::string command = "cd '" + dir.path().string() + "' && '" VANTRELL_PROGRAM
-                                "' --headless --monkey 9 --frames 20000 --settings s.json --record program.txt"
-                                " --trace t.txt >/dev/null 2>&1";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+    const app_testing::Outcome run = app_testing::runProgram(
+        dir, "--headless --monkey 9 --frames 20000 --settings s.json --record program.txt --trace t.txt");
+    ASSERT_EQ(run.status, 0) << run.errors;
     const std::string trace = readFile(dir / "t.txt");
     EXPECT_NE(trace.find("\tscene\tPlay_Area"), std::string::npos);
     EXPECT_NE(trace.find("\ttouch\tbegan\t"), std::string::npos);
