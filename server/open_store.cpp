@@ -1,0 +1,15 @@
+#include "server/open_store.h"
+
+#include <stdexcept>
+
+#include "server/sqlite_store.h"
+
+namespace board {
+
+std::unique_ptr<Store> openStore(const std::string& where) {
+    if (where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0)
+        throw std::runtime_error("this build has no PostgreSQL store yet");
+    return std::make_unique<SqliteStore>(where);
+}
+
+}  // namespace board
