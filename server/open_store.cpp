@@ -2,13 +2,14 @@
 
 #include <stdexcept>
 
+#include "server/postgresql_store.h"
 #include "server/sqlite_store.h"
 
 namespace board {
 
 std::unique_ptr<Store> openStore(const std::string& where) {
     if (where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0)
-        throw std::runtime_error("this build has no PostgreSQL store yet");
+        return std::make_unique<PostgresqlStore>(where);
     return std::make_unique<SqliteStore>(where);
 }
 

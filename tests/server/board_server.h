@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <pqxx/pqxx>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,12 +35,89 @@ inline board::Seconds now() {
         .count();
 }
 
+/// The PostgreSQL server binaries' folder (the newest installed), or "" when there is none.
+inline std::string postgresqlBin() {
+    std::string best;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator entry("/usr/lib/postgresql", ec), end; !ec && entry != end;
+         entry.increment(ec)) {
+        const auto bin = entry->path() / "bin";
+        if (std::filesystem::exists(bin / "initdb") && bin.string() > best) best = bin.string();
+    }
+    return best;
+}
+
+/// A PostgreSQL of the test's own, in a temporary folder, started with initdb and pg_ctl
+/// as an unprivileged user (nobody, when the test runs as root), reached on a Unix socket
+/// in that folder only; one per test program, stopped when it ends.
+class PostgresqlCluster {
+public:
+    PostgresqlCluster() : folder_("board-postgresql") {
+        const std::string bin = postgresqlBin();
+        const std::string dir = folder_.path().string();
+        std::string as;
+        if (::geteuid() == 0) {
+            // PostgreSQL never runs as root.
+            std::filesystem::permissions(folder_.path(), std::filesystem::perms::all);
+            const int rc = std::system(("chown nobody '" + dir + "'").c_str());
+            if (rc != 0) throw std::runtime_error("cannot give " + dir + " to nobody");
+            as = "setpriv --reuid=nobody --regid=nogroup --clear-groups -- ";
+        }
+        stop_ = as + "'" + bin + "/pg_ctl' -D '" + dir + "/data' -m immediate stop >/dev/null 2>&1";
+        run(as + "'" + bin + "/initdb' -D '" + dir + "/data' -U board --auth=trust -E UTF8 --no-sync >'" + dir +
+            "/initdb.log' 2>&1");
+        run(as + "'" + bin + "/pg_ctl' -D '" + dir + "/data' -l '" + dir + "/server.log' -w -o \"-c listen_addresses='' -k '" +
+            dir + "' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200\" start >/dev/null");
+        uri_ = "postgresql:///postgres?host=" + dir + "&user=board";
+    }
+    ~PostgresqlCluster() { (void)std::system(stop_.c_str()); }
+
+    /// A fresh database's URI.
+    std::string newDatabase() {
+        static std::atomic<int> made{0};
+        const std::string name = "board_" + std::to_string(++made);
+        pqxx::connection connection(uri_);
+        pqxx::nontransaction(connection).exec("CREATE DATABASE " + name);
+        return "postgresql:///" + name + "?host=" + folder_.path().string() + "&user=board";
+    }
+
+    static PostgresqlCluster& shared() {
+        static PostgresqlCluster cluster;
+        return cluster;
+    }
+
+private:
+    void run(const std::string& command) {
+        if (std::system(command.c_str()) != 0)
+            throw std::runtime_error("PostgreSQL did not start: " + command + "\n" +
+                                     testing_support::readFile(folder_ / "initdb.log") +
+                                     testing_support::readFile(folder_ / "server.log"));
+    }
+    testing_support::TempFolder folder_;
+    std::string uri_, stop_;
+};
+
+/// Skips every test of the program when it runs on PostgreSQL and the server is not installed.
+class PostgresqlEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (postgresqlBin().empty())
+            GTEST_SKIP() << "PostgreSQL's server is not installed (scripts/test installs the postgresql package)";
+        if (std::system("command -v setpriv >/dev/null") != 0 && ::geteuid() == 0)
+            GTEST_SKIP() << "no setpriv to run PostgreSQL as an unprivileged user";
+    }
+};
+
 /// A vantrell-board process, stopped (SIGTERM, then SIGKILL) when it goes.
 class BoardServer {
 public:
     /// Starts it on `db` (a SQLite file of the test's folder unless given) with the extra arguments.
     explicit BoardServer(std::vector<std::string> extra = {}, std::string db = "") : folder_("board") {
+#ifdef VANTRELL_BOARD_ON_POSTGRESQL
+        db_ = db.empty() ? PostgresqlCluster::shared().newDatabase() : db;
+#else
         db_ = db.empty() ? folder_ / "board.sqlite" : db;
+#endif
         std::vector<std::string> words = {VANTRELL_BOARD, "--listen", "127.0.0.1:0", "--db", db_};
         words.insert(words.end(), extra.begin(), extra.end());
         std::vector<char*> argv;

@@ -8,6 +8,18 @@
 
 #include "tests/server/board_server.h"
 
+// The same suite runs on each store: Board and Page on SQLite, BoardOnPostgresql and
+// PageOnPostgresql on a PostgreSQL the test program starts.
+#ifdef VANTRELL_BOARD_ON_POSTGRESQL
+#define BOARD_SUITE BoardOnPostgresql
+#define PAGE_SUITE PageOnPostgresql
+static auto* const postgresqlEnvironment =
+    ::testing::AddGlobalTestEnvironment(new board_testing::PostgresqlEnvironment);
+#else
+#define BOARD_SUITE Board
+#define PAGE_SUITE Page
+#endif
+
 namespace {
 
 using namespace board_testing;
@@ -69,7 +81,7 @@ void expectCountsAddUp(BoardServer& server) {
     EXPECT_EQ(tally.bests, tally.counted) << "the counts per score must add up to the number of bests";
 }
 
-TEST(Board, AGameOnItsTicketIsVerifiedRankedListedAndItsRecordingServed) {
+TEST(BOARD_SUITE, AGameOnItsTicketIsVerifiedRankedListedAndItsRecordingServed) {
     // A real ticket's game is as long as the game took; here it was made in a second, so
     // the time check is given an hour's slack.
     BoardServer server({"--frame-slack-seconds", "3600"});
@@ -108,7 +120,7 @@ TEST(Board, AGameOnItsTicketIsVerifiedRankedListedAndItsRecordingServed) {
     EXPECT_EQ(page->body.find("<b>Bo"), std::string::npos);
 }
 
-TEST(Board, APlayersBestIsTheirHighestAndOnlyItsRecordingIsKept) {
+TEST(BOARD_SUITE, APlayersBestIsTheirHighestAndOnlyItsRecordingIsKept) {
     BoardServer server;
     const std::string low = gameRecording(11), high = gameRecording(12);
     std::int64_t lowScore = scoreOf(low), highScore = scoreOf(high);
@@ -161,7 +173,7 @@ std::string gzipOfZeros(std::size_t size) {
     return out;
 }
 
-TEST(Board, BadInputIsRefusedWithItsStatusAndStoresNothing) {
+TEST(BOARD_SUITE, BadInputIsRefusedWithItsStatusAndStoresNothing) {
     BoardServer server({"--player-limit", "0", "--address-limit", "0"});
     const std::string recording = gameRecording(kSeed);
     const std::int64_t score = scoreOf(recording);
@@ -241,7 +253,7 @@ TEST(Board, BadInputIsRefusedWithItsStatusAndStoresNothing) {
     EXPECT_EQ(server.store().tally().bests, 0);
 }
 
-TEST(Board, ATamperedRecordingIsRefusedAndNothingIsStored) {
+TEST(BOARD_SUITE, ATamperedRecordingIsRefusedAndNothingIsStored) {
     BoardServer server;
     // The built-in player reacting at once shoots as a robber comes; its first shot a
     // frame earlier hits empty cover, so the game re-plays to another score.
@@ -264,7 +276,7 @@ TEST(Board, ATamperedRecordingIsRefusedAndNothingIsStored) {
     expectCountsAddUp(server);
 }
 
-TEST(Board, SixteenClientsAtOnceAreAllJudgedAndTheSameTicketTwiceAtOnceOnlyOnce) {
+TEST(BOARD_SUITE, SixteenClientsAtOnceAreAllJudgedAndTheSameTicketTwiceAtOnceOnlyOnce) {
     BoardServer server({"--workers", "4"});
     std::vector<std::future<std::string>> made;
     for (std::uint32_t i = 0; i < 16; ++i) made.push_back(std::async(std::launch::async, gameRecording, 100 + i, 1000));
@@ -300,7 +312,7 @@ TEST(Board, SixteenClientsAtOnceAreAllJudgedAndTheSameTicketTwiceAtOnceOnlyOnce)
     EXPECT_EQ(server.store().tally().bests, 17);
 }
 
-TEST(Board, AnEndlessRecordingHitsItsLimitWhileTheServerAnswersOthers) {
+TEST(BOARD_SUITE, AnEndlessRecordingHitsItsLimitWhileTheServerAnswersOthers) {
     // A finger held on the cop for nearly the longest game a recording may hold; its
     // re-play takes far longer than the limit this server is given.
     BoardServer server({"--verify-wall-ms", "100", "--workers", "1"});
@@ -328,7 +340,7 @@ TEST(Board, AnEndlessRecordingHitsItsLimitWhileTheServerAnswersOthers) {
     EXPECT_EQ(next.status, 200) << next.body.dump();
 }
 
-TEST(Board, RateLimitsPerAddressAndPerPlayerKeyAnswer429WithRetryAfter) {
+TEST(BOARD_SUITE, RateLimitsPerAddressAndPerPlayerKeyAnswer429WithRetryAfter) {
     BoardServer server({"--address-limit", "3", "--player-limit", "1"});
     for (int i = 0; i < 3; ++i) EXPECT_EQ(postJson(server, "/v1/tickets", json::object()).status, 201);
     const Answer limited = postJson(server, "/v1/tickets", json::object());
@@ -343,7 +355,7 @@ TEST(Board, RateLimitsPerAddressAndPerPlayerKeyAnswer429WithRetryAfter) {
               404);
 }
 
-TEST(Board, CorsAnswersTheAllowedOriginsOnly) {
+TEST(BOARD_SUITE, CorsAnswersTheAllowedOriginsOnly) {
     BoardServer server({"--allow-origin", "https://play.example"});
     auto client = server.client();
     const auto preflight = client->Options("/v1/scores", {{"Origin", "https://play.example"},
@@ -357,7 +369,7 @@ TEST(Board, CorsAnswersTheAllowedOriginsOnly) {
     EXPECT_FALSE(other->has_header("Access-Control-Allow-Origin"));
 }
 
-TEST(Board, QueriesRefuseWhatTheyCannotAnswer) {
+TEST(BOARD_SUITE, QueriesRefuseWhatTheyCannotAnswer) {
     BoardServer server;
     for (const char* path : {"/v1/top?limit=101", "/v1/top?limit=0", "/v1/top?limit=x", "/v1/rank", "/v1/rank?score=-1"}) {
         SCOPED_TRACE(path);
@@ -384,7 +396,7 @@ std::string browserMissing() {
     return "";
 }
 
-TEST(Page, ChromiumShowsTheTopInOrderOnAPhoneAndAMarkupNameAsText) {
+TEST(PAGE_SUITE, ChromiumShowsTheTopInOrderOnAPhoneAndAMarkupNameAsText) {
     if (const std::string missing = browserMissing(); !missing.empty()) GTEST_SKIP() << missing;
     BoardServer server;
     std::vector<std::pair<std::string, std::int64_t>> played;
