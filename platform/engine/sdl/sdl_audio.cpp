@@ -27,6 +27,15 @@ bool regularFile(const std::string& path, const std::string& name) {
     return false;
 }
 
+/// The devices SDL has open and playing. SDL_mixer does not tell which device it
+/// opened; it is the one that starts playing as the mixer opens.
+std::vector<SDL_AudioDeviceID> playingDevices() {
+    std::vector<SDL_AudioDeviceID> found;
+    for (SDL_AudioDeviceID id = 1; id <= 32; ++id)
+        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) found.push_back(id);
+    return found;
+}
+
 }  // namespace
 
 int mixerVolume(float volume) {
@@ -63,6 +72,7 @@ void SdlAudio::openDevice() {
         return;
     }
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+    const std::vector<SDL_AudioDeviceID> before = playingDevices();
     if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, kChannels, kChunkSamples) != 0) {
         report(std::string("audio: no audio device (") + Mix_GetError() + "); playing silent");
         Mix_Quit();
@@ -70,6 +80,8 @@ void SdlAudio::openDevice() {
         return;
     }
     Mix_AllocateChannels(kEffectChannels);
+    for (SDL_AudioDeviceID id : playingDevices())
+        if (std::find(before.begin(), before.end(), id) == before.end()) device_ = id;
     open_ = true;
 }
 
@@ -118,6 +130,7 @@ void SdlAudio::report(std::string line) {
 SdlAudio::~SdlAudio() {
     if (opener_) SDL_WaitThread(opener_, nullptr);
     if (!open_) return;
+    wake();  // closing waits for the device's thread, which a parked device holds back
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
     for (auto& [file, chunk] : effects_)
@@ -152,13 +165,64 @@ Mix_Music* SdlAudio::music(const std::string& file) {
     return stream;
 }
 
+void SdlAudio::poll() {
+    if (!settle() || !open_) return;
+    if (audible())
+        wake();
+    else
+        park();
+}
+
+bool SdlAudio::audible() const {
+    const bool music = Mix_PlayingMusic() && !Mix_PausedMusic() && musicVolume_ > 0;
+    return music || (effectsVolume_ > 0 && Mix_Playing(-1) > 0);
+}
+
+void SdlAudio::park() {
+    if (parked() || device_ == 0) return;
+    SDL_PauseAudioDevice(device_, 1);
+#if !defined(__EMSCRIPTEN__)
+    SDL_LockAudioDevice(device_);  // held until wake(): the device's thread waits for it instead of writing silence
+#endif
+    parkedAt_ = SDL_GetTicks64();
+}
+
+void SdlAudio::wake() {
+    if (!parked()) return;
+    const double parkedSeconds = double(SDL_GetTicks64() - *parkedAt_) / 1000.0;
+    parkedAt_.reset();
+    // Music left playing at volume 0 goes on as though it had been mixed all along.
+    if (playing_ && Mix_PlayingMusic()) {
+        const double at = Mix_GetMusicPosition(playing_);
+        const double length = Mix_MusicDuration(playing_);
+        if (at >= 0.0 && length > 0.0) {
+            const double next = at + parkedSeconds;
+            if (next < length)
+                Mix_SetMusicPosition(next);
+            else if (playingLoops_)
+                Mix_SetMusicPosition(std::fmod(next, length));
+            else
+                Mix_HaltMusic();
+        }
+    }
+#if !defined(__EMSCRIPTEN__)
+    SDL_UnlockAudioDevice(device_);
+#endif
+    SDL_PauseAudioDevice(device_, 0);
+}
+
 void SdlAudio::playMusic(const std::string& file, bool loop) {
     if (!settle()) {
         pending_.music = std::make_pair(file, loop);
         return;
     }
     if (!open_) return;
-    if (Mix_Music* stream = music(file)) Mix_PlayMusic(stream, loop ? -1 : 1);
+    wake();
+    if (Mix_Music* stream = music(file)) {
+        Mix_PlayMusic(stream, loop ? -1 : 1);
+        playing_ = stream;
+        playingLoops_ = loop;
+    }
 }
 
 void SdlAudio::setMusicVolume(float volume) {
@@ -166,7 +230,10 @@ void SdlAudio::setMusicVolume(float volume) {
         pending_.musicVolume = volume;
         return;
     }
-    if (open_) Mix_VolumeMusic(mixerVolume(volume));
+    musicVolume_ = mixerVolume(volume);
+    if (!open_) return;
+    wake();
+    Mix_VolumeMusic(musicVolume_);
 }
 
 void SdlAudio::setEffectsVolume(float volume) {
@@ -175,7 +242,9 @@ void SdlAudio::setEffectsVolume(float volume) {
         return;
     }
     effectsVolume_ = mixerVolume(volume);
-    if (open_) Mix_Volume(-1, effectsVolume_);
+    if (!open_) return;
+    wake();
+    Mix_Volume(-1, effectsVolume_);
 }
 
 void SdlAudio::preloadEffect(const std::string& file) {
@@ -194,6 +263,7 @@ void SdlAudio::playEffect(const std::string& file) {
     if (!settle() || !open_) return;
     Mix_Chunk* chunk = effect(file);
     if (!chunk) return;
+    wake();
     const int channel = Mix_PlayChannel(-1, chunk, 0);
     if (channel >= 0) Mix_Volume(channel, effectsVolume_);
 }

@@ -5,6 +5,11 @@
 //
 // Opening a device can take a good part of a second (a sound server that does not
 // answer); opened in the background, it does not hold up the window's first frame.
+//
+// While nothing can be heard (no music, or music at volume 0, and no effect sounding
+// above volume 0) the device is parked: its thread, which otherwise wakes some 87
+// times a second even when paused, waits on the device's lock until a sound is asked
+// for. The music then goes on from where it would have been.
 
 #include <SDL_mixer.h>
 #include <SDL_thread.h>
@@ -37,9 +42,12 @@ public:
 
     /// False when no device opened (every call then does nothing), or not yet.
     bool isOpen() const { return settled_ && open_; }
-    /// Takes over from the background once it is done; the frame loop calls this
-    /// every frame, so that the music starts without waiting for another call.
-    void poll() { settle(); }
+    /// Takes over from the background once it is done, and parks or wakes the device
+    /// as what sounds asks; the frame loop calls this every frame, so that the music
+    /// starts without waiting for another call.
+    void poll();
+    /// True while the device is parked because nothing can be heard.
+    bool parked() const { return parkedAt_.has_value(); }
 
     void playMusic(const std::string& file, bool loop) override;
     void setMusicVolume(float volume) override;
@@ -58,6 +66,10 @@ private:
     std::string resolve(const std::string& file) const;
     Mix_Chunk* effect(const std::string& file);
     Mix_Music* music(const std::string& file);
+    bool audible() const;
+    void park();
+    /// Every call that may make a sound wakes the device first.
+    void wake();
 
     /// What was asked for while the device was being opened.
     struct Pending {
@@ -75,7 +87,12 @@ private:
     Pending pending_;
     std::vector<std::string> heldLines_;
     bool open_ = false;
+    SDL_AudioDeviceID device_ = 0;  // the mixer's device; 0 when it could not be told (never parked)
     int effectsVolume_ = MIX_MAX_VOLUME;
+    int musicVolume_ = MIX_MAX_VOLUME;
+    Mix_Music* playing_ = nullptr;  // the music last started
+    bool playingLoops_ = false;
+    std::optional<Uint64> parkedAt_;  // SDL_GetTicks64 when parked
     std::unordered_map<std::string, Mix_Chunk*> effects_;  // null: missing, logged once
     std::unordered_map<std::string, Mix_Music*> music_;    // null: missing, logged once
 };

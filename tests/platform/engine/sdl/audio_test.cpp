@@ -1,11 +1,16 @@
 // SDL_mixer audio on SDL's dummy device (no sound card needed): effects load
-// once, missing files are logged once and skipped, no device means silence.
+// once, missing files are logged once and skipped, no device means silence, and
+// the device is parked while nothing can be heard.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
 
 #include "platform/engine/log.h"
 #include "platform/engine/sdl/sdl_audio.h"
@@ -62,6 +67,89 @@ TEST_F(SdlAudioTest, NoDeviceMeansOneLineAndSilence) {
     audio.playEffect("shot.wav");
     audio.stopAllEffects();
     EXPECT_EQ(log.lines.size(), 1u) << "silent audio reports nothing more";
+}
+
+/// Counts the mixer's passes: each is one wake of the device's thread.
+std::atomic<int> mixes{0};
+void countMix(void*, Uint8*, int) { ++mixes; }
+
+/// How often SDL's audio threads have gone to sleep and woken (Linux keeps the count).
+long audioThreadWakeups() {
+    long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (testing_support::readFile((task.path() / "comm").string()).rfind("SDLAudio", 0) != 0) continue;
+        for (const auto& line : testing_support::linesOf(testing_support::readFile((task.path() / "status").string())))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(24));
+    }
+    return total;
+}
+
+/// True once the device's thread has mixed again (a generous wait: it mixes every 12 ms).
+bool mixesAgain() {
+    const int before = mixes.load();
+    for (int i = 0; i < 200 && mixes.load() == before; ++i) SDL_Delay(10);
+    return mixes.load() != before;
+}
+
+TEST_F(SdlAudioTest, TheDeviceIsParkedExactlyWhileNothingCanBeHeard) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing_support::writeSilentWav(folder / "long.wav", 44100 * 30);
+    engine::sdl::SdlAudio audio(folder.path().string());
+    ASSERT_TRUE(audio.isOpen());
+    Mix_SetPostMix(countMix, nullptr);
+
+    audio.poll();
+    ASSERT_TRUE(audio.parked()) << "nothing plays yet";
+    const long atPark = audioThreadWakeups();
+    SDL_Delay(100);  // unparked, the dummy device's thread wakes every 12 ms
+    EXPECT_LE(audioThreadWakeups() - atPark, 1) << "a parked device's thread sleeps";
+
+    struct Case {
+        const char* what;
+        float musicVolume, effectsVolume;
+        bool music, effect, heard;
+    };
+    const Case cases[] = {
+        {"music", 1, 1, true, false, true},
+        {"music at volume 0", 0, 1, true, false, false},
+        {"an effect", 0, 1, false, true, true},
+        {"an effect at volume 0", 1, 0, false, true, false},
+        {"an effect over silent music", 0, 1, true, true, true},
+        {"silent music and a silent effect", 0, 0, true, true, false},
+    };
+    for (const Case& c : cases) {
+        Mix_HaltMusic();
+        audio.stopAllEffects();
+        audio.setMusicVolume(c.musicVolume);
+        audio.setEffectsVolume(c.effectsVolume);
+        if (c.music) audio.playMusic("long.wav", true);
+        if (c.effect) audio.playEffect("long.wav");
+        audio.poll();
+        EXPECT_EQ(audio.parked(), !c.heard) << c.what;
+        if (c.heard) {
+            EXPECT_TRUE(mixesAgain()) << c.what;
+        }
+    }
+    audio.stopAllEffects();
+    Mix_HaltMusic();
+    audio.poll();
+    EXPECT_TRUE(audio.parked()) << "an effect stopped leaves nothing to hear";
+    Mix_SetPostMix(nullptr, nullptr);
+}
+
+TEST_F(SdlAudioTest, SilentMusicGoesOnWhileTheDeviceIsParked) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    engine::sdl::SdlAudio audio(VANTRELL_SOURCE_ASSETS);
+    ASSERT_TRUE(audio.isOpen());
+    audio.setMusicVolume(0.0f);
+    audio.playMusic("Music_Background.mp3", true);
+    audio.poll();
+    ASSERT_TRUE(audio.parked());
+    SDL_Delay(400);
+    audio.setMusicVolume(1.0f);
+    EXPECT_FALSE(audio.parked());
+    // Parked right away, the music would stand at its start had it not been moved on.
+    EXPECT_GE(Mix_GetMusicPosition(nullptr), 0.35);
 }
 
 TEST(MixerVolume, ZeroToOneIsClampedOntoTheMixerScale) {
