@@ -38,8 +38,8 @@ inline constexpr double kRestRedrawSeconds = 1.0 / 3;
 /// ...with nothing to draw and nothing due, the loop looks this often whether the
 /// window is still there...
 inline constexpr double kLookAroundSeconds = 1.0;
-/// ...running actions advance at least this often, so they keep their pace (frames
-/// are clamped to 0.1 s)...
+/// ...running actions advance at least this often, so they keep their pace (at most
+/// 0.1 s of real time counts per displayed frame)...
 inline constexpr double kRestStepSeconds = 0.08;
 /// ...and in the background the loop looks this often whether the app came back.
 inline constexpr double kBackgroundWaitSeconds = 1.0;
