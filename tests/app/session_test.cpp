@@ -200,26 +200,35 @@ TEST_F(SessionTest, InputArrivesInItsFrameAndIsRecordedAsDispatched) {
     EXPECT_EQ(touches[4], "4\ttouch\tbegan\t2\t300\t400");
 }
 
+// Outputs are of their update, headless or in a window that runs two updates a frame shown.
 TEST_F(SessionTest, WritesDumpsAndReportsScreenshotsItCannotSave) {
-    TempFolder dir("session-outputs");
-    auto options = headless();
-    options.frames = 20;
-    options.dumps = {{0, dir / "d0.json"}, {5, dir / "d5.json"}};
-    options.screenshots = {{5, dir / "s5.png"}, {10, dir / "s10.png"}};
-    start(options);
-    runToEnd();
+    for (const bool window : {false, true}) {
+        SCOPED_TRACE(window ? "a window at 30 Hz" : "headless");
+        TempFolder dir("session-outputs");
+        auto options = headless();
+        options.headless = !window;
+        options.frames = 20;
+        options.dumps = {{0, dir / "d0.json"}, {5, dir / "d5.json"}};
+        options.screenshots = {{5, dir / "s5.png"}, {10, dir / "s10.png"}};
+        start(options);
+        while (!session->finished()) session->step(window ? 1.0 / 30 : 1.0 / 60);
+        EXPECT_EQ(session->frame(), 20);
 
-    for (const char* file : {"d0.json", "d5.json"}) {
-        SCOPED_TRACE(file);
-        auto tree = nlohmann::json::parse(testing_support::readFile(dir / file), nullptr, false);
-        ASSERT_FALSE(tree.is_discarded());
-        EXPECT_EQ(tree["type"], "Scene");
-        EXPECT_EQ(tree["children"][0]["type"], "Layer");
+        for (const char* file : {"d0.json", "d5.json"}) {
+            SCOPED_TRACE(file);
+            auto tree = nlohmann::json::parse(testing_support::readFile(dir / file), nullptr, false);
+            ASSERT_FALSE(tree.is_discarded());
+            EXPECT_EQ(tree["type"], "Scene");
+            EXPECT_EQ(tree["children"][0]["type"], "Layer");
+        }
+        // Headless, only the frames with a screenshot due are drawn; the null renderer saves none.
+        if (!window) {
+            EXPECT_EQ(null->renderer().frames(), 2);
+        }
+        ASSERT_EQ(session->problems().size(), 2u);
+        EXPECT_NE(session->problems()[0].find("frame 5"), std::string::npos) << session->problems()[0];
+        session.reset();
     }
-    // Headless, only the frames with a screenshot due are drawn; the null renderer saves none.
-    EXPECT_EQ(null->renderer().frames(), 2);
-    ASSERT_EQ(session->problems().size(), 2u);
-    EXPECT_NE(session->problems()[0].find("frame 5"), std::string::npos) << session->problems()[0];
 }
 
 TEST_F(SessionTest, WindowDrawsAChangeAtOnceAndAStillPictureNotAgain) {
