@@ -31,7 +31,7 @@ constexpr double kMaxBenchmarkSeconds = 3600.0;
 // The arguments as CLI11 hands them over; every value is checked by hand below so
 // that each error names its option and what it expected.
 struct RawArguments {
-    std::string size, fit, frames, seed, settings, assets, replay, record, autoplay, trace, renderer, benchmark, monkey;
+    std::string size, fit, frames, seed, settings, assets, replay, record, autoplay, trace, renderer, benchmark, monkey, hints;
     std::vector<std::string> screenshots, dumps;
     bool fullscreen = false;
     bool headless = false;
@@ -103,6 +103,11 @@ const OptionRow kOptions[] = {
      "Save frame N as PNG (repeatable)."},
     {"--dump", "N:PATH", &RawArguments::dumps, "save the running scene's node tree at frame N as JSON (repeatable)",
      "Save the running scene's node tree at frame N as JSON (repeatable)."},
+    {"--hints", "on|off", &RawArguments::hints,
+     "how-to-play hints while the best score is 0 (default: in a window, never headless)",
+     "Show how to play (a ring round each robber as he comes, a line of what to do) as long as the saved best "
+     "score is 0, that is until the first good hit ever (on), or never (off). By default they show in a window "
+     "and on the page, never headless; they change nothing in the game or its trace."},
     {"--renderer", "auto|gpu|software", &RawArguments::renderer, "drawing path: auto, gpu or software (default auto)",
      "The drawing path (default auto: the GPU when there is a usable one, else software)."},
     {"--benchmark", "[SECONDS]", &RawArguments::benchmark,
@@ -332,6 +337,11 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
         if (!options.monkeySeed) return expected("--monkey", "a seed 0..4294967295", raw.monkey);
         // One number gives the same run: the game's random source follows the monkey's seed.
         if (!options.seed) options.seed = options.monkeySeed;
+    }
+    if (given("--hints")) {
+        if (raw.hints == "on") options.hints = HintsChoice::On;
+        else if (raw.hints == "off") options.hints = HintsChoice::Off;
+        else return expected("--hints", "on or off", raw.hints);
     }
     if (given("--renderer")) {
         if (raw.renderer == "auto") options.renderer = RendererChoice::Auto;

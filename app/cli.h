@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/first_game_hints.h"
 #include "platform/engine/geometry.h"
 #include "platform/engine/replay.h"
 #include "scenes/design.h"
@@ -53,6 +54,7 @@ struct Options {
     std::vector<FrameOutput> dumps;
     RendererChoice renderer = RendererChoice::Auto;
     std::optional<double> benchmarkSeconds;  // set: --benchmark plays this long, then prints its line
+    HintsChoice hints = HintsChoice::Auto;   // --hints: see hintsShown
 };
 
 /// What the command line asks for: a run, a text to print (--help, --version), or an error.

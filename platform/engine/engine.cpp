@@ -82,6 +82,11 @@ void Engine::setAnimationInterval(double seconds) {
     if (std::isfinite(seconds) && seconds > 0.0) animationInterval_ = seconds;
 }
 
+void Engine::setOverlay(std::unique_ptr<Overlay> overlay) {
+    overlay_ = std::move(overlay);
+    redraw_ = true;
+}
+
 void Engine::stopAnimation() {
     animating_ = false;
     trace_.record("engine", "stop_loop");
@@ -125,6 +130,7 @@ void Engine::enterScene(std::unique_ptr<Scene> scene) {
     touches_.forgetTouches();
 
     running_ = std::move(scene);
+    ++scenesEntered_;
     if (fade > 0.0) {
         fadingOut_ = std::move(old);  // drawn frozen for the first half of the fade
         fadeTotal_ = fade;
@@ -208,6 +214,7 @@ void Engine::frame(double dt, std::span<const InputEvent> input, bool drawFrame)
     }
     update(dt);
     advanceTransition(dt);
+    if (overlay_) overlay_->update(*this, dt, input);
 
     // 4. The picture.
     if (drawFrame) draw();
@@ -263,7 +270,7 @@ double Engine::secondsToNextTimer() const {
 bool Engine::needsRedraw() const {
     // Timers and actions that change nothing drawn (a hidden node's, or one that
     // only logs) leave the picture as it is.
-    return redraw_ || inTransition() || Node::pictureChanges() != drawnChanges_;
+    return redraw_ || inTransition() || Node::pictureChanges() != drawnChanges_ || (overlay_ && overlay_->changed());
 }
 
 void Engine::drawBackdrop(Renderer& r, const Scene& scene) {
@@ -302,11 +309,13 @@ void Engine::draw() {
                 drawBackdrop(*r, *running_);
                 running_->visit(*r, screen);
             }
+            if (overlay_) overlay_->draw(*r);
             r->fill(black, veilOpacity((1.0 - progress) * 2.0));
         }
     } else if (running_) {
         drawBackdrop(*r, *running_);
         running_->visit(*r, screen);
+        if (overlay_) overlay_->draw(*r);
     }
     r->endFrame();
     surface_->present();

@@ -6,7 +6,7 @@
 //      actions are removed and it is released; the new scene enters;
 //   2. dispatch this frame's input in arrival order (none during a transition);
 //   3. unless paused: advance running actions by dt, then fire due timers;
-//   4. draw.
+//   4. draw (the scene, then the overlay, if any).
 // While the frame loop is stopped (the app is in the background) frames are
 // counted but nothing is dispatched, advanced or drawn; the first update after
 // it starts again has dt = 0.
@@ -20,6 +20,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/log.h"
+#include "platform/engine/overlay.h"
 #include "platform/engine/platform.h"
 #include "platform/engine/random.h"
 #include "platform/engine/scene.h"
@@ -76,7 +77,14 @@ public:
     /// The same through a fade of the given seconds; the new scene runs from the fade's first frame.
     void replaceScene(std::unique_ptr<Scene> scene, double fadeSeconds);
     Scene* runningScene() const { return running_.get(); }
+    /// How many scenes have entered so far: a new number is a new scene, even one made
+    /// where the last one was.
+    long scenesEntered() const { return scenesEntered_; }
     bool inTransition() const { return fadeTotal_ > 0.0; }
+
+    /// Draws `overlay` over every scene from now on (null: none); see Overlay.
+    void setOverlay(std::unique_ptr<Overlay> overlay);
+    Overlay* overlay() const { return overlay_.get(); }
 
     /// Pausing stops every timer and action; drawing, touches and menus go on.
     void pause();
@@ -93,6 +101,7 @@ public:
     TouchDispatcher& touches() { return touches_; }
     Audio& audio() { return audio_; }
     Settings& settings() { return *settings_; }
+    const Settings& settings() const { return *settings_; }
     Random& random() { return random_; }
     Trace& trace() { return trace_; }
     /// False when config.tracePath was given and could not be opened.
@@ -114,7 +123,8 @@ public:
     /// there is none, or while paused (no timer fires then).
     double secondsToNextTimer() const;
     /// True when the picture may have changed since the last draw: a node changed
-    /// (see Node::pictureChanges), a fade runs, input arrived or a scene entered.
+    /// (see Node::pictureChanges), a fade runs, input arrived, a scene entered or the
+    /// overlay changed.
     bool needsRedraw() const;
 
     /// Draws the current picture (the running scene and any fade).
@@ -140,6 +150,7 @@ private:
     Scheduler scheduler_;
     TouchDispatcher touches_;
     std::unique_ptr<Surface> surface_;
+    std::unique_ptr<Overlay> overlay_;  // after the surface: its textures go first
     Application* app_ = nullptr;
     SurfaceAttributes attributes_;
 
@@ -155,6 +166,7 @@ private:
     std::vector<std::string> reported_;
 
     long frame_ = 0;
+    long scenesEntered_ = 0;
     bool traceOpened_ = false;
     bool paused_ = false;
     bool animating_ = true;

@@ -52,6 +52,12 @@ Texture NullRenderer::makeText(const std::string& /*fontFile*/, int pointSize, c
     return {1000000 + nextId_++, static_cast<int>(std::lround(width)), pointSize};
 }
 
+Texture NullRenderer::makeImage(int width, int height, std::span<const std::uint32_t> rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() != std::size_t(width) * std::size_t(height)) return {};
+    ++made_;
+    return {1000000 + nextId_++, width, height};
+}
+
 std::unique_ptr<Surface> NullPlatform::createSurface(const std::string& name, const SurfaceAttributes& attrs,
                                                      Size designFrame) {
     surfaceName = name;

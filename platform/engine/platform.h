@@ -63,6 +63,8 @@ public:
     Texture placeholder() override { return {1, 64, 64}; }
     /// Text is 0.6 x pointSize wide per character and pointSize high.
     Texture makeText(const std::string& fontFile, int pointSize, const std::string& text) override;
+    /// An image of the given size (no pixels are kept); images made count in images().
+    Texture makeImage(int width, int height, std::span<const std::uint32_t> rgba) override;
     void releaseTexture(const Texture&) override {}
     void setViewSize(Size) override {}
     void beginFrame() override { ++frames_; }
@@ -72,6 +74,7 @@ public:
     bool saveFrame(const std::string&, std::string*) override { return false; }
     int frames() const { return frames_; }
     int draws() const { return draws_; }
+    int images() const { return made_; }
 
 private:
     struct Image { std::string file; int width, height; };
@@ -79,6 +82,7 @@ private:
     int nextId_ = 2;
     int frames_ = 0;
     int draws_ = 0;
+    int made_ = 0;
 };
 
 /// A platform with no window, no sound and no clipboard, of a given visible size (none:

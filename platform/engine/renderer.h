@@ -3,6 +3,7 @@
 // for windows and for headless drawing into memory; tests use a null renderer.
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/engine/geometry.h"
@@ -35,9 +36,17 @@ public:
     virtual Texture placeholder() = 0;
     /// Renders text in white with a TrueType font at a point size. id 0 on failure.
     virtual Texture makeText(const std::string& fontFile, int pointSize, const std::string& text) = 0;
-    /// Frees a texture made by makeText (images live as long as the renderer).
+    /// An image of width x height pixels, 0xRRGGBBAA each, row by row from the top (for
+    /// shapes drawn in code). id 0 when it cannot be made; freed with releaseTexture.
+    virtual Texture makeImage(int /*width*/, int /*height*/, std::span<const std::uint32_t> /*rgba*/) { return {}; }
+    /// Frees a texture made by makeText or makeImage (images live as long as the renderer).
     virtual void releaseTexture(const Texture& texture) = 0;
 
+    /// The part of a texture where anything shows (a pixel not wholly transparent), in the
+    /// texture's pixels from its lower-left corner; all of it where the backend cannot tell.
+    virtual Rect shownPart(const Texture& texture) const {
+        return {{0, 0}, {float(texture.width), float(texture.height)}};
+    }
     /// Sets the size, in engine points, that a frame covers; the backend fits it to its pixels.
     virtual void setViewSize(Size visible) = 0;
     virtual void beginFrame() = 0;
@@ -48,6 +57,10 @@ public:
     /// is enlarged about the view's centre until it covers them. Where the view fills
     /// the screen there are no margins and this draws nothing.
     virtual void drawMargins(const Texture& /*texture*/, const Quad& /*quad*/) {}
+    /// How many points of the screen (the window's points, a page's CSS pixels) one point
+    /// of the view covers in this frame (asked after beginFrame): below 1 the view is
+    /// shown smaller than it is laid out, so text drawn in it must be larger to stay readable.
+    virtual float screenPointsPerViewPoint() const { return 1.0f; }
     /// True when this frame's screen shows margins around the view (asked after beginFrame).
     virtual bool hasMargins() const { return false; }
     /// Covers the whole screen, margins included, with a colour at an opacity (fades).

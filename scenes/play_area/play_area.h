@@ -145,6 +145,11 @@ public:
     Phase Game_Phase() const;
     /// True while a robber sent in from d waits to be shot: a shot at d is a good hit.
     bool Robber_Stands(Direction d) const;
+    /// The box, in engine points, that the robber standing in d covers once he has come
+    /// in (from his first frame on, while he still slides to his stop); empty when none does.
+    engine::Rect Standing_Robber_Box(Direction d) const;
+    /// True when the game ended on the third wrong shot rather than on a robber's strike.
+    bool Ended_By_Wrong_Shots() const { return Negative_Count >= 3; }
 
     /// The design scale of this game, from Scale_X and Scale_Y.
     design::Scaler Design() const { return {Scale_X, Scale_Y}; }

@@ -161,6 +161,29 @@ void Play_Area::Enter_Robber(Robber_Set set, Direction d) {
     for (engine::Sprite* zone : Killer_4) Design().scale(*zone, kZoneScale);
 }
 
+engine::Rect Play_Area::Standing_Robber_Box(Direction d) const {
+    if (!Robber_Stands(d)) return {};
+    const Robber_Set sets[] = {Single_Set, Pair_Set, Group_Set};
+    const engine::Sprite* const* robbers[] = {Killer_1, Killer_2, Killer_3};
+    for (int s = 0; s < 3; ++s) {
+        const engine::Sprite* robber = robbers[s][d];
+        if (!robber->isVisible()) continue;
+        const Vec2 stop = sets[s] == Group_Set ? kStopPoints[d].groups : kStopPoints[d].singles_and_pairs;
+        const Vec2 centre = nodeToWorld().apply(Design().at(stop));
+        const engine::Size size = robber->worldBoundingBox().size;
+        // Only the part of his picture where he is drawn: the rest is clear.
+        const engine::Texture picture = engine().image(robber->imageFile());
+        const engine::Renderer* renderer = engine().renderer();
+        if (!renderer || picture.width <= 0 || picture.height <= 0)
+            return {{centre.x - size.width / 2, centre.y - size.height / 2}, size};
+        const engine::Rect part = renderer->shownPart(picture);
+        const float sx = size.width / float(picture.width), sy = size.height / float(picture.height);
+        return {{centre.x - size.width / 2 + part.origin.x * sx, centre.y - size.height / 2 + part.origin.y * sy},
+                {part.size.width * sx, part.size.height * sy}};
+    }
+    return {};
+}
+
 void Play_Area::call_Top_Robber() { Enter_Robber(Single_Set, Top); }
 void Play_Area::call_Down_Robber() { Enter_Robber(Single_Set, Down); }
 void Play_Area::call_Left_Robber() { Enter_Robber(Single_Set, Left); }

@@ -58,7 +58,25 @@ Texture SdlRenderer::makeText(const std::string& fontFile, int pointSize, const 
     return texture;
 }
 
+Rect SdlRenderer::shownPart(const Texture& texture) const {
+    const TextureCache::Entry* e = const_cast<TextureCache&>(textures_).entry(texture.id);
+    if (!e || e->width <= 0 || e->height <= 0) return Renderer::shownPart(texture);
+    // In the texture's own pixels, which a text's Texture (sized in points) need not be.
+    const float sx = float(texture.width) / float(e->width), sy = float(texture.height) / float(e->height);
+    const SDL_Rect& r = e->shown;
+    return {{float(r.x) * sx, float(e->height - r.y - r.h) * sy}, {float(r.w) * sx, float(r.h) * sy}};
+}
+
+Texture SdlRenderer::makeImage(int width, int height, std::span<const std::uint32_t> rgba) {
+    return textures_.makeImage(width, height, rgba);
+}
+
 void SdlRenderer::releaseTexture(const Texture& texture) { textures_.release(texture); }
+
+float SdlRenderer::screenPointsPerViewPoint() const {
+    if (view_.height <= 0) return 1.0f;
+    return transform_.field().h / view_.height / density_;
+}
 
 bool SdlRenderer::outputSize(int& width, int& height) const {
     return SDL_GetRendererOutputSize(renderer_.get(), &width, &height) == 0 && width > 0 && height > 0;

@@ -37,6 +37,8 @@ public:
     Texture loadImage(const std::string& file) override;
     Texture placeholder() override;
     Texture makeText(const std::string& fontFile, int pointSize, const std::string& text) override;
+    Rect shownPart(const Texture& texture) const override;
+    Texture makeImage(int width, int height, std::span<const std::uint32_t> rgba) override;
     void releaseTexture(const Texture& texture) override;
 
     void setViewSize(Size visible) override { view_ = visible; }
@@ -51,6 +53,7 @@ public:
     void draw(const Texture& texture, const Quad& quad) override;
     void drawMargins(const Texture& texture, const Quad& quad) override;
     bool hasMargins() const override { return transform_.hasMargins(); }
+    float screenPointsPerViewPoint() const override;
     void fill(Color3 color, std::uint8_t opacity) override;
     void endFrame() override;
     bool saveFrame(const std::string& pngPath, std::string* why = nullptr) override;

@@ -57,6 +57,27 @@ std::string readAsset(const std::string& path, const std::string& name) {
 }
 
 /// True when some pixel of the surface is not fully opaque.
+/// The smallest rectangle holding every pixel that is not wholly transparent (all of
+/// the surface when it has no alpha, or a format this does not read).
+SDL_Rect shownPixels(SDL_Surface* surface) {
+    const SDL_PixelFormat* format = surface->format;
+    SDL_Rect all{0, 0, surface->w, surface->h};
+    if (format->Amask == 0 || format->BytesPerPixel != 4) return all;
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    int left = surface->w, right = -1, top = surface->h, bottom = -1;
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            if ((row[x] & format->Amask) == 0) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (right < 0) return {0, 0, 0, 0};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
 bool hasTranslucentPixels(SDL_Surface* surface) {
     const SDL_PixelFormat* format = surface->format;
     if (format->Amask == 0 && !SDL_HasColorKey(surface)) return false;
@@ -117,6 +138,7 @@ Texture TextureCache::add(SDL_Surface* surface, bool image) {
     e.width = surface->w;
     e.height = surface->h;
     e.translucent = hasTranslucentPixels(surface);
+    e.shown = e.translucent ? shownPixels(surface) : SDL_Rect{0, 0, surface->w, surface->h};
     e.image = image;
     // An opaque texture at full opacity looks the same copied as blended, and
     // copying is several times cheaper on the software path.
@@ -206,6 +228,17 @@ Texture TextureCache::makeText(const std::string& fontFile, int pointSize, const
     } else {
         surface = TTF_RenderUTF8_Blended(f, text.c_str(), white);
     }
+    if (!surface) return {};
+    Texture texture = add(surface, false);
+    SDL_FreeSurface(surface);
+    return texture;
+}
+
+Texture TextureCache::makeImage(int width, int height, std::span<const std::uint32_t> rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() != std::size_t(width) * std::size_t(height)) return {};
+    // SDL reads the pixels as they lie in memory; RGBA8888 is 0xRRGGBBAA in a native word.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(rgba.data()), width, height,
+                                                              32, width * 4, SDL_PIXELFORMAT_RGBA8888);
     if (!surface) return {};
     Texture texture = add(surface, false);
     SDL_FreeSurface(surface);

@@ -8,6 +8,7 @@
 #include <SDL_ttf.h>
 
 #include <map>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -44,6 +45,7 @@ public:
         Modulated own;
         int width = 0, height = 0;
         bool translucent = false;  // some pixel has alpha below 255
+        SDL_Rect shown{};          // the pixels not wholly transparent, from the upper-left
         bool image = false;        // lives as long as the cache
         std::vector<SizedCopy> sized;
     };
@@ -59,7 +61,9 @@ public:
     Texture loadImage(const std::string& file);
     Texture placeholder();
     Texture makeText(const std::string& fontFile, int pointSize, const std::string& text);
-    /// Frees a text texture (images stay); its id is given out again.
+    /// An image of pixels 0xRRGGBBAA, row by row from the top; freed like a text.
+    Texture makeImage(int width, int height, std::span<const std::uint32_t> rgba);
+    /// Frees a text texture or a made image (loaded images stay); its id is given out again.
     void release(const Texture& texture);
 
     /// The live entry of a texture id, or null.
