@@ -70,6 +70,8 @@ TEST(CommandLine, BadArgumentsGiveOneMessageAndStatusTwo) {
         {{"--seed", "4294967296"}, "--seed"},
         {{"--autoplay=fast"}, "--autoplay"},
         {{"--renderer", "vulkan"}, "--renderer: expected auto, gpu or software"},
+        {{"--hints", "maybe"}, "vantrell: --hints: expected on or off, got 'maybe'"},
+        {{"--hints"}, "--hints"},
         {{"--screenshot", "sixty:" + (dir / "s.png")}, "--screenshot: expected N:PATH"},
         {{"--screenshot", "-1:" + (dir / "s.png")}, "--screenshot"},
         {{"--screenshot", "60"}, "--screenshot"},
@@ -193,6 +195,19 @@ TEST(CommandLine, AReplayPlaysWithItsOwnSeedUnlessSeedIsGiven) {
     ASSERT_EQ(old.outcome, CommandLine::Outcome::Run) << old.message;
     EXPECT_EQ(old.options.seed, std::nullopt);
     EXPECT_EQ(eventsOf(old.options).size(), 1u);
+}
+
+TEST(CommandLine, HintsShowInAWindowUnlessForced) {
+    struct Case {
+        std::vector<std::string> args;
+        bool shown;
+    };
+    for (const Case& c : {Case{{}, true}, Case{{"--headless"}, false}, Case{{"--hints", "on", "--headless"}, true},
+                          Case{{"--hints", "off"}, false}, Case{{"--hints", "on"}, true}}) {
+        const CommandLine result = parseArgs(c.args);
+        ASSERT_EQ(result.outcome, CommandLine::Outcome::Run) << result.message;
+        EXPECT_EQ(app::hintsShown(result.options.hints, result.options.headless), c.shown) << c.args.size();
+    }
 }
 
 TEST(CommandLine, DefaultsAndTheBareAutoplay) {
