@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/action.h"
+#include "platform/engine/overlay.h"
 #include "platform/engine/sprite.h"
 #include "tests/helpers/engine_test_support.h"
 
@@ -83,3 +84,61 @@ TEST_F(Redraw, ARunningActionOnAShownNodeIsDrawnEveryFrameUntilItEnds) {
 }
 
 }  // namespace
+
+// An overlay: draws a marker over the scene, remembers the input it saw, and says it
+// changed when told to.
+class Marker final : public engine::Overlay {
+public:
+    void update(const engine::Engine&, double, std::span<const engine::InputEvent> input) override {
+        for (const engine::InputEvent& event : input) seen.push_back(event.id);
+        ++updates;
+    }
+    void draw(engine::Renderer& renderer) override {
+        renderer.draw({77, 1, 1}, {0, 0, 1, 1, 255, {}});
+        moved = false;
+    }
+    bool changed() const override { return moved; }
+    std::vector<int> seen;
+    int updates = 0;
+    bool moved = false;
+};
+
+class OverlayTest : public EngineTest {};
+
+TEST_F(OverlayTest, DrawsOverTheSceneSeesTheInputAndTakesNoneOfIt) {
+    engine_test::Probe* layer = runProbeScene();
+    layer->listen();
+    auto* sprite = layer->add(std::make_unique<engine::Sprite>(*eng));
+    sprite->setTexture("a.png");
+    auto owned = std::make_unique<Marker>();
+    Marker* marker = owned.get();
+    eng->setOverlay(std::move(owned));
+    tap(10, 10, 3);
+    frames();
+    EXPECT_EQ(layer->touches, (std::vector<std::string>{"began 3", "ended 3"})) << "the scene's touches stay its own";
+    EXPECT_EQ(marker->seen, (std::vector<int>{3, 3}));
+    ASSERT_FALSE(platform.renderer.draws.empty());
+    EXPECT_EQ(platform.renderer.draws.back().texture, 77) << "the overlay is drawn last, over the scene";
+
+    // Its own changes are drawn; paused frames still reach it.
+    EXPECT_FALSE(eng->needsRedraw());
+    marker->moved = true;
+    EXPECT_TRUE(eng->needsRedraw());
+    eng->pause();
+    const int before = marker->updates;
+    frames();
+    EXPECT_EQ(marker->updates, before + 1);
+    EXPECT_FALSE(eng->needsRedraw());
+}
+
+TEST_F(OverlayTest, IsDrawnThroughAFade) {
+    runProbeScene();
+    eng->setOverlay(std::make_unique<Marker>());
+    auto next = engine::Scene::create(*eng);
+    next->add(std::make_unique<engine_test::Probe>(*eng));
+    eng->replaceScene(std::move(next), 1.0);
+    frames(40);  // past the middle of the fade: the new scene under a falling veil
+    ASSERT_FALSE(platform.renderer.fills.empty());
+    ASSERT_FALSE(platform.renderer.draws.empty());
+    EXPECT_EQ(platform.renderer.draws.back().texture, 77);
+}

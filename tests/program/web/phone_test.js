@@ -220,8 +220,35 @@ async function main() {
     let log = new Console(page);
     const url = `${pageUrl}${pageUrl.includes('?') ? '&' : '?'}trace&seed=7&link=${encodeURIComponent(STORE_LINK)}`;
 
+    await check('while the files arrive the cover says how to play, readable on the phone', async () => {
+      await page.goto(url, { waitUntil: 'domcontentloaded' });
+      const how = await page.evaluate(() => {
+        const list = document.getElementById('how');
+        const luminance = (css) => {
+          const [r, g, b] = css.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number).map((c) => {
+            const v = c / 255;
+            return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+          });
+          return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        };
+        const style = getComputedStyle(list);
+        const [light, dark] = [luminance(style.color), luminance(style.backgroundColor)].sort((a, b) => b - a);
+        return {
+          shown: getComputedStyle(document.getElementById('cover')).display !== 'none' && list.offsetHeight > 0,
+          lines: [...list.querySelectorAll('li')].map((li) => li.textContent),
+          fontPx: parseFloat(style.fontSize),
+          contrast: (light + 0.05) / (dark + 0.05),
+        };
+      });
+      expect(how.shown, 'the cover with how to play is not shown while the page loads');
+      expect(how.lines.length === 3 && /robber stands/.test(how.lines[0]) && /three misses/.test(how.lines[1]) &&
+             /hesitate/.test(how.lines[2]), `the cover's lines: ${JSON.stringify(how.lines)}`);
+      expect(how.fontPx >= 14, `the lines are ${how.fontPx} CSS px, under 14`);
+      expect(how.contrast >= 4.5, `the lines' contrast is ${how.contrast.toFixed(2)}:1, under 4.5:1`);
+      return `${how.fontPx} px, contrast ${how.contrast.toFixed(1)}:1`;
+    });
+
     await check('the page starts the game in the main menu', async () => {
-      await page.goto(url);
       await log.waitFor(/^0\tscene\tMainScreen$/, 'main menu at launch', 0, 60);
       await log.waitFor(/^\d+\tlog\tIs_High_Score===0$/, 'the best score read at launch');
       const renderer = await log.waitFor(/\trenderer: /, 'the renderer line');
