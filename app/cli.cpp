@@ -104,10 +104,10 @@ const OptionRow kOptions[] = {
     {"--dump", "N:PATH", &RawArguments::dumps, "save the running scene's node tree at frame N as JSON (repeatable)",
      "Save the running scene's node tree at frame N as JSON (repeatable)."},
     {"--hints", "on|off", &RawArguments::hints,
-     "how-to-play hints while the best score is 0 (default: in a window, never headless)",
+     "how-to-play hints while the best score is 0 (default: in a window, never headless or benchmarking)",
      "Show how to play (a ring round each robber as he comes, a line of what to do) as long as the saved best "
      "score is 0, that is until the first good hit ever (on), or never (off). By default they show in a window "
-     "and on the page, never headless; they change nothing in the game or its trace."},
+     "and on the page, never headless nor in a benchmark; they change nothing in the game or its trace."},
     {"--renderer", "auto|gpu|software", &RawArguments::renderer, "drawing path: auto, gpu or software (default auto)",
      "The drawing path (default auto: the GPU when there is a usable one, else software)."},
     {"--benchmark", "[SECONDS]", &RawArguments::benchmark,

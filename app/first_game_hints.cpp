@@ -117,7 +117,10 @@ void FirstGameHints::forgetTextures() {
 void FirstGameHints::update(const engine::Engine& engine, double dt, std::span<const engine::InputEvent> input) {
     for (const engine::InputEvent& event : input)
         if (event.kind == engine::InputEvent::Kind::Began) input_ = inputKindOf(event.id);
-    view_ = engine.visibleSize();
+    // The view the scene is drawn in: a game keeps its layout when the window changes shape.
+    const engine::Scene* scene = engine.runningScene();
+    const engine::Size laidOut = scene ? scene->contentSize() : engine::Size{};
+    view_ = laidOut.width > 0 && laidOut.height > 0 ? laidOut : engine.visibleSize();
 
     const Hint before = hint_;
     const bool ringedBefore = !rings_.empty();

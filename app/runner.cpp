@@ -95,7 +95,8 @@ std::unique_ptr<Session> Session::create(const Options& options, std::unique_ptr
     }
     session->services_->serve(session->engine_.get());
     services::install(session->services_.get());
-    if (hintsShown(options.hints, options.headless))
+    // A benchmark measures the game alone, as a headless run does.
+    if (hintsShown(options.hints, options.headless || options.benchmarkSeconds.has_value()))
         session->engine_->setOverlay(std::make_unique<FirstGameHints>());
     if (!options.replay.empty()) session->addSource(std::make_unique<ReplaySource>(options.replay));
     if (options.replayReader) {
