@@ -45,10 +45,12 @@ target_link_options(vantrell PRIVATE
   -fexceptions
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web
-  # SDL's audio and main loop call these from JavaScript; without them the page does not
-  # start. Read from a file: a "$" would not survive CMake, Ninja and the shell.
+  # SDL's audio and main loop, and the settings' link to the browser's storage, call these
+  # from JavaScript; without them the page does not start. Read from a file: a "$" would
+  # not survive CMake, Ninja and the shell.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_BINARY_DIR}/library-functions.json")
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/library-functions.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/library-functions.json
+  "[\"$autoResumeAudioContext\", \"$dynCall\", \"$stringToNewUTF8\"]\n")
 
 set(VANTRELL_SITE_INPUTS
   ${VANTRELL_WEB_DIR}/site.py ${VANTRELL_WEB_DIR}/page.html ${VANTRELL_WEB_DIR}/service-worker.js

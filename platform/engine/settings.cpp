@@ -34,6 +34,11 @@ Settings::AfterWrite& afterWrite() {
     return hook;
 }
 
+Settings::ReadCheck& readCheck() {
+    static Settings::ReadCheck check;
+    return check;
+}
+
 constexpr std::size_t kMaxFileBytes = 1 << 20;  // a real settings file holds a few dozen bytes
 constexpr int kMaxNesting = 16;                  // a real one is a single flat object
 
@@ -91,6 +96,13 @@ std::unique_ptr<Settings> Settings::fromBytes(const std::string& bytes) {
 
 void Settings::load() {
     if (path_.empty()) return;
+    if (readCheck()) {
+        if (const std::string why = readCheck()(path_); !why.empty()) {
+            file_ = path_;
+            keepInMemory(why);
+            return;
+        }
+    }
     const files::Resolved resolved = files::followLinks(path_);
     file_ = resolved.path;
     if (resolved.error) {
@@ -147,8 +159,8 @@ void Settings::save() {
     std::string error;
     const std::string bytes = data_->values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     if (files::replaceAtomically(file_, bytes, syncToDisk_, error)) {
-        if (afterWrite()) afterWrite()(path_);
-        return;
+        error = afterWrite() ? afterWrite()(path_) : std::string();
+        if (error.empty()) return;
     }
     writable_ = false;
     if (!loggedWriteFailure_) {
@@ -208,6 +220,8 @@ void Settings::setInt(const std::string& key, int value) {
 }
 
 void Settings::setAfterWrite(AfterWrite hook) { afterWrite() = std::move(hook); }
+
+void Settings::setReadCheck(ReadCheck check) { readCheck() = std::move(check); }
 
 #ifndef __EMSCRIPTEN__
 namespace {

@@ -6,7 +6,8 @@
 // or replaced, and only up to a size and nesting no real settings file reaches. A
 // missing file is an empty store; a file that cannot be parsed is kept aside as
 // "<name>.corrupt" (".corrupt.2"... when that is taken) and the store starts empty;
-// a store that cannot be written keeps its values in memory and says so once. A key
+// a store that cannot be written keeps its values in memory and says so once, as does
+// one whose file cannot be read: what could not be read is never written over. A key
 // read with the wrong type reads as absent.
 
 #include <functional>
@@ -46,9 +47,15 @@ public:
     bool writable() const { return writable_; }
 
     /// Called with the file's path after every write that reached it, for any store; the
-    /// browser build copies its file system to the browser's storage here. Empty: nothing.
-    using AfterWrite = std::function<void(const std::string& path)>;
+    /// browser build keeps the file in the browser's storage here. Returns why it could
+    /// not (the write then failed), or nothing. Empty: nothing is called.
+    using AfterWrite = std::function<std::string(const std::string& path)>;
     static void setAfterWrite(AfterWrite hook);
+    /// Asked with the file's path before a store reads it: why the file cannot be read
+    /// (the browser build's storage could not be read back), or nothing. A reason keeps
+    /// the store in memory and says so, as a file that cannot be read does. Empty: not asked.
+    using ReadCheck = std::function<std::string(const std::string& path)>;
+    static void setReadCheck(ReadCheck check);
 
 private:
     void load();

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/engine/log.h"
 #include "platform/engine/settings.h"
@@ -16,18 +18,22 @@ namespace engine::sdl {
 
 namespace {
 
-// Copies the in-memory file system to IndexedDB. A write while a copy is under way
-// asks for one more copy when it ends, so the last write always gets there.
-EM_JS(void, syncBrowserStorage, (), {
-    if (Module.settingsSync) { Module.settingsSync.again = true; return; }
-    Module.settingsSync = { again: false };
-    var done = function(error) {
-        if (error) console.warn("settings: cannot keep them in the browser's storage: " + error);
-        if (Module.settingsSync.again) { Module.settingsSync.again = false; FS.syncfs(false, done); }
-        else Module.settingsSync = null;
-    };
-    FS.syncfs(false, done);
+// The page's storage.js keeps the settings files in the browser's storage: why the one at
+// `path` cannot be read from there, and keeping it there at once (why it could not).
+// Both answer a string made with malloc, empty when all is well.
+EM_JS(char*, browserSettingsUnreadable, (const char* path), {
+    return stringToNewUTF8(Module.settingsUnreadable ? Module.settingsUnreadable(UTF8ToString(path)) : "");
 });
+EM_JS(char*, keepInBrowserStorage, (const char* path), {
+    return stringToNewUTF8(Module.keepSettingsFile ? Module.keepSettingsFile(UTF8ToString(path)) : "");
+});
+
+/// A string an EM_JS function made, freed.
+std::string takeString(char* made) {
+    std::string text = made ? made : "";
+    std::free(made);
+    return text;
+}
 
 // Counts the frames shown (the benchmark reads Module.framesShown); the first one takes
 // the page's loading cover away.
@@ -250,8 +256,11 @@ std::unique_ptr<Platform> makeWebPlatform(const PlatformOptions& options, std::s
         if (error) *error = std::string("cannot use the page's canvas (") + SDL_GetError() + ")";
         return nullptr;
     }
-    // The browser drops whatever is only in memory when the page goes: every settings write is copied out.
-    Settings::setAfterWrite([](const std::string&) { syncBrowserStorage(); });
+    // The browser drops whatever is only in memory when the page goes: every settings write
+    // is kept in its storage before the write returns, and settings it could not hand back
+    // are never written over.
+    Settings::setReadCheck([](const std::string& path) { return takeString(browserSettingsUnreadable(path.c_str())); });
+    Settings::setAfterWrite([](const std::string& path) { return takeString(keepInBrowserStorage(path.c_str())); });
     return std::make_unique<WebPlatform>(options);
 }
 

@@ -20,7 +20,8 @@ namespace engine::sdl {
 /// or the page asking for the phone to be turned (Module.pageAway), sends the app to
 /// the background; the app comes back when neither holds. Counts the frames shown in
 /// Module.framesShown and calls Module.onFirstFrame on the first. Also keeps every
-/// settings file that is written in the browser's storage.
+/// settings file that is written in the browser's storage at once (storage.js), and a
+/// store whose copy there cannot be read keeps its values in memory.
 std::unique_ptr<Platform> makeWebPlatform(const PlatformOptions& options, std::string* error);
 
 /// Calls `frame` with the seconds since its last call on every animation frame of the

@@ -7,13 +7,16 @@
 // a phone held upright sends the game to the background, longer than a robber's
 // countdown, and nothing ends; the page's own visibility handler; the cop dies, and
 // the ad request, the analytics and two shares (clipboard, then a share sheet)
-// reach the hosting page; the best score survives a reload; an offline reload plays;
+// reach the hosting page; the best score survives a reload, also one fired at once after
+// a new best, time after time; stored settings the browser cannot read back are never
+// written over, and the page says so; an offline reload plays;
 // a second tab is refused while the game is open and starts once the first is
 // closed, drawing on the CPU (WebGL taken away) and filling the screen as well.
 //
 // Usage: node tests/program/web/phone_test.js <page url> <screenshot folder>
 // Environment: CHROMIUM (the browser to start; default: chromium on PATH),
 // NODE_PATH (where playwright-core is installed). scripts/web-test sets both.
+// VANTRELL_WEB_RELOAD_TRIALS: how many reloads right after a new best (default 10).
 'use strict';
 
 const { chromium } = require('playwright-core');
@@ -45,6 +48,7 @@ const LEFT = 2;
 // Longer than any robber's countdown: the opening one is 5 s, a strike comes 2.5 s after
 // a touch and kills 0.3 s later.
 const UPRIGHT_MS = 6000;
+const RELOAD_TRIALS = Number(process.env.VANTRELL_WEB_RELOAD_TRIALS || 10);
 
 /// A design point on the phone's screen: the game keeps its 4:3 design's proportions,
 /// scaled to the screen's height here and centred (the default, ?fit=keep).
@@ -69,6 +73,11 @@ class Console {
   /// Index of the next line to arrive, to wait for lines after a step.
   mark() { return this.lines.length; }
   find(pattern, from = 0) { return this.lines.slice(from).find((line) => pattern.test(line)); }
+  /// Index of the first line at or after `from` that matches, once it has arrived.
+  async waitForIndex(pattern, what, from = 0, seconds = 20) {
+    await this.waitFor(pattern, what, from, seconds);
+    return this.lines.findIndex((line, i) => i >= from && pattern.test(line));
+  }
   waitFor(pattern, what, from = 0, seconds = 20) {
     const found = this.find(pattern, from);
     if (found) return Promise.resolve(found);
@@ -194,6 +203,41 @@ function listenAsHost() {
   }
 }
 
+/// On a page opened at #reload-after-best=MS: reloads it MS ms after the game's first new
+/// best reaches the console (the line comes right after the best is saved), once, and
+/// keeps that best in the tab's sessionStorage for the test to compare.
+function reloadAtOnceAfterANewBest() {
+  const armed = /#reload-after-best=(\d+)/.exec(location.hash);
+  if (!armed || sessionStorage.getItem('bestBeforeReload') !== null) return;
+  const print = console.log;
+  let fired = false;
+  console.log = function log(...args) {
+    print.apply(this, args);
+    const best = /\tlog\tIs_High_Score===(\d+)$/m.exec(String(args[0]));
+    if (fired || !best || Number(best[1]) === 0) return;
+    fired = true;
+    sessionStorage.setItem('bestBeforeReload', best[1]);
+    setTimeout(() => location.reload(), Number(armed[1]));
+  };
+}
+
+/// On a page opened at #storage-unreadable: the browser's storage refuses every read, as
+/// a damaged profile's does, and the page counts the writes tried.
+function storageThatCannotBeRead() {
+  if (location.hash !== '#storage-unreadable') return;
+  const refuse = () => { throw new DOMException('the test refuses to read the storage', 'UnknownError'); };
+  Storage.prototype.getItem = refuse;
+  Storage.prototype.key = refuse;
+  window.storageWrites = 0;
+  const write = Storage.prototype.setItem;
+  Storage.prototype.setItem = function setItem(...args) { ++window.storageWrites; return write.apply(this, args); };
+}
+
+/// Everything the page keeps in the browser's localStorage, as one string.
+function storedSettings() {
+  return JSON.stringify(Object.keys(localStorage).sort().map((key) => [key, localStorage.getItem(key)]));
+}
+
 /// Takes WebGL away from the page, as a browser without it has none.
 function withoutWebGL() {
   const real = HTMLCanvasElement.prototype.getContext;
@@ -217,6 +261,8 @@ async function main() {
     const page = context.pages()[0] || await context.newPage();
     page.on('pageerror', (error) => errors.push(error.stack || error.message));
     await page.addInitScript(listenAsHost);
+    await page.addInitScript(reloadAtOnceAfterANewBest);
+    await page.addInitScript(storageThatCannotBeRead);
     let log = new Console(page);
     const url = `${pageUrl}${pageUrl.includes('?') ? '&' : '?'}trace&seed=7&link=${encodeURIComponent(STORE_LINK)}`;
 
@@ -401,6 +447,52 @@ async function main() {
       await log.waitFor(/^0\tscene\tMainScreen$/, 'main menu after the reload', 0, 60);
       const best = await log.waitFor(/\tlog\tIs_High_Score===\d+$/, 'the best score read at launch');
       expect(best.endsWith('===5'), `after the reload: ${best}`);
+    });
+
+    await check(`a reload fired at once after a new best keeps it (${RELOAD_TRIALS} times, 0 to 10 ms after)`, async () => {
+      const cdp = await context.newCDPSession(page);
+      try {
+        for (let trial = 0; trial < RELOAD_TRIALS; ++trial) {
+          const delay = trial % 11;
+          // A first start each time: the new best is the first good hit's.
+          await page.goto('about:blank');
+          await cdp.send('Storage.clearDataForOrigin', { origin, storageTypes: 'local_storage,indexeddb' });
+          const from = log.mark();
+          await page.goto(`${url}&autoplay=100#reload-after-best=${delay}`);
+          const best = await log.waitForIndex(/\tlog\tIs_High_Score===[1-9]\d*$/, 'a new best', from, 60);
+          const relaunch = await log.waitForIndex(/^0\tscene\tMainScreen$/, 'the reloaded main menu', best, 60);
+          const read = await log.waitFor(/\tlog\tIs_High_Score===\d+$/, 'the best read after the reload', relaunch);
+          const saved = await page.evaluate(() => sessionStorage.getItem('bestBeforeReload'));
+          await page.evaluate(() => sessionStorage.removeItem('bestBeforeReload'));
+          expect(read.endsWith(`===${saved}`), `trial ${trial + 1}, reloaded ${delay} ms after the new best ${saved}: ${read}`);
+        }
+      } finally {
+        await cdp.detach();
+      }
+      return `${RELOAD_TRIALS} of ${RELOAD_TRIALS} kept`;
+    });
+
+    await check('stored settings that cannot be read back are never written over; the game plays on and the page says so', async () => {
+      const start = log.mark();
+      await page.goto(url);
+      const launched = await log.waitFor(/\tlog\tIs_High_Score===\d+$/, 'the best read at launch', start, 60);
+      const before = await page.evaluate(storedSettings);
+      const from = log.mark();
+      await page.goto(`${url}&autoplay=100#storage-unreadable`);
+      const said = await log.waitFor(/settings: .*browser's storage.*kept in memory/, 'the settings problem', from, 60);
+      await page.waitForFunction(() => Module.framesShown > 0, null, { timeout: 20000 });
+      const notice = await page.evaluate(() => document.getElementById('notice').textContent);
+      expect(/browser's storage/.test(notice) && /kept in memory/.test(notice), `the page says "${notice}"`);
+      await log.waitFor(/\tlog\tIs_High_Score===5$/, 'a good hit played in memory', from, 60);
+      const writes = await page.evaluate(() => window.storageWrites);
+      expect(writes === 0, `the game tried ${writes} writes to the storage it could not read`);
+      const back = log.mark();
+      await page.goto(url);
+      const after = await page.evaluate(storedSettings);
+      expect(after === before, `the stored settings changed: ${before} became ${after}`);
+      const read = await log.waitFor(/\tlog\tIs_High_Score===\d+$/, 'the best read again', back);
+      expect(read.split('===')[1] === launched.split('===')[1], `the best was ${launched}, now ${read}`);
+      return said.replace(/^.*settings: /, 'settings: ');
     });
 
     await check('offline, a reload plays from what the service worker kept', async () => {
