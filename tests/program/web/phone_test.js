@@ -8,8 +8,9 @@
 // countdown, and nothing ends; the page's own visibility handler; the cop dies, and
 // the ad request, the analytics and two shares (clipboard, then a share sheet)
 // reach the hosting page; the best score survives a reload, also one fired at once after
-// a new best, time after time; stored settings the browser cannot read back are never
-// written over, and the page says so; an offline reload plays;
+// a new best, time after time; a best an earlier build kept in IndexedDB is moved over;
+// stored settings the browser cannot read back are never written over, and the page
+// says so; an offline reload plays;
 // a second tab is refused while the game is open and starts once the first is
 // closed, drawing on the CPU (WebGL taken away) and filling the screen as well.
 //
@@ -231,6 +232,27 @@ function storageThatCannotBeRead() {
   window.storageWrites = 0;
   const write = Storage.prototype.setItem;
   Storage.prototype.setItem = function setItem(...args) { ++window.storageWrites; return write.apply(this, args); };
+}
+
+/// Writes a settings file into IndexedDB as earlier builds kept it there (emscripten's
+/// IDBFS mounted at /settings: one database named after the folder, one entry a path).
+function keptByAnEarlierBuild(content) {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open('/settings', 21);
+    request.onupgradeneeded = () => {
+      request.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', { unique: false });
+    };
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const transaction = request.result.transaction(['FILE_DATA'], 'readwrite');
+      const files = transaction.objectStore('FILE_DATA');
+      const now = new Date();
+      files.put({ timestamp: now, mode: 16895 }, '/settings');
+      files.put({ timestamp: now, mode: 33206, contents: new TextEncoder().encode(content) }, '/settings/settings.json');
+      transaction.oncomplete = () => { request.result.close(); resolve(); };
+      transaction.onerror = () => reject(transaction.error);
+    };
+  });
 }
 
 /// Everything the page keeps in the browser's localStorage, as one string.
@@ -470,6 +492,22 @@ async function main() {
         await cdp.detach();
       }
       return `${RELOAD_TRIALS} of ${RELOAD_TRIALS} kept`;
+    });
+
+    await check('a best an earlier build kept in IndexedDB is read and moved to localStorage', async () => {
+      const cdp = await context.newCDPSession(page);
+      await page.goto('about:blank');
+      await cdp.send('Storage.clearDataForOrigin', { origin, storageTypes: 'local_storage,indexeddb' });
+      await cdp.detach();
+      // A page of the site that is not the game, to write what an earlier build wrote.
+      await page.goto(new URL('manifest.webmanifest', pageUrl).href);
+      await page.evaluate(keptByAnEarlierBuild, '{"Is_High_Score": 35, "isRunMoreThanOnce": true}\n');
+      const from = log.mark();
+      await page.goto(url);
+      const read = await log.waitFor(/\tlog\tIs_High_Score===\d+$/, 'the best read at launch', from, 60);
+      expect(read.endsWith('===35'), `the earlier build's best 35 became ${read}`);
+      const moved = await page.evaluate(() => localStorage.getItem('vantrell:/settings/settings.json'));
+      expect(/"Is_High_Score": 35/.test(moved || ''), `localStorage holds ${moved}`);
     });
 
     await check('stored settings that cannot be read back are never written over; the game plays on and the page says so', async () => {
