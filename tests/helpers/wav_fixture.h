@@ -7,8 +7,9 @@
 
 namespace testing_support {
 
-/// Writes `samples` of 16-bit mono silence at 44.1 kHz (a second by default) as a WAV file.
-inline void writeSilentWav(const std::string& path, int samples = 44100) {
+/// Writes `samples` of 16-bit mono silence at `rate` samples a second (a second at
+/// 44.1 kHz by default) as a WAV file.
+inline void writeSilentWav(const std::string& path, int samples = 44100, std::uint32_t rate = 44100) {
     auto le32 = [](std::ofstream& out, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) out.put(char(v >> (8 * i) & 0xFF));
     };
@@ -24,8 +25,8 @@ inline void writeSilentWav(const std::string& path, int samples = 44100) {
     le32(out, 16);         // the format chunk's size
     le16(out, 1);          // PCM
     le16(out, 1);          // mono
-    le32(out, 44100);      // samples a second
-    le32(out, 44100 * 2);  // bytes a second
+    le32(out, rate);       // samples a second
+    le32(out, rate * 2);   // bytes a second
     le16(out, 2);          // bytes a sample
     le16(out, 16);         // bits a sample
     out << "data";

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/engine/files.h"
@@ -17,6 +18,47 @@ constexpr int kFrequency = 44100;
 constexpr int kChannels = 2;
 constexpr int kChunkSamples = 512;  // about 12 ms: a shot is heard at once
 constexpr int kEffectChannels = 16;
+// An effect is decoded whole into memory, so its file and its length are bounded; the
+// game's effects are a few KB and under a second each.
+constexpr std::size_t kMaxEffectBytes = std::size_t(1) << 20;
+constexpr double kMaxEffectSeconds = 30.0;  // decoded at 44.1 kHz in stereo: about 5 MB
+
+/// A sound effect decoded from a regular file (a FIFO would block the game) of at most
+/// kMaxEffectBytes that plays at most kMaxEffectSeconds, its length read before it is
+/// decoded; null, with `why` said, otherwise.
+Mix_Chunk* decodeEffect(const std::string& path, const std::string& name, std::string& why) {
+    files::ReadResult read = files::readRegularFile(path, kMaxEffectBytes);
+    switch (read.status) {
+    case files::ReadStatus::Ok:
+        break;
+    case files::ReadStatus::Missing:
+        why = "there is no such file";
+        return nullptr;
+    case files::ReadStatus::NotRegular:
+        why = name + " is " + files::describeKind(read.mode) + ", not a regular file";
+        return nullptr;
+    case files::ReadStatus::TooLarge:
+        why = "larger than any sound effect, over " + std::to_string(kMaxEffectBytes >> 20) + " MB";
+        return nullptr;
+    case files::ReadStatus::Failed:
+        why = std::strerror(read.error);
+        return nullptr;
+    }
+    // Opened as music, a file is read as it plays: its length is known without its samples.
+    if (Mix_Music* probe = Mix_LoadMUS_RW(SDL_RWFromConstMem(read.bytes.data(), int(read.bytes.size())), 1)) {
+        const double seconds = Mix_MusicDuration(probe);
+        Mix_FreeMusic(probe);
+        if (seconds > kMaxEffectSeconds) {
+            why = "plays " + std::to_string(int(seconds)) + " s, longer than any sound effect (over " +
+                  std::to_string(int(kMaxEffectSeconds)) + " s)";
+            return nullptr;
+        }
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(read.bytes.data(), int(read.bytes.size())), 1);
+    if (!chunk) why = Mix_GetError();
+    return chunk;
+}
+
 /// Sound files are opened only when they are regular files: a FIFO would block the game.
 /// Otherwise SDL's error says what is there instead (the caller's message shows it).
 bool regularFile(const std::string& path, const std::string& name) {
@@ -149,9 +191,9 @@ std::string SdlAudio::resolve(const std::string& file) const {
 
 Mix_Chunk* SdlAudio::effect(const std::string& file) {
     if (auto found = effects_.find(file); found != effects_.end()) return found->second;
-    const std::string path = resolve(file);
-    Mix_Chunk* chunk = regularFile(path, file) ? Mix_LoadWAV(path.c_str()) : nullptr;
-    if (!chunk) report("audio: cannot load sound \"" + file + "\" (" + Mix_GetError() + "); skipped");
+    std::string why;
+    Mix_Chunk* chunk = decodeEffect(resolve(file), file, why);
+    if (!chunk) report("audio: cannot load sound \"" + file + "\" (" + why + "); skipped");
     effects_.emplace(file, chunk);
     return chunk;
 }

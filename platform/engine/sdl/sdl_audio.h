@@ -1,7 +1,8 @@
 #pragma once
 // AudioBackend on SDL_mixer: one looping music stream and effects on 16
 // channels. Effects are decoded once per file, so a preloaded shot sounds in the
-// frame it is fired. When no device opens, everything plays silent.
+// frame it is fired; a file over 1 MB, or one that plays over 30 s, is not decoded
+// (said once, and silent). When no device opens, everything plays silent.
 //
 // Opening a device can take a good part of a second (a sound server that does not
 // answer); opened in the background, it does not hold up the window's first frame.

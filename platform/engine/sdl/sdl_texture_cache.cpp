@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/engine/files.h"
@@ -56,6 +57,11 @@ std::string readAsset(const std::string& path, const std::string& name) {
     return {};
 }
 
+/// "244 MB", or "25 KB" under a megabyte.
+std::string sizeText(std::uint64_t bytes) {
+    return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
+}
+
 /// True when some pixel of the surface is not fully opaque.
 /// The smallest rectangle holding every pixel that is not wholly transparent (all of
 /// the surface when it has no alpha, or a format this does not read).
@@ -99,8 +105,8 @@ bool hasTranslucentPixels(SDL_Surface* surface) {
 
 }  // namespace
 
-TextureCache::TextureCache(SDL_Renderer* renderer, std::string assetDir)
-    : renderer_(renderer), assetDir_(std::move(assetDir)) {
+TextureCache::TextureCache(SDL_Renderer* renderer, std::string assetDir, ImageBounds bounds)
+    : renderer_(renderer), assetDir_(std::move(assetDir)), bounds_(bounds) {
     TTF_Init();  // reference counted; paired with TTF_Quit in the destructor
     IMG_Init(IMG_INIT_PNG);
     entries_.emplace_back();  // id 0: none
@@ -164,17 +170,26 @@ Texture TextureCache::loadImage(const std::string& file) {
     Texture texture;
     const std::string bytes = readAsset(resolve(file), file);
     const auto size = declaredPngSize(bytes);
+    // Decoding takes width x height x 4 bytes, whatever the file's own size.
+    const std::uint64_t decoded = size ? std::uint64_t(size->first) * size->second * 4 : 0;
     if (!bytes.empty() && !size) {
         log("image: %s is not a PNG image", file.c_str());
     } else if (size && (size->first > kMaxImageSide || size->second > kMaxImageSide)) {
-        // Decoding would take width x height x 4 bytes, whatever the file's own size.
         log("image: %s declares %ux%u pixels, more than %u a side; not decoded", file.c_str(), size->first,
             size->second, kMaxImageSide);
+    } else if (size && decoded > bounds_.perImage) {
+        log("image: %s declares %ux%u pixels, %s decoded, more than the %s an image may take; not decoded",
+            file.c_str(), size->first, size->second, sizeText(decoded).c_str(), sizeText(bounds_.perImage).c_str());
+    } else if (size && decodedImageBytes_ + decoded > bounds_.total) {
+        log("image: %s (%ux%u pixels) would bring the decoded images past the %s they may take together; "
+            "not decoded",
+            file.c_str(), size->first, size->second, sizeText(bounds_.total).c_str());
     } else if (size) {
         SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
         if (SDL_Surface* surface = in ? IMG_LoadTyped_RW(in, /*freesrc=*/1, "PNG") : nullptr) {
             texture = add(surface, true);
             SDL_FreeSurface(surface);
+            if (texture.id != 0) decodedImageBytes_ += std::size_t(decoded);
         }
     }
     images_.emplace(file, texture);

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cstddef>
 #include <map>
 #include <span>
 #include <string>
@@ -25,6 +26,14 @@ struct Modulated {
     SDL_BlendMode blend = SDL_BLENDMODE_NONE;
     std::uint8_t alpha = 255;
     Color3 color;
+};
+
+/// What the decoded images of one cache may take, four bytes a pixel, checked against
+/// each PNG's header before it is decoded. The game's own images take about 6 MB at most
+/// one and 48 MB all together.
+struct ImageBounds {
+    std::size_t perImage = std::size_t(64) << 20;
+    std::size_t total = std::size_t(256) << 20;
 };
 
 class TextureCache {
@@ -51,13 +60,15 @@ public:
     };
 
     /// Makes its textures with `renderer` (not owned; it must outlive the cache) and
-    /// reads files named relative to `assetDir` (empty: as given).
-    TextureCache(SDL_Renderer* renderer, std::string assetDir);
+    /// reads files named relative to `assetDir` (empty: as given). An image that would
+    /// pass `bounds` is not decoded.
+    TextureCache(SDL_Renderer* renderer, std::string assetDir, ImageBounds bounds = {});
     ~TextureCache();
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
-    /// The texture of an image file, decoded on first use; id 0 when it cannot be loaded.
+    /// The texture of an image file, decoded on first use; id 0 (with the reason logged)
+    /// when it cannot be loaded or would pass the bounds.
     Texture loadImage(const std::string& file);
     Texture placeholder();
     Texture makeText(const std::string& fontFile, int pointSize, const std::string& text);
@@ -85,6 +96,8 @@ private:
 
     SDL_Renderer* renderer_;
     std::string assetDir_;
+    ImageBounds bounds_;
+    std::size_t decodedImageBytes_ = 0;  // of the images decoded so far (they stay)
     std::vector<Entry> entries_;  // index = texture id; 0 is "none"
     std::vector<int> freeIds_;    // released text textures
     std::unordered_map<std::string, Texture> images_;  // failures are kept as id 0

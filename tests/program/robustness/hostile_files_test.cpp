@@ -23,6 +23,7 @@
 #include "platform/engine/settings.h"
 #include "tests/helpers/run_program.h"
 #include "tests/helpers/running_game.h"
+#include "tests/helpers/png_header.h"
 
 namespace {
 
@@ -106,14 +107,6 @@ bool isNode(const std::string& path, mode_t type) {
     return ::lstat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == type;
 }
 
-void writePngHeader(const std::string& path, std::uint32_t width, std::uint32_t height) {
-    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\x0dIHDR", 8);
-    for (std::uint32_t side : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((side >> shift) & 0xff);
-    png += std::string("\x08\x06\0\0\0", 5) + std::string(4, '\0');  // depth, colour, ..., a CRC
-    writeFile(path, png);
-}
-
 const std::string kSaved = R"({"Is_High_Score": 3, "isRunMoreThanOnce": true})";
 
 std::vector<Case> cases() {
@@ -191,12 +184,23 @@ std::vector<Case> cases() {
          [](const TempFolder& d) { EXPECT_EQ(readFile(d / "plain"), "x"); }},
         {"assets: a huge declared image", Case::Anyone,
          [](const TempFolder& d) {
-             writePngHeader(d / "assets/Front.png", 60000, 60000);
+             writeFile(d / "assets/Front.png", testing_support::pngHeaderOnly(60000, 60000));
              return kPlay + " --settings settings.json --trace t.txt";
          },
          0, {"missing image: Front.png"},
          [](const TempFolder& d) {
              EXPECT_NE(readFile(d / "t.txt").find("Front.png declares 60000x60000 pixels"), std::string::npos);
+             EXPECT_GE(savedBest(d / "settings.json"), 5) << "the game played on";
+         }},
+        {"assets: a tiny image that decodes past what one may take", Case::Anyone,
+         [](const TempFolder& d) {
+             writeFile(d / "assets/Front.png", testing_support::pngHeaderOnly(8000, 8000));
+             return kPlay + " --settings settings.json --trace t.txt";
+         },
+         0, {"missing image: Front.png"},
+         [](const TempFolder& d) {
+             EXPECT_NE(readFile(d / "t.txt").find("Front.png declares 8000x8000 pixels, 244 MB decoded"),
+                       std::string::npos);
              EXPECT_GE(savedBest(d / "settings.json"), 5) << "the game played on";
          }},
         {"assets: an image that is a FIFO", Case::Anyone,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -55,6 +56,34 @@ TEST_F(SdlAudioTest, EffectsPlayAndMissingFilesAreLoggedOnce) {
     EXPECT_EQ(linesMentioning("shot.wav"), 0);
 }
 
+// Decoded whole, an effect takes 176 KB a second: a file past 1 MB, or one that plays
+// past 30 s (a small file at a low rate), is one line and silence, never decoded.
+TEST_F(SdlAudioTest, AnEffectTooLargeOrTooLongIsOneLineAndSilence) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    struct Case { const char* file; int samples; std::uint32_t rate; const char* said; };
+    const Case cases[] = {
+        {"large.wav", 600'000, 44100, "larger than any sound effect, over 1 MB"},  // 1.2 MB, 14 s
+        {"long.wav", 31 * 8000, 8000, "plays 31 s, longer than any sound effect (over 30 s)"},  // 496 KB
+        {"fine.wav", 29 * 8000, 8000, nullptr},
+    };
+    for (const Case& c : cases) testing_support::writeSilentWav(folder / c.file, c.samples, c.rate);
+    engine::sdl::SdlAudio audio(folder.path().string());
+    ASSERT_TRUE(audio.isOpen());
+    for (const Case& c : cases) {
+        audio.preloadEffect(c.file);
+        audio.playEffect(c.file);
+        audio.playEffect(c.file);
+        EXPECT_EQ(Mix_Playing(-1), c.said ? 0 : 2) << c.file << ": both shots heard, or none";
+        audio.stopAllEffects();
+        if (c.said) {
+            EXPECT_EQ(linesMentioning(c.file), 1) << c.file;
+            EXPECT_EQ(linesMentioning(c.said), 1) << c.file;
+        } else {
+            EXPECT_EQ(linesMentioning(c.file), 0) << c.file;
+        }
+    }
+}
+
 TEST_F(SdlAudioTest, NoDeviceMeansOneLineAndSilence) {
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     engine::sdl::SdlAudio audio(folder.path().string());
@@ -93,7 +122,8 @@ bool mixesAgain() {
 
 TEST_F(SdlAudioTest, TheDeviceIsParkedExactlyWhileNothingCanBeHeard) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    testing_support::writeSilentWav(folder / "long.wav", 44100 * 30);
+    // Long enough to play through every case, and within what an effect may be (1 MB, 30 s).
+    testing_support::writeSilentWav(folder / "long.wav", 8000 * 20, 8000);
     engine::sdl::SdlAudio audio(folder.path().string());
     ASSERT_TRUE(audio.isOpen());
     Mix_SetPostMix(countMix, nullptr);

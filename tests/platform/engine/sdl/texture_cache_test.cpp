@@ -1,0 +1,76 @@
+// The decoded bytes an image cache may take: each PNG's header is read before it is
+// decoded, and an image past what one may take, or past what all may take together,
+// is not decoded; the reason is logged and the caller gets no texture (the engine
+// then draws its placeholder).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/log.h"
+#include "platform/engine/sdl/sdl_texture_cache.h"
+#include "tests/helpers/frame_probe.h"
+#include "tests/helpers/png_header.h"
+#include "tests/helpers/temp_folder.h"
+
+namespace {
+
+constexpr std::size_t kImageBytes = 64 * 48 * 4;  // one fixture image decoded
+
+class ImageBoundsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::setLogSink([this](const std::string& line) { logged.push_back(line); });
+        memory = SDL_CreateRGBSurfaceWithFormat(0, 64, 48, 32, SDL_PIXELFORMAT_RGB888);
+        renderer = SDL_CreateSoftwareRenderer(memory);
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        for (const char* name : {"a.png", "b.png", "c.png"})
+            sdl_test::writePng(folder / name, 64, 48, [](int, int) { return SDL_Color{0, 0, 200, 255}; });
+        sdl_test::writePng(folder / "small.png", 16, 16, [](int, int) { return SDL_Color{200, 0, 0, 255}; });
+    }
+    void TearDown() override {
+        cache.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(memory);
+        engine::setLogSink({});
+    }
+    engine::sdl::TextureCache& makeCache(engine::sdl::ImageBounds bounds) {
+        cache = std::make_unique<engine::sdl::TextureCache>(renderer, folder.path().string(), bounds);
+        return *cache;
+    }
+    std::string lineAbout(const std::string& file) const {
+        for (const auto& line : logged)
+            if (line.find(file) != std::string::npos) return line;
+        return "";
+    }
+
+    testing_support::TempFolder folder{"sdl-image-bounds"};
+    SDL_Surface* memory = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<engine::sdl::TextureCache> cache;
+    std::vector<std::string> logged;
+};
+
+TEST_F(ImageBoundsTest, ATinyFileDeclaringAHugeImageIsNotDecoded) {
+    testing_support::writeFile(folder / "huge.png", testing_support::pngHeaderOnly(5000, 5000));
+    auto& images = makeCache({});
+    EXPECT_EQ(images.loadImage("huge.png").id, 0);
+    EXPECT_NE(lineAbout("huge.png").find("declares 5000x5000 pixels, 95 MB decoded, more than the 64 MB an image may take"),
+              std::string::npos)
+        << lineAbout("huge.png");
+    EXPECT_NE(images.loadImage("a.png").id, 0) << "what was refused takes none of the total";
+}
+
+TEST_F(ImageBoundsTest, ImagesPastTheTotalAreNotDecodedWhileSmallerOnesStillFit) {
+    auto& images = makeCache({kImageBytes, 2 * kImageBytes + 16 * 16 * 4});
+    EXPECT_NE(images.loadImage("a.png").id, 0);
+    EXPECT_NE(images.loadImage("b.png").id, 0);
+    EXPECT_EQ(images.loadImage("c.png").id, 0);
+    EXPECT_NE(lineAbout("c.png").find("past the 25 KB they may take together"), std::string::npos) << lineAbout("c.png");
+    EXPECT_NE(images.loadImage("small.png").id, 0) << "the total is counted, not closed";
+    EXPECT_NE(images.loadImage("a.png").id, 0) << "an image decoded once costs nothing again";
+}
+
+}  // namespace
