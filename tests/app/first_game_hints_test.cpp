@@ -5,6 +5,7 @@
 #include "app/first_game_hints.h"
 #include "app/key_mapper.h"
 #include "app/screen.h"
+#include "scenes/main_menu/main_screen.h"
 #include "scenes/play_area/play_area.h"
 #include "tests/helpers/game_fixture.h"
 
@@ -82,6 +83,30 @@ TEST_F(FirstGameHintsTest, APlayerWithAGoodHitIsTaughtNothing) {
             for (int d = 0; d < Play_Area::kDirections; ++d) robberCame |= area->Robber_Stands(Play_Area::Direction(d));
     }
     EXPECT_TRUE(robberCame) << "the game never brought a robber in";
+}
+
+TEST_F(FirstGameHintsTest, TheRingSitsOnTheRobbersZoneOnEveryShape) {
+    // The views of 1024x768, 1365x768 and a phone's 915x412, kept and stretched, and an upright screen.
+    for (const engine::Size view : {engine::Size{1024, 768}, engine::Size{1365, 768}, engine::Size{549, 412},
+                                    engine::Size{1705, 768}, engine::Size{1024, 1280}}) {
+        SCOPED_TRACE(std::to_string(int(view.width)) + "x" + std::to_string(int(view.height)));
+        launch(view);
+        auto owned = std::make_unique<FirstGameHints>();
+        hints = owned.get();
+        eng->setOverlay(std::move(owned));
+        frames(60);
+        const engine::Vec2 play = app::screenUp(*eng).menu->Play_Btn->worldPosition();
+        tap(play.x, play.y, 1);
+        int frame = 0;
+        while (hints->rings().empty() && ++frame < 400) frames();
+        ASSERT_EQ(hints->rings().size(), 1u) << "no robber was ringed";
+        for (int d = 0; d < Play_Area::kDirections; ++d) {
+            if (!game().Robber_Stands(Play_Area::Direction(d))) continue;
+            const engine::Rect& ring = hints->rings()[0].around;
+            EXPECT_TRUE(ring.containsPoint(game().Killer_4[d]->worldPosition())) << "not over his zone";
+            EXPECT_LT(ring.size.height, view.height / 2) << "larger than a robber";
+        }
+    }
 }
 
 TEST(InputKinds, EachTouchIdTellsItsDevice) {
