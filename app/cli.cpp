@@ -272,34 +272,52 @@ bool sameFile(const FileIdentity& a, const FileIdentity& b) {
     return a.exists ? a.device == b.device && a.inode == b.inode : a.resolved == b.resolved;
 }
 
-}  // namespace
+/// A file the game reads or writes, and the option that names it (or what it is).
+struct Named {
+    std::string option;
+    std::string path;
+    FileIdentity identity;
+};
 
-std::optional<std::string> outputClash(const Options& options, const std::string& settings) {
-    struct Named {
-        std::string option;  // the option that names it, or what it is
-        std::string path;
-        FileIdentity identity;
-    };
+/// Every output the options name, in the order of their options.
+std::vector<Named> outputsOf(const Options& options) {
     std::vector<Named> named;
     auto add = [&](const std::string& option, const std::string& path) {
         named.push_back({option, path, identify(path)});
     };
-    if (!settings.empty()) add("the settings file", settings);
-    if (!options.replayPath.empty()) add("the --replay file", options.replayPath);
-    const std::size_t inputs = named.size();
     if (!options.recordPath.empty()) add("--record", options.recordPath);
     if (!options.tracePath.empty()) add("--trace", options.tracePath);
     for (const auto& shot : options.screenshots) add("--screenshot", shot.path);
     for (const auto& dump : options.dumps) add("--dump", dump.path);
+    return named;
+}
 
-    for (std::size_t i = inputs; i < named.size(); ++i) {
-        for (std::size_t j = 0; j < i; ++j) {
-            if (!sameFile(named[i].identity, named[j].identity)) continue;
-            const std::string other = j < inputs ? named[j].option : "also the " + named[j].option + " file";
-            return optionError(named[i].option, "'" + named[i].path + "' is " + other + "; it would be overwritten");
-        }
+/// Why an output would overwrite one of `inputs` (files the run reads) or an earlier output.
+std::optional<std::string> firstClash(const std::vector<Named>& inputs, const std::vector<Named>& outputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const Named& output = outputs[i];
+        std::optional<std::string> other;
+        for (const Named& input : inputs)
+            if (!other && sameFile(output.identity, input.identity)) other = input.option;
+        for (std::size_t j = 0; j < i && !other; ++j)
+            if (sameFile(output.identity, outputs[j].identity)) other = "also the " + outputs[j].option + " file";
+        if (other) return optionError(output.option, "'" + output.path + "' is " + *other + "; it would be overwritten");
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> outputClash(const Options& options) {
+    std::vector<Named> inputs;
+    if (!options.replayPath.empty())
+        inputs.push_back({"the --replay file", options.replayPath, identify(options.replayPath)});
+    return firstClash(inputs, outputsOf(options));
+}
+
+std::optional<std::string> settingsClash(const Options& options, const std::string& settings) {
+    if (settings.empty()) return std::nullopt;
+    return firstClash({{"the settings file", settings, identify(settings)}}, outputsOf(options));
 }
 
 namespace {
@@ -400,7 +418,8 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
         if (reader->seed() && !given("--seed")) options.seed = reader->seed();
         options.replayReader = std::move(reader);
     }
-    return outputClash(options, options.settingsPath);
+    // The settings file is the program's to find and check (settingsClash), once it knows which it is.
+    return outputClash(options);
 }
 
 }  // namespace

@@ -72,10 +72,14 @@ struct CommandLine {
 /// the file system, but writes nothing and starts nothing.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
-/// Why an output would write over the settings file at `settings` (none: not checked), the
-/// replay being played or another output; nothing when none does. Names are compared by
-/// device and inode where the file is there, by resolved path where it is not.
-std::optional<std::string> outputClash(const Options& options, const std::string& settings);
+/// Why an output would write over the replay being played or another output; nothing
+/// when none does (parseCommandLine checks this). Names are compared by device and inode
+/// where the file is there, by the path with its links followed where it is not.
+std::optional<std::string> outputClash(const Options& options);
+
+/// Why an output would write over the settings file at `settings` (empty: in memory);
+/// nothing when none does. Checked once the program knows the file (see run()).
+std::optional<std::string> settingsClash(const Options& options, const std::string& settings);
 
 /// One option as --help, the manual page and the README show it.
 struct OptionDoc {

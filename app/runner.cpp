@@ -24,18 +24,25 @@
 namespace app {
 namespace {
 
-/// The --settings file, else settings.json in the player's own folder for the game;
-/// empty (kept in memory) when the player has no such folder.
-std::string settingsPathOf(const Options& options, std::string* noFolder = nullptr) {
-    if (!options.settingsPath.empty()) return options.settingsPath;
-    const std::string folder = engine::sdl::userFolder("vantrell", "Vantrell", noFolder);
-    return folder.empty() ? std::string() : folder + "settings.json";
+/// The --settings file, else settings.json in the player's own folder for the game,
+/// resolved; empty (kept in memory) when the player has no such folder.
+engine::SettingsFile settingsFileOf(const Options& options, std::string& noFolder) {
+    if (!options.settingsPath.empty()) return engine::SettingsFile::resolve(options.settingsPath);
+    const std::string folder = engine::sdl::userFolder("vantrell", "Vantrell", &noFolder);
+    return folder.empty() ? engine::SettingsFile{} : engine::SettingsFile::resolve(folder + "settings.json");
 }
 
-engine::EngineConfig engineConfig(const Options& options, std::uint32_t seed) {
+/// Says on the terminal, and in a window's box, why this copy does not start.
+void refuseToStart(const Options& options, const std::string& line, const std::string& box) {
+    std::cerr << "vantrell: " << line << '\n';
+    // The box does not wrap lines itself.
+    if (!options.headless) engine::sdl::showProblemBox("Vantrell", box);
+}
+
+engine::EngineConfig engineConfig(const Options& options, engine::SettingsFile settings, std::uint32_t seed) {
     engine::EngineConfig config;
     config.designFrame = design::kFrame;
-    config.settingsPath = settingsPathOf(options);
+    config.settings = std::move(settings);
     config.tracePath = options.tracePath;
     config.seed = seed;
     // A headless run is a test, a replay or a benchmark: its writes stay atomic, but
@@ -70,15 +77,15 @@ engine::sdl::PlatformOptions platformOptions(const Options& options) {
 
 }  // namespace
 
-Session::Session(const Options& options, std::unique_ptr<engine::Platform> platform)
+Session::Session(const Options& options, engine::SettingsFile settings, std::unique_ptr<engine::Platform> platform)
     : options_(options),
       seed_(options.seed ? *options.seed : std::random_device{}()),
       platform_(std::move(platform)),
-      engine_(std::make_unique<engine::Engine>(*platform_, engineConfig(options, seed_))) {}
+      engine_(std::make_unique<engine::Engine>(*platform_, engineConfig(options, std::move(settings), seed_))) {}
 
-std::unique_ptr<Session> Session::create(const Options& options, std::unique_ptr<engine::Platform> platform,
-                                         std::string* error) {
-    std::unique_ptr<Session> session(new Session(options, std::move(platform)));
+std::unique_ptr<Session> Session::create(const Options& options, engine::SettingsFile settings,
+                                         std::unique_ptr<engine::Platform> platform, std::string* error) {
+    std::unique_ptr<Session> session(new Session(options, std::move(settings), std::move(platform)));
     if (!session->engine_->traceOpened()) {
         if (error) *error = "vantrell: --trace: " + session->engine_->trace().failure();
         return nullptr;
@@ -257,33 +264,42 @@ void Session::writeOutputs(long frame) {
 }
 
 int run(const Options& options, engine::Application& app, RunObserver* observer) {
-    // First of all, before any file is opened: a second copy on the same settings touches nothing.
+    // First of all, before any file is opened: the settings file is found and its links
+    // followed once, and that one file is checked, locked and handed to the engine, so a
+    // second copy on the same file touches nothing.
     std::string noFolder;
-    const std::string settingsPath = settingsPathOf(options, &noFolder);
-    if (settingsPath.empty())
+    engine::SettingsFile settings = settingsFileOf(options, noFolder);
+    if (settings.path.empty())
         std::cerr << "vantrell: settings: no folder for the saved settings (" << noFolder
                   << "); values are kept in memory for this run\n";
-    // The command line checked the outputs against a --settings file; the default one is known only now.
-    if (options.settingsPath.empty() && !settingsPath.empty()) {
-        if (auto clash = outputClash(options, settingsPath)) {
-            std::cerr << *clash << '\n';
-            return 2;
-        }
+    if (auto clash = settingsClash(options, settings.file)) {
+        std::cerr << *clash << '\n';
+        return 2;
     }
-    const engine::SettingsLock lock(settingsPath);
-    if (lock.state() == engine::SettingsLock::State::HeldElsewhere) {
-        const std::string message = "another copy of the game is using the settings file '" + settingsPath +
-                                    "'; close it first, or give this one its own --settings file";
-        std::cerr << "vantrell: " << message << '\n';
-        // The box does not wrap lines itself.
-        if (!options.headless)
-            engine::sdl::showProblemBox("Vantrell", "Another copy of the game is using the settings file\n" +
-                                                        settingsPath + "\n\nClose it first, or give this one its own "
-                                                        "--settings file.");
+    const engine::SettingsLock lock(settings);
+    using LockState = engine::SettingsLock::State;
+    if (lock.state() == LockState::HeldElsewhere) {
+        refuseToStart(options,
+                      "another copy of the game is using the settings file '" + settings.path +
+                          "'; close it first, or give this one its own --settings file",
+                      "Another copy of the game is using the settings file\n" + settings.path +
+                          "\n\nClose it first, or give this one its own --settings file.");
         return 1;
     }
-    if (lock.state() == engine::SettingsLock::State::Unavailable && !lock.problem().empty())
-        std::cerr << "vantrell: settings: " << lock.problem() << "; nothing stops a second copy on the same file\n";
+    if (lock.state() == LockState::Refused) {
+        refuseToStart(options,
+                      "settings: " + lock.problem() + ", so nobody can tell whether another copy is using '" +
+                          settings.path + "'; fix the lock file, or give this one its own --settings file",
+                      "The lock beside the settings file\n" + settings.path + "\ncannot be taken:\n" +
+                          lock.problem() + ".\n\nFix the lock file, or give this one its own --settings file.");
+        return 1;
+    }
+    if (lock.state() == LockState::Unwritable) {
+        // Nothing can be saved there, so no second copy can lose anything: play, and say so once.
+        std::cerr << "vantrell: settings: " << lock.problem()
+                  << "; values are kept in memory for this run, with no lock\n";
+        settings.readOnly = true;
+    }
 
     std::unique_ptr<engine::Platform> platform;
     if (options.headless) {
@@ -298,7 +314,7 @@ int run(const Options& options, engine::Application& app, RunObserver* observer)
     }
 
     std::string error;
-    auto session = Session::create(options, std::move(platform), &error);
+    auto session = Session::create(options, std::move(settings), std::move(platform), &error);
     if (!session) {
         std::cerr << error << '\n';
         return 2;

@@ -52,10 +52,12 @@ inline constexpr std::chrono::milliseconds kHeadlessSliceOfAnimationFrame{10};
 /// One run of the game, stepped a displayed frame at a time.
 class Session {
 public:
-    /// Builds the engine on `platform`, opens the trace and the record file and installs
-    /// the services of the platform the program was built for. Null with a one-line message in `error` when a file cannot be opened.
-    static std::unique_ptr<Session> create(const Options& options, std::unique_ptr<engine::Platform> platform,
-                                           std::string* error);
+    /// Builds the engine on `platform` with the saved settings in `settings` (an empty
+    /// path: in memory; options.settingsPath is run()'s to resolve), opens the trace and
+    /// the record file and installs the services of the platform the program was built
+    /// for. Null with a one-line message in `error` when a file cannot be opened.
+    static std::unique_ptr<Session> create(const Options& options, engine::SettingsFile settings,
+                                           std::unique_ptr<engine::Platform> platform, std::string* error);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -106,7 +108,7 @@ public:
     const std::string& replayError() const { return replayError_; }
 
 private:
-    Session(const Options& options, std::unique_ptr<engine::Platform> platform);
+    Session(const Options& options, engine::SettingsFile settings, std::unique_ptr<engine::Platform> platform);
     void record(long frame, const std::vector<engine::InputEvent>& events);
     bool screenshotDue(long frame) const;
     /// Runs the next update with the input of every source and the window's input and
@@ -155,8 +157,11 @@ public:
 };
 
 /// Runs the whole game for the options with `app` as the application object.
-/// Returns the process exit status: 0, 1 when an output could not be written or the
-/// launch failed, 2 when the platform cannot start.
+/// The settings file (--settings, else the player's own) is resolved once here, checked
+/// against the outputs, locked, and handed as that one file to the engine.
+/// Returns the process exit status: 0, 1 when an output could not be written, the launch
+/// failed or the settings' lock is held or cannot be taken, 2 when an output is the
+/// settings file or the platform cannot start.
 int run(const Options& options, engine::Application& app, RunObserver* observer = nullptr);
 
 }  // namespace app

@@ -106,11 +106,11 @@ std::unique_ptr<app::Session> headlessGame(const app::ScratchSettings& settings,
     options.seed = 1;
     options.autoplayMs = 250;
     options.assetDir = VANTRELL_SOURCE_ASSETS;
-    options.settingsPath = settings.path();
     std::string error;
     engine::sdl::PlatformOptions headless;
     headless.assetDir = VANTRELL_SOURCE_ASSETS;
-    auto session = app::Session::create(options, engine::sdl::makeHeadlessPlatform(headless), &error);
+    auto session = app::Session::create(options, engine::SettingsFile::resolve(settings.path()),
+                                        engine::sdl::makeHeadlessPlatform(headless), &error);
     if (session && !session->launch(application)) session.reset();
     return session;
 }

@@ -43,7 +43,7 @@ Engine::Engine(Platform& platform, EngineConfig config)
     audio_.setObserver([this](const std::string& record) { trace_.record("audio", record); });
     if (!config_.tracePath.empty()) traceOpened_ = trace_.open(config_.tracePath);
     // After the log sink and the trace, so that a line about a damaged settings file reaches the trace.
-    settings_ = std::make_unique<Settings>(config_.settingsPath, config_.syncSettings);
+    settings_ = std::make_unique<Settings>(config_.settings, config_.syncSettings);
 }
 
 Engine::~Engine() {

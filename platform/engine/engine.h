@@ -33,7 +33,7 @@ namespace engine {
 
 struct EngineConfig {
     Size designFrame;          // the screen the game lays its scenes out on; the platform fits it to the real one
-    std::string settingsPath;  // empty: in memory only
+    SettingsFile settings;     // resolved once by the caller; an empty path: in memory only
     std::string tracePath;     // empty: no trace file; opened before the settings load
     std::uint32_t seed = 5489u;
     bool syncSettings = true;  // flush every settings write to the disk (see Settings)

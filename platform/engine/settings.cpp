@@ -79,9 +79,22 @@ std::string describe(const Json& value) {
 
 }  // namespace
 
-Settings::Settings(std::string path, bool syncToDisk)
-    : data_(std::make_unique<Data>()), path_(std::move(path)), syncToDisk_(syncToDisk) {
-    load();
+SettingsFile SettingsFile::resolve(const std::string& path) {
+    if (path.empty()) return {};
+    const files::Resolved resolved = files::followLinks(path);
+    return {path, resolved.path, resolved.error};
+}
+
+Settings::Settings(SettingsFile where, bool syncToDisk)
+    : data_(std::make_unique<Data>()),
+      path_(std::move(where.path)),
+      file_(std::move(where.file)),
+      syncToDisk_(syncToDisk) {
+    if (where.readOnly) {
+        writable_ = false;
+        loggedWriteFailure_ = true;
+    }
+    load(where.linkError);
 }
 
 Settings::~Settings() = default;
@@ -94,19 +107,16 @@ std::unique_ptr<Settings> Settings::fromBytes(const std::string& bytes) {
     return store;
 }
 
-void Settings::load() {
+void Settings::load(int linkError) {
     if (path_.empty()) return;
     if (readCheck()) {
         if (const std::string why = readCheck()(path_); !why.empty()) {
-            file_ = path_;
             keepInMemory(why);
             return;
         }
     }
-    const files::Resolved resolved = files::followLinks(path_);
-    file_ = resolved.path;
-    if (resolved.error) {
-        keepInMemory(path_ + " is a symbolic link that cannot be followed (" + std::strerror(resolved.error) + ")");
+    if (linkError) {
+        keepInMemory(path_ + " is a symbolic link that cannot be followed (" + std::strerror(linkError) + ")");
         return;
     }
     files::ReadResult read = files::readRegularFile(file_, kMaxFileBytes);
@@ -144,6 +154,10 @@ void Settings::keepInMemory(const std::string& why) {
 }
 
 void Settings::setAsideCorrupt(const std::string& what) {
+    if (!writable_) {
+        problem("%s", ("settings: " + file_ + " " + what + "; left as it is, starting empty").c_str());
+        return;
+    }
     int error = 0;
     const std::string keptAside = files::setAside(file_, ".corrupt", error);
     if (!keptAside.empty()) {
@@ -242,37 +256,80 @@ void removeLeftoverTemporaries(const std::string& file) {
     }
 }
 
+/// "a FIFO", "a symbolic link"... for what is at `path`.
+std::string describeLockFile(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? files::describeKind(info.st_mode) : "not a regular file";
+}
+
+/// Opens the lock file at `path`, making it when it is not there; `existed` tells which.
+/// Anything but a regular file is never opened: -1 with errno ENOTSUP. -1 with errno
+/// set when it cannot be opened or made.
+int openLockFile(const std::string& path, bool& existed) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        struct stat info {};
+        existed = ::lstat(path.c_str(), &info) == 0;
+        if (existed && !S_ISREG(info.st_mode)) {
+            errno = ENOTSUP;
+            return -1;
+        }
+        // O_NOFOLLOW and O_EXCL: a link planted since the look is not followed, nor made into another file.
+        const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (existed ? 0 : O_CREAT | O_EXCL);
+        const int fd = ::open(path.c_str(), flags, 0644);
+        if (fd < 0 && !existed && errno == EEXIST) continue;  // made meanwhile: look again
+        if (fd < 0 && existed && errno == ENOENT) continue;   // removed meanwhile
+        if (fd < 0 && errno == ELOOP) {
+            existed = true;
+            errno = ENOTSUP;
+        }
+        if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+            ::close(fd);
+            existed = true;
+            errno = ENOTSUP;
+            return -1;
+        }
+        return fd;
+    }
+    errno = EAGAIN;
+    existed = true;
+    return -1;
+}
+
 }  // namespace
 #endif
 
-SettingsLock::SettingsLock(const std::string& settingsPath) {
+SettingsLock::SettingsLock(const SettingsFile& settings) {
 #ifdef __EMSCRIPTEN__
     // The page refuses a second tab itself; one tab is one process.
-    (void)settingsPath;
+    (void)settings;
 #else
-    if (settingsPath.empty()) return;
-    const std::string file = files::followLinks(settingsPath).path;
+    if (settings.path.empty() || settings.linkError) return;  // a store that never writes
+    const std::string& file = settings.file;
     struct stat info {};
     // Nothing is ever written over a FIFO, a device or a folder: no lock file beside one either.
     if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return;
     lockPath_ = file + ".lock";
     const fs::path folder = fs::path(file).parent_path();
-    std::error_code ec;
-    if (!folder.empty() && !fs::is_directory(folder, ec)) fs::create_directories(folder, ec);
-    // O_NOFOLLOW: a planted link is not followed into making or locking another file.
-    fd_ = ::open(lockPath_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
-        ::close(fd_);
-        fd_ = -1;
-        errno = EINVAL;
-    }
-    if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == ENOENT || errno == ENOTDIR)) {
-        // No file can be made there, so the store cannot save either (and says so itself).
+    std::error_code made;
+    if (!folder.empty() && !fs::is_directory(folder, made)) fs::create_directories(folder, made);
+    const std::string folderName = folder.empty() ? std::string(".") : folder.string();
+
+    bool existed = false;
+    fd_ = openLockFile(lockPath_, existed);
+    const int openError = errno;
+    if (fd_ < 0 && !existed) {
+        // No file can be made in the folder, so the store could never save there either.
+        state_ = State::Unwritable;
+        problem_ = made ? "the folder '" + folderName + "' cannot be made (" + made.message() + ")"
+                        : "the folder '" + folderName + "' cannot be written (" + std::strerror(openError) + ")";
         return;
     }
     if (fd_ < 0) {
-        state_ = State::Unavailable;
-        problem_ = "cannot make the lock file " + lockPath_ + " (" + std::strerror(errno) + ")";
+        state_ = State::Refused;
+        problem_ = openError == ENOTSUP ? "the lock file '" + lockPath_ + "' is " + describeLockFile(lockPath_) +
+                                              ", not a regular file"
+                                        : "the lock file '" + lockPath_ + "' cannot be opened (" +
+                                              std::strerror(openError) + ")";
         return;
     }
     int locked;
@@ -283,12 +340,15 @@ SettingsLock::SettingsLock(const std::string& settingsPath) {
         removeLeftoverTemporaries(file);
         return;
     }
-    state_ = errno == EWOULDBLOCK ? State::HeldElsewhere : State::Unavailable;
-    if (state_ == State::Unavailable) problem_ = "cannot lock " + lockPath_ + " (" + std::strerror(errno) + ")";
+    state_ = errno == EWOULDBLOCK ? State::HeldElsewhere : State::Refused;
+    if (state_ == State::Refused)
+        problem_ = "the lock file '" + lockPath_ + "' cannot be locked (" + std::strerror(errno) + ")";
     ::close(fd_);
     fd_ = -1;
 #endif
 }
+
+SettingsLock::SettingsLock(const std::string& settingsPath) : SettingsLock(SettingsFile::resolve(settingsPath)) {}
 
 SettingsLock::~SettingsLock() {
     if (fd_ >= 0) ::close(fd_);

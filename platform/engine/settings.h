@@ -16,12 +16,28 @@
 
 namespace engine {
 
+/// Where a store lives: the path as named and the file it names, its symbolic links
+/// followed once. The program resolves it once at start and hands the same one to the
+/// lock and to the store, so both work on one file whatever the links do later.
+struct SettingsFile {
+    std::string path;   // as named (empty: kept in memory)
+    std::string file;   // the path with its links followed: read, replaced, locked beside
+    int linkError = 0;  // errno when a link on the way cannot be followed (then `file` is `path`)
+    bool readOnly = false;  // never written: its folder cannot be written (whoever found out said so)
+
+    /// `path` resolved now; an empty path stays empty.
+    static SettingsFile resolve(const std::string& path);
+};
+
 class Settings {
 public:
     /// An empty path keeps everything in memory. `syncToDisk` false skips flushing each
     /// write to the disk: the file is still replaced atomically (a killed process leaves
     /// the old or the new content), but a power cut may bring back an older one.
-    explicit Settings(std::string path, bool syncToDisk = true);
+    explicit Settings(SettingsFile where, bool syncToDisk = true);
+    /// The store at `path`, resolved now.
+    explicit Settings(const std::string& path, bool syncToDisk = true)
+        : Settings(SettingsFile::resolve(path), syncToDisk) {}
     ~Settings();
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
@@ -58,7 +74,7 @@ public:
     static void setReadCheck(ReadCheck check);
 
 private:
-    void load();
+    void load(int linkError);
     void save();
     void keepInMemory(const std::string& why);
     void setAsideCorrupt(const std::string& what);
@@ -80,9 +96,14 @@ public:
     enum class State {
         Held,          // this process is the one game on the file
         HeldElsewhere, // another copy of the game is using the file
+        Refused,       // a lock file is there but cannot be taken (unreadable, another account's,
+                       // not a regular file): nobody can tell who uses the file; `problem` says why
         NotNeeded,     // nothing will ever be written there (not a regular file, no path)
-        Unavailable,   // no lock could be made (a read-only folder, say); `problem` says why
+        Unwritable,    // the folder cannot be made or written, so no lock and no save either;
+                       // `problem` says why
     };
+    explicit SettingsLock(const SettingsFile& settings);
+    /// The lock for the file at `settingsPath`, resolved now.
     explicit SettingsLock(const std::string& settingsPath);
     ~SettingsLock();
     SettingsLock(const SettingsLock&) = delete;

@@ -106,9 +106,6 @@ TEST(CommandLine, AnOutputOverTheSettingsTheReplayOrAnotherOutputIsRefused) {
         return more;
     };
     expectRejected({
-        {with({"--trace", settings}), "--trace: '" + settings + "' is the settings file"},
-        {with({"--trace", dir / "link.json"}), "is the settings file"},
-        {with({"--dump", "5:" + dir.path().string() + "/./settings.json"}), "--dump"},
         {with({"--screenshot", "3:" + (dir / "r.txt")}), "is the --replay file"},
         {with({"--record", dir / "hard.txt"}), "is the --replay file"},
         {with({"--record", dir / "out.txt", "--trace", dir / "out.txt"}), "is also the --record file"},
@@ -117,6 +114,20 @@ TEST(CommandLine, AnOutputOverTheSettingsTheReplayOrAnotherOutputIsRefused) {
          "also the --screenshot file"},
         {with({"--dump", "1:" + (dir / "d.json"), "--screenshot", "2:" + (dir / "d.json")}), "also the --screenshot"},
     });
+    // The settings file is checked once the program knows which it is (run() finds the default one).
+    for (const BadRow& row : std::vector<BadRow>{
+             {with({"--trace", settings}), "--trace: '" + settings + "' is the settings file"},
+             {with({"--trace", dir / "link.json"}), "is the settings file"},
+             {with({"--dump", "5:" + dir.path().string() + "/./settings.json"}), "--dump"},
+         }) {
+        SCOPED_TRACE(row.fragment);
+        const CommandLine parsed = parse(row.args);
+        ASSERT_EQ(parsed.outcome, CommandLine::Outcome::Run) << parsed.message;
+        const auto clash = app::settingsClash(parsed.options, settings);
+        ASSERT_TRUE(clash);
+        EXPECT_NE(clash->find(row.fragment), std::string::npos) << *clash;
+        EXPECT_FALSE(app::settingsClash(parsed.options, dir / "other.json")) << "another settings file is apart";
+    }
     EXPECT_EQ(testing_support::readFile(settings), saved);
     EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir / "t.txt"));
@@ -124,6 +135,7 @@ TEST(CommandLine, AnOutputOverTheSettingsTheReplayOrAnotherOutputIsRefused) {
     const CommandLine apart = parseArgs(with({"--trace", dir / "t.txt", "--record", dir / "out.txt", "--screenshot",
                                           "1:" + (dir / "s1.png"), "--screenshot", "2:" + (dir / "s2.png")}));
     EXPECT_EQ(apart.outcome, CommandLine::Outcome::Run) << apart.message;
+    EXPECT_FALSE(app::settingsClash(apart.options, settings));
 }
 
 TEST(CommandLine, MalformedReplayGivesTheParsersMessageAlone) {

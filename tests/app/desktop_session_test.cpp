@@ -43,8 +43,7 @@ protected:
         options.seed = 1;
         options.assetDir = VANTRELL_TEST_ASSETS;
         options.recordPath = recordPath;
-        options.settingsPath = settings / "settings.json";  // never the player's own
-        SessionFixture::start(options);
+        SessionFixture::start(options, settings / "settings.json");  // never the player's own
     }
     /// A key pressed in one frame and released in the next.
     void keyTap(Key key) {

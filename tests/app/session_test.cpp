@@ -154,7 +154,7 @@ TEST_F(SessionTest, HeadlessFramesLastTheIntervalTheLaunchSets) {
         auto options = headless();
         options.frames = 200;
         std::string error;
-        auto run = app::Session::create(options, std::make_unique<engine::NullPlatform>(), &error);
+        auto run = app::Session::create(options, {}, std::make_unique<engine::NullPlatform>(), &error);
         ASSERT_TRUE(run) << error;
         run->engine().setAnimationInterval(row.before);
         auto launched = row.make();

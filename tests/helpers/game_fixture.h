@@ -49,7 +49,7 @@ protected:
         declareImageSizes(platform->renderer(), VANTRELL_TEST_ASSETS);
         engine::EngineConfig config;
         config.designFrame = design::kFrame;
-        config.settingsPath = settingsPath;
+        config.settings = engine::SettingsFile::resolve(settingsPath);
         config.seed = seed;
         eng = std::make_unique<engine::Engine>(*platform, config);
         eng->trace().captureTo(&trace);

@@ -16,12 +16,13 @@ namespace testing_support {
 template <class App>
 class SessionFixture : public ::testing::Test {
 protected:
-    /// Makes the session for these options and launches the application in it.
-    void start(const app::Options& options) {
+    /// Makes the session for these options, its settings in `settingsPath` (empty: in
+    /// memory, never the player's own), and launches the application in it.
+    void start(const app::Options& options, const std::string& settingsPath = "") {
         auto platform = std::make_unique<engine::NullPlatform>();
         null = platform.get();
         std::string error;
-        session = app::Session::create(options, std::move(platform), &error);
+        session = app::Session::create(options, engine::SettingsFile::resolve(settingsPath), std::move(platform), &error);
         ASSERT_TRUE(session) << error;
         session->engine().trace().captureTo(&trace);
         ASSERT_TRUE(session->launch(application));

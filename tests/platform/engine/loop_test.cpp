@@ -210,7 +210,7 @@ TEST(EngineServices, SettingsComeFromTheConfiguredFileAndRandomFromTheSeed) {
     const auto path = folder.path() / "settings.json";
     engine::NullPlatform platform;
     engine::EngineConfig config;
-    config.settingsPath = path.string();
+    config.settings = engine::SettingsFile::resolve(path.string());
     config.seed = 42;
     {
         engine::Engine eng(platform, config);

@@ -38,6 +38,28 @@ TEST(SettingsLock, OneHolderPerFileWhateverPathNamesIt) {
     EXPECT_EQ(SettingsLock(folder / "real/other.json").state(), State::Held) << "another file is another lock";
 }
 
+TEST(SettingsLock, TheLockAndTheStoreWorkOnTheFileResolvedOnce) {
+    TempFolder folder;
+    fs::create_directory(folder / "real");
+    fs::create_directory(folder / "other");
+    writeFile(folder / "real/settings.json", R"({"Is_High_Score": 7})");
+    writeFile(folder / "other/settings.json", R"({"Is_High_Score": 1})");
+    fs::create_symlink("real/settings.json", folder / "settings.json");
+    const engine::SettingsFile where = engine::SettingsFile::resolve(folder / "settings.json");
+    EXPECT_EQ(where.file, folder / "real/settings.json");
+
+    // The link moves after the program resolved it: the lock and the store keep to the first file.
+    fs::remove(folder / "settings.json");
+    fs::create_symlink("other/settings.json", folder / "settings.json");
+    SettingsLock lock(where);
+    EXPECT_EQ(lock.lockPath(), folder / "real/settings.json.lock");
+    engine::Settings store(where);
+    EXPECT_EQ(store.getInt("Is_High_Score"), 7);
+    store.setInt("Is_High_Score", 8);
+    EXPECT_EQ(engine::Settings(folder / "real/settings.json").getInt("Is_High_Score"), 8);
+    EXPECT_EQ(support_testing::readFile(folder / "other/settings.json"), R"({"Is_High_Score": 1})");
+}
+
 TEST(SettingsLock, IsFreeAgainOnceItsHolderIsGone) {
     TempFolder folder;
     const std::string path = folder / "settings.json";

@@ -255,6 +255,28 @@ TEST(SettingsHostile, OnlyARegularFileIsReadOrReplaced) {
     }
 }
 
+TEST(Settings, AReadOnlyStoreReadsTheFileButNeverWritesBesideIt) {
+    TempFolder folder;
+    const std::string path = folder / "settings.json";
+    const std::string saved = R"({"Is_High_Score": 7})";
+    writeFile(path, saved);
+    engine::SettingsFile where = engine::SettingsFile::resolve(path);
+    where.readOnly = true;
+    LogCapture log;
+    Settings store(where);
+    EXPECT_EQ(store.getInt("Is_High_Score"), 7) << "the saved best still shows";
+    store.setInt("Is_High_Score", 70);
+    EXPECT_EQ(store.getInt("Is_High_Score"), 70) << "kept in memory";
+    EXPECT_FALSE(store.writable());
+    EXPECT_EQ(readFile(path), saved);
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"settings.json"});
+    EXPECT_TRUE(log.lines.empty()) << "whoever found the folder unwritable said so";
+
+    writeFile(path, "not json");
+    Settings damaged(where);
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"settings.json"}) << "not kept aside either";
+}
+
 TEST(SettingsHostile, ASymlinkedStoreIsWrittenThroughAndKeepsItsTargetsMode) {
     TempFolder folder;
     fs::create_directory(folder / "real");

@@ -175,12 +175,12 @@ std::vector<Case> cases() {
              EXPECT_TRUE(fs::exists(d / "settings.json.corrupt"));
              EXPECT_GE(savedBest(d / "settings.json"), 5) << "a clean start that saves";
          }},
-        {"settings: a save that fails", Case::Anyone,
+        {"settings: a folder that cannot be made", Case::Anyone,
          [](const TempFolder& d) {
              writeFile(d / "plain", "x");
              return kPlay + " --settings plain/settings.json";
          },
-         0, {"settings: saving failed: cannot make the folder"},
+         0, {"settings: the folder 'plain' cannot be made"},
          [](const TempFolder& d) { EXPECT_EQ(readFile(d / "plain"), "x"); }},
         {"assets: a huge declared image", Case::Anyone,
          [](const TempFolder& d) {

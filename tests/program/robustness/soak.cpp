@@ -104,7 +104,6 @@ Report run(std::uint32_t seed, long frames, engine::Size visible, const std::str
     app::Options options;
     options.headless = true;
     options.seed = seed;
-    options.settingsPath = settingsPath;
     options.size = visible;
     options.sizeGiven = true;
     options.fit = engine::Fit::Stretch;  // the visible size is exactly `visible`
@@ -114,7 +113,8 @@ Report run(std::uint32_t seed, long frames, engine::Size visible, const std::str
     auto platform = std::make_unique<engine::NullPlatform>(visible);
     testing_support::declareImageSizes(platform->renderer(), VANTRELL_TEST_ASSETS);
     std::string error;
-    auto session = app::Session::create(options, std::move(platform), &error);
+    auto session =
+        app::Session::create(options, engine::SettingsFile::resolve(settingsPath), std::move(platform), &error);
     if (!session) {
         report.failure = "the session did not start: " + error;
         return report;
