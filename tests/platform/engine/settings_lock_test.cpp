@@ -57,7 +57,7 @@ TEST(SettingsLock, TheLockAndTheStoreWorkOnTheFileResolvedOnce) {
     EXPECT_EQ(store.getInt("Is_High_Score"), 7);
     store.setInt("Is_High_Score", 8);
     EXPECT_EQ(engine::Settings(folder / "real/settings.json").getInt("Is_High_Score"), 8);
-    EXPECT_EQ(support_testing::readFile(folder / "other/settings.json"), R"({"Is_High_Score": 1})");
+    EXPECT_EQ(testing_support::readFile(folder / "other/settings.json"), R"({"Is_High_Score": 1})");
 }
 
 TEST(SettingsLock, IsFreeAgainOnceItsHolderIsGone) {
