@@ -121,7 +121,7 @@ TEST(CommandLine, AnOutputOverTheSettingsTheReplayOrAnotherOutputIsRefused) {
              {with({"--dump", "5:" + dir.path().string() + "/./settings.json"}), "--dump"},
          }) {
         SCOPED_TRACE(row.fragment);
-        const CommandLine parsed = parse(row.args);
+        const CommandLine parsed = parseArgs(row.args);
         ASSERT_EQ(parsed.outcome, CommandLine::Outcome::Run) << parsed.message;
         const auto clash = app::settingsClash(parsed.options, settings);
         ASSERT_TRUE(clash);
