@@ -249,14 +249,15 @@ TEST(FixedSteps, EveryDisplayRateWritesTheHeadlessTrace) {
         options.assetDir = VANTRELL_TEST_ASSETS;
         options.replay = golden.events;
         options.frames = frames;
-        options.settingsPath = settings / "settings.json";
-        std::filesystem::remove(options.settingsPath);
+        const std::string settingsFile = settings / "settings.json";
+        std::filesystem::remove(settingsFile);
         Is_High_Score = 0;  // the game's globals as a fresh program has them
         MUSIC = 1;
         Run run;
         std::string error;
         AppDelegate application;
-        auto session = app::Session::create(options, std::make_unique<engine::NullPlatform>(), &error);
+        auto session = app::Session::create(options, engine::SettingsFile::resolve(settingsFile),
+                                            std::make_unique<engine::NullPlatform>(), &error);
         EXPECT_TRUE(session) << error;
         if (!session) return run;
         session->engine().trace().captureTo(&run.trace);
