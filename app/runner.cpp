@@ -6,6 +6,7 @@
 #include <iostream>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "app/autoplay.h"
 #include "app/monkey.h"
@@ -236,6 +237,16 @@ void Session::record(long frame, const std::vector<engine::InputEvent>& events) 
 }
 
 void Session::finishOutputs() {
+    // A screenshot or a dump of a frame the run never reached was never written: say which.
+    const long last = engine_->frameNumber();
+    const std::pair<const char*, const std::vector<FrameOutput>*> frameOutputs[] = {
+        {"--screenshot", &options_.screenshots}, {"--dump", &options_.dumps}};
+    for (const auto& [option, outputs] : frameOutputs)
+        for (const FrameOutput& output : *outputs)
+            if (output.frame > last)
+                problems_.push_back("vantrell: " + std::string(option) + ": frame " + std::to_string(output.frame) +
+                                    ": '" + output.path + "' not written, the run ended at frame " +
+                                    std::to_string(last));
     if (!recordFile_.close()) problems_.push_back("vantrell: --record: " + recordFile_.failure());
     engine::Trace& trace = engine_->trace();
     if (trace.isOpen() && !trace.close()) problems_.push_back("vantrell: --trace: " + trace.failure());

@@ -99,7 +99,8 @@ public:
     engine::Platform& platform() { return *platform_; }
     std::uint32_t seed() const { return seed_; }
     /// Closes the trace and the record file, checking that everything reached them.
-    /// Called once the run is over; the problems then include theirs.
+    /// Called once the run is over; the problems then include theirs, and a line for each
+    /// screenshot or dump of a frame the run never reached.
     void finishOutputs();
     /// Outputs that could not be written (a screenshot, a dump, the trace, the record),
     /// one line each with the path and the reason.
