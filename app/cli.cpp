@@ -306,13 +306,30 @@ std::optional<std::string> firstClash(const std::vector<Named>& inputs, const st
     return std::nullopt;
 }
 
+/// True when `path`, its links followed, lies inside the existing folder `folder`.
+bool insideFolder(const std::string& path, const std::string& folder) {
+    std::error_code ec;
+    const fs::path root = fs::canonical(folder, ec);
+    if (ec) return false;
+    const fs::path file = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    if (ec) return false;
+    return std::mismatch(root.begin(), root.end(), file.begin(), file.end()).first == root.end();
+}
+
 }  // namespace
 
 std::optional<std::string> outputClash(const Options& options) {
     std::vector<Named> inputs;
     if (!options.replayPath.empty())
         inputs.push_back({"the --replay file", options.replayPath, identify(options.replayPath)});
-    return firstClash(inputs, outputsOf(options));
+    const std::vector<Named> outputs = outputsOf(options);
+    // Run as root on an installed game, an output could overwrite its assets.
+    if (!options.assetDir.empty())
+        for (const Named& output : outputs)
+            if (insideFolder(output.path, options.assetDir))
+                return optionError(output.option, "'" + output.path + "' is inside the asset folder '" +
+                                                      options.assetDir + "'; the game's own files are never written");
+    return firstClash(inputs, outputs);
 }
 
 std::optional<std::string> settingsClash(const Options& options, const std::string& settings) {

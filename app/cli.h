@@ -72,8 +72,8 @@ struct CommandLine {
 /// the file system, but writes nothing and starts nothing.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
-/// Why an output would write over the replay being played or another output; nothing
-/// when none does (parseCommandLine checks this). Names are compared by device and inode
+/// Why an output would write inside the asset folder, over the replay being played or
+/// over another output; nothing when none does (parseCommandLine checks this). Names are compared by device and inode
 /// where the file is there, by the path with its links followed where it is not.
 std::optional<std::string> outputClash(const Options& options);
 

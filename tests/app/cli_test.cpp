@@ -91,7 +91,7 @@ TEST(CommandLine, BadArgumentsGiveOneMessageAndStatusTwo) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a rejected command line writes nothing";
 }
 
-TEST(CommandLine, AnOutputOverTheSettingsTheReplayOrAnotherOutputIsRefused) {
+TEST(CommandLine, AnOutputOverTheSettingsTheReplayTheAssetsOrAnotherOutputIsRefused) {
     TempFolder dir("cli-clash");
     const std::string settings = dir / "settings.json";
     const std::string saved = R"({"Is_High_Score": 500})";
@@ -100,6 +100,10 @@ TEST(CommandLine, AnOutputOverTheSettingsTheReplayOrAnotherOutputIsRefused) {
     std::filesystem::create_symlink("settings.json", dir / "link.json");
     std::filesystem::create_hard_link(dir / "r.txt", dir / "hard.txt");
     std::filesystem::create_directory(dir.path() / "sub");
+    const std::string game = dir / "game";
+    std::filesystem::create_directory(game);
+    writeFile(game + "/Front.png", "art");
+    std::filesystem::create_directory_symlink("game", dir / "game-link");
     const std::vector<std::string> base = {"--settings", settings, "--replay", dir / "r.txt"};
     auto with = [&](std::vector<std::string> more) {
         more.insert(more.begin(), base.begin(), base.end());
@@ -113,7 +117,15 @@ TEST(CommandLine, AnOutputOverTheSettingsTheReplayOrAnotherOutputIsRefused) {
         {with({"--screenshot", "1:" + (dir / "s.png"), "--screenshot", "2:" + (dir / "s.png")}),
          "also the --screenshot file"},
         {with({"--dump", "1:" + (dir / "d.json"), "--screenshot", "2:" + (dir / "d.json")}), "also the --screenshot"},
+        {with({"--assets", game, "--screenshot", "1:" + game + "/Front.png"}),
+         "--screenshot: '" + game + "/Front.png' is inside the asset folder '" + game + "'"},
+        {with({"--assets", game, "--trace", game + "/new.txt"}), "--trace: '" + game + "/new.txt' is inside"},
+        {with({"--assets", dir / "game-link", "--record", dir / "sub/../game/r.txt"}), "is inside the asset folder"},
+        {with({"--assets", game, "--dump", "1:" + (dir / "game-link/d.json")}), "is inside the asset folder"},
     });
+    EXPECT_EQ(testing_support::readFile(game + "/Front.png"), "art");
+    EXPECT_EQ(parseArgs(with({"--assets", game, "--trace", dir / "gameplay.txt"})).outcome, CommandLine::Outcome::Run)
+        << "a file beside the asset folder whose name starts the same is apart";
     // The settings file is checked once the program knows which it is (run() finds the default one).
     for (const BadRow& row : std::vector<BadRow>{
              {with({"--trace", settings}), "--trace: '" + settings + "' is the settings file"},
