@@ -52,16 +52,16 @@ std::optional<std::string> passwordHome() {
 
 std::string userFolder(const std::string& organisation, const std::string& program, std::string* error) {
     // SDL takes XDG_DATA_HOME and HOME as they stand. An empty or relative data
-    // folder is to be ignored, and an empty HOME is no home: SDL would build a
-    // folder from the root or the working folder out of them. So it sees only
-    // what the XDG rules keep, with the account's home when HOME is not set.
+    // folder is to be ignored, and an empty or relative HOME is no home: SDL would
+    // build a folder from the root or the working folder out of them. So it sees
+    // only what the XDG rules keep, with the account's home when HOME is not usable.
     const char* data = std::getenv("XDG_DATA_HOME");
     const bool dataUsable = data && data[0] == '/';
     std::optional<ScopedVariable> hiddenData;
     if (data && !dataUsable) hiddenData.emplace("XDG_DATA_HOME", nullptr);
     std::optional<ScopedVariable> home;
     if (!dataUsable) {
-        if (const char* given = std::getenv("HOME"); !given || !*given) {
+        if (const char* given = std::getenv("HOME"); !given || given[0] != '/') {
             const std::optional<std::string> account = passwordHome();
             if (!account) {
                 if (error) *error = "no home folder";

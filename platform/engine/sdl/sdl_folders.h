@@ -8,7 +8,8 @@ namespace engine::sdl {
 
 /// The per-user folder for an organisation's program, made when missing (SDL_GetPrefPath).
 /// On Linux $XDG_DATA_HOME/<organisation>/<program>/, or ~/.local/share/... when that
-/// is unset, empty or relative (the XDG base directories ignore such a value); with no
+/// is unset, empty or relative (the XDG base directories ignore such a value), with the
+/// account's home when HOME is unset, empty or relative; with no
 /// organisation the program's folder sits directly in it. Ends in '/'; empty when the
 /// user has no home folder or the folder cannot be made, and then `error` says why.
 std::string userFolder(const std::string& organisation, const std::string& program, std::string* error = nullptr);

@@ -1,6 +1,8 @@
 // The user's folder for the game's files and the program's own folder, as SDL gives them.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +48,23 @@ TEST(Folders, TheUsersFolderIsTheXdgDataFolderAndIsMade) {
         EXPECT_EQ(after ? std::optional<std::string>(after) : std::nullopt, c.dataHome);
     }
     EXPECT_FALSE(fs::exists("relative")) << "a relative XDG_DATA_HOME made a folder in the working folder";
+}
+
+TEST(Folders, AnEmptyOrRelativeHomeIsNoHomeAndTheAccountsIsUsed) {
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_TRUE(account && account->pw_dir && account->pw_dir[0] == '/');
+    const std::string program = "folders-test-" + std::to_string(::getpid());
+    const fs::path expected = fs::path(account->pw_dir) / ".local/share" / program / "";
+    ScopedEnv dataHome("XDG_DATA_HOME", nullptr);
+    for (const char* home : {"", "relative-home"}) {
+        SCOPED_TRACE(home);
+        ScopedEnv homeFolder("HOME", home);
+        EXPECT_EQ(engine::sdl::userFolder("", program), expected.string());
+        EXPECT_STREQ(std::getenv("HOME"), home) << "HOME is back as it was";
+    }
+    std::error_code ec;
+    fs::remove(expected, ec);
+    EXPECT_FALSE(fs::exists("relative-home")) << "a relative HOME made a folder in the working folder";
 }
 
 TEST(Folders, TheProgramFolderHoldsThisProgram) {
