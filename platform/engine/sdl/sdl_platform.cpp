@@ -87,6 +87,17 @@ private:
 // ---------------------------------------------------------------------------
 // Windowed.
 
+/// The displays the environment names, said as ones that did not answer; empty when none is named.
+std::string unreachableDisplays() {
+    std::vector<std::string> named;
+    if (const char* x = std::getenv("DISPLAY"); x && *x) named.push_back("the X display '" + std::string(x) + "' (DISPLAY)");
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland)
+        named.push_back("the Wayland display '" + std::string(wayland) + "' (WAYLAND_DISPLAY)");
+    if (named.empty()) return {};
+    if (named.size() == 1) return named[0] + " could not be reached";
+    return "neither " + named[0] + " nor " + named[1] + " could be reached";
+}
+
 /// Keeps SDL's video subsystem up while a platform or a window uses it.
 class VideoSession {
 public:
@@ -100,12 +111,15 @@ public:
         if (!asked && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !hasGpuDevice())
             return fail(error, "DISPLAY and WAYLAND_DISPLAY are not set");
 #endif
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(error, SDL_GetError());
+        // A display the environment names but that does not answer is the reason, not what SDL fell back to.
+        const std::string unreachable = asked ? std::string() : unreachableDisplays();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            return fail(error, unreachable.empty() ? std::string(SDL_GetError()) : unreachable);
         auto session = std::shared_ptr<VideoSession>(new VideoSession);
         // SDL falls back to windows that show nowhere; only take them when asked for by name.
         const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
         if (!asked && (driver == "offscreen" || driver == "dummy"))
-            return fail(error, "only SDL's " + driver + " video driver is available");
+            return fail(error, unreachable.empty() ? "only SDL's " + driver + " video driver is available" : unreachable);
         return session;
     }
     ~VideoSession() {
