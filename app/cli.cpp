@@ -301,7 +301,8 @@ std::optional<std::string> firstClash(const std::vector<Named>& inputs, const st
             if (!other && sameFile(output.identity, input.identity)) other = input.option;
         for (std::size_t j = 0; j < i && !other; ++j)
             if (sameFile(output.identity, outputs[j].identity)) other = "also the " + outputs[j].option + " file";
-        if (other) return optionError(output.option, "'" + output.path + "' is " + *other + "; it would be overwritten");
+        if (other)
+            return optionError(output.option, "'" + output.path + "' is " + *other + "; it would be overwritten");
     }
     return std::nullopt;
 }

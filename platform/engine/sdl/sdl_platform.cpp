@@ -90,7 +90,8 @@ private:
 /// The displays the environment names, said as ones that did not answer; empty when none is named.
 std::string unreachableDisplays() {
     std::vector<std::string> named;
-    if (const char* x = std::getenv("DISPLAY"); x && *x) named.push_back("the X display '" + std::string(x) + "' (DISPLAY)");
+    if (const char* x = std::getenv("DISPLAY"); x && *x)
+        named.push_back("the X display '" + std::string(x) + "' (DISPLAY)");
     if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland)
         named.push_back("the Wayland display '" + std::string(wayland) + "' (WAYLAND_DISPLAY)");
     if (named.empty()) return {};
@@ -119,7 +120,8 @@ public:
         // SDL falls back to windows that show nowhere; only take them when asked for by name.
         const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
         if (!asked && (driver == "offscreen" || driver == "dummy"))
-            return fail(error, unreachable.empty() ? "only SDL's " + driver + " video driver is available" : unreachable);
+            return fail(error,
+                        unreachable.empty() ? "only SDL's " + driver + " video driver is available" : unreachable);
         return session;
     }
     ~VideoSession() {

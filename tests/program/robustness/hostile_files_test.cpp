@@ -1,7 +1,9 @@
 // Hostile and careless files around the built program: a second copy on the same
-// settings file, odd things given as settings, assets, outputs and replays. Each
-// case is a small fixture made here; the program must neither hang, nor grow without
-// bound, nor harm a file, and must say what is wrong in one line.
+// settings file, odd things given as settings, its lock, assets, outputs and replays,
+// and a hostile start (closed descriptors, a file-size limit, a pipe that closes,
+// another account, a display that is not there). Each case is a small fixture made
+// here; the program must neither hang, nor grow without bound, nor harm a file, and
+// must say what is wrong in one line.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -36,8 +38,11 @@ using testing_support::TempFolder;
 using testing_support::writeFile;
 
 /// Runs the built program in `dir`; a run that outlives a minute is stopped (status 137).
-Outcome runWithTimeLimit(const TempFolder& dir, const std::string& args) {
-    return app_testing::runProgram(dir, args, "timeout -s KILL 60 ");
+/// `before` goes first on the shell's line (a limit, a reader, the environment); `launcher`
+/// starts the program (as another account, with descriptors closed).
+Outcome runWithTimeLimit(const TempFolder& dir, const std::string& args, const std::string& before = "",
+                         const std::string& launcher = "") {
+    return app_testing::runProgram(dir, args, before + "timeout -s KILL 60 " + launcher);
 }
 
 long lineCount(const std::string& text) { return static_cast<long>(std::count(text.begin(), text.end(), '\n')); }
@@ -91,12 +96,41 @@ const std::string kPlay = "--headless --autoplay=100 --seed 1 --frames 1500 --as
 
 struct Case {
     const char* name;
-    enum Needs { Anyone, Root, NotRoot } needs;  // device nodes need root; root reads unreadable folders
+    // Device nodes and a file of another account need root; root reads unreadable folders.
+    enum Needs { Anyone, Root, NotRoot } needs;
     std::function<std::string(const TempFolder&)> prepare;  // makes the fixture, returns the arguments
     int status;
     std::vector<std::string> said;                          // stderr has one line saying each ({} : silence)
     std::function<void(const TempFolder&)> check;           // what must hold afterwards
+    std::string before = "";    // see runWithTimeLimit
+    std::string launcher = "";
 };
+
+/// Starts the program as an account that is not the test's, so that modes bind: root
+/// ignores them. The test's own account is already bound by them.
+std::string asAnotherAccount() { return ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : ""; }
+
+/// The test's folder opened to every account, as a shared folder is.
+void shareFolder(const TempFolder& d) { fs::permissions(d.path(), fs::perms::all | fs::perms::sticky_bit); }
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// Every line of a trace starts with its frame number: nothing else was written into it.
+bool onlyTraceLines(const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        if (text[start] < '0' || text[start] > '9') return false;
+        start = text.find('\n', start);
+        if (start == std::string::npos) break;
+        ++start;
+    }
+    return !text.empty();
+}
 
 void makeNode(const std::string& path, unsigned major, unsigned minor) {
     ASSERT_EQ(::mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)), 0) << path;
@@ -182,6 +216,60 @@ std::vector<Case> cases() {
          },
          0, {"settings: the folder 'plain' cannot be made"},
          [](const TempFolder& d) { EXPECT_EQ(readFile(d / "plain"), "x"); }},
+        {"settings: a folder nobody may write", Case::Anyone,
+         [](const TempFolder& d) {
+             shareFolder(d);
+             fs::create_directory(d.path() / "shared");
+             writeFile(d / "shared/settings.json", kSaved);
+             fs::permissions(d / "shared", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+             return kPlay + " --settings shared/settings.json";
+         },
+         0, {"settings: the folder 'shared' cannot be written (Permission denied); values are kept in memory"},
+         [](const TempFolder& d) {
+             fs::permissions(d / "shared", fs::perms::owner_all);
+             EXPECT_EQ(readFile(d / "shared/settings.json"), kSaved);
+             EXPECT_EQ(namesIn(d / "shared"), std::vector<std::string>{"settings.json"});
+         },
+         "", asAnotherAccount()},
+        // A lock that is there but cannot be taken: this copy cannot know that it is alone.
+        {"lock: a file nobody may open (mode 000)", Case::Anyone,
+         [](const TempFolder& d) {
+             shareFolder(d);
+             writeFile(d / "settings.json", kSaved);
+             writeFile(d / "settings.json.lock", "");
+             fs::permissions(d / "settings.json.lock", fs::perms::none);
+             return kPlay + " --settings settings.json --trace t.txt";
+         },
+         1, {"settings: the lock file 'settings.json.lock' cannot be opened (Permission denied)"},
+         [](const TempFolder& d) {
+             EXPECT_EQ(readFile(d / "settings.json"), kSaved);
+             EXPECT_FALSE(fs::exists(d / "t.txt")) << "a refused copy opens no output";
+         },
+         "", asAnotherAccount()},
+        {"lock: another account's private one in a shared folder", Case::Root,
+         [](const TempFolder& d) {
+             shareFolder(d);
+             writeFile(d / "settings.json", kSaved);
+             fs::permissions(d / "settings.json", fs::perms::all);
+             writeFile(d / "settings.json.lock", "");
+             fs::permissions(d / "settings.json.lock", fs::perms::owner_read | fs::perms::owner_write);
+             return kPlay + " --settings settings.json";
+         },
+         1, {"settings: the lock file 'settings.json.lock' cannot be opened (Permission denied)"},
+         [](const TempFolder& d) { EXPECT_EQ(readFile(d / "settings.json"), kSaved); },
+         "", asAnotherAccount()},
+        {"lock: a FIFO", Case::Anyone,
+         [](const TempFolder& d) {
+             writeFile(d / "settings.json", kSaved);
+             ::mkfifo((d / "settings.json.lock").c_str(), 0644);
+             return kPlay + " --settings settings.json";
+         },
+         1, {"settings: the lock file 'settings.json.lock' is a FIFO, not a regular file"},
+         [](const TempFolder& d) {
+             EXPECT_EQ(readFile(d / "settings.json"), kSaved);
+             EXPECT_TRUE(isNode(d / "settings.json.lock", S_IFIFO));
+         }},
         {"assets: a huge declared image", Case::Anyone,
          [](const TempFolder& d) {
              writeFile(d / "assets/Front.png", testing_support::pngHeaderOnly(60000, 60000));
@@ -233,6 +321,61 @@ std::vector<Case> cases() {
           "--screenshot: frame 30: cannot write 'full3' (No space left on device)",
           "--dump: frame 30: cannot write 'full4' (No space left on device)"},
          [](const TempFolder&) {}},
+        {"outputs: over the file-size limit", Case::Anyone,
+         [](const TempFolder&) { return kPlay + " --settings settings.json --trace t.txt"; },
+         1, {"--trace: cannot write 't.txt' (File too large)"},
+         [](const TempFolder& d) {
+             EXPECT_GE(savedBest(d / "settings.json"), 5) << "the game played on and saved";
+             EXPECT_LE(fs::file_size(d / "t.txt"), 1024u);
+         },
+         "ulimit -f 1; "},
+        {"outputs: a trace into a pipe that closes", Case::Anyone,
+         [](const TempFolder& d) {
+             ::mkfifo((d / "t.fifo").c_str(), 0644);
+             return kPlay + " --settings settings.json --trace t.fifo";
+         },
+         1, {"--trace: cannot write 't.fifo' (Broken pipe)"},
+         [](const TempFolder& d) { EXPECT_GE(savedBest(d / "settings.json"), 5) << "the game played on and saved"; },
+         "{ head -c 100 t.fifo > /dev/null & } ; "},
+        {"outputs: stdin, stdout and stderr closed", Case::Anyone,
+         [](const TempFolder&) {
+             return "--headless --autoplay=100 --seed 1 --frames 600 --assets assets -v --settings settings.json "
+                    "--record r.txt --trace t.txt";
+         },
+         0, {},
+         [](const TempFolder& d) {
+             EXPECT_TRUE(onlyTraceLines(readFile(d / "t.txt"))) << "nothing else landed in the trace";
+             const Outcome replayed =
+                 runWithTimeLimit(d, "--headless --assets assets --settings again.json --replay r.txt --frames 600");
+             EXPECT_EQ(replayed.status, 0) << "the record still plays: " << replayed.errors;
+             EXPECT_EQ(replayed.errors, "");
+         },
+         "", R"(sh -c 'exec "$0" "$@" <&- >&- 2>&-' )"},
+        {"outputs: a screenshot into the asset folder", Case::Anyone,
+         [](const TempFolder&) {
+             return "--headless --assets assets --settings settings.json --frames 5 --screenshot 1:assets/Front.png";
+         },
+         2, {"--screenshot: 'assets/Front.png' is inside the asset folder 'assets'"},
+         [](const TempFolder& d) {
+             EXPECT_EQ(readFile(d / "assets/Front.png"), readFile(VANTRELL_TEST_ASSETS "/Front.png"));
+             EXPECT_FALSE(fs::exists(d / "settings.json"));
+         }},
+        {"outputs: frames the run never reaches", Case::Anyone,
+         [](const TempFolder& d) {
+             writeFile(d / "r.txt", "seed 1\n5 began 0 10 10\n6 ended 0 10 10\n");
+             return "--headless --assets assets --settings settings.json --replay r.txt --screenshot 5:early.png "
+                    "--screenshot 5000:late.png --dump 5000:late.json";
+         },
+         1,
+         {"--screenshot: frame 5000: 'late.png' not written, the run ended at frame 606",
+          "--dump: frame 5000: 'late.json' not written, the run ended at frame 606"},
+         [](const TempFolder& d) { EXPECT_TRUE(fs::exists(d / "early.png")); }},
+        {"display: DISPLAY names one that is not there", Case::Anyone,
+         [](const TempFolder&) { return "--assets assets --settings settings.json --frames 5"; },
+         2, {"no display (the X display ':87' (DISPLAY) could not be reached)"},
+         [](const TempFolder& d) { EXPECT_FALSE(fs::exists(d / "settings.json")); },
+         // With a runtime folder, as a desktop session has: the display library would complain without one.
+         "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:87 XDG_RUNTIME_DIR=\"$PWD\" "},
         {"outputs: the trace over the settings file", Case::Anyone,
          [](const TempFolder& d) {
              writeFile(d / "settings.json", kSaved);
@@ -276,13 +419,14 @@ TEST(HostileFiles, EachOddFileIsSaidOnceAndNothingHangsGrowsOrIsHarmed) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         if ((c.needs == Case::Root && ::geteuid() != 0) || (c.needs == Case::NotRoot && ::geteuid() == 0)) {
-            std::printf("skipped \"%s\": %s\n", c.name, c.needs == Case::Root ? "needs root (mknod)" : "root reads anything");
+            std::printf("skipped \"%s\": %s\n", c.name,
+                        c.needs == Case::Root ? "needs root (mknod, another account's file)" : "root reads anything");
             continue;
         }
         TempFolder dir("hostile");
         fs::copy(VANTRELL_TEST_ASSETS, dir.path() / "assets", fs::copy_options::recursive);
         const std::string args = c.prepare(dir);
-        const Outcome run = runWithTimeLimit(dir, args);
+        const Outcome run = runWithTimeLimit(dir, args, c.before, c.launcher);
         EXPECT_EQ(run.status, c.status) << run.errors;
         if (c.said.empty()) {
             EXPECT_EQ(run.errors, "") << "the terminal stays quiet";
