@@ -13,14 +13,19 @@
 // says so; an offline reload plays;
 // a second tab is refused while the game is open and starts once the first is
 // closed, drawing on the CPU (WebGL taken away) and filling the screen as well.
+// The page's recording of that game, played by the desktop build, is the same game;
+// and the golden replay played in the page gives the desktop build's trace digest.
 //
 // Usage: node tests/program/web/phone_test.js <page url> <screenshot folder>
 // Environment: CHROMIUM (the browser to start; default: chromium on PATH),
-// NODE_PATH (where playwright-core is installed). scripts/web-test sets both.
+// NODE_PATH (where playwright-core is installed), VANTRELL_PROGRAM (the desktop build
+// the page is compared with); scripts/web-test sets them.
 // VANTRELL_WEB_RELOAD_TRIALS: how many reloads right after a new best (default 10).
 'use strict';
 
 const { chromium } = require('playwright-core');
+const { execFileSync } = require('child_process');
+const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -50,6 +55,42 @@ const LEFT = 2;
 // a touch and kills 0.3 s later.
 const UPRIGHT_MS = 6000;
 const RELOAD_TRIALS = Number(process.env.VANTRELL_WEB_RELOAD_TRIALS || 10);
+
+const DESKTOP = process.env.VANTRELL_PROGRAM;
+// The golden replay and the frame its pinned trace runs to (tests/program/program_test.cpp).
+const GOLDEN = { file: path.join(__dirname, '..', 'menu_game_board_menu.txt'), frames: 1150 };
+
+/// The trace the desktop build writes playing `replayText` headless to frame `frames` on a
+/// screen of `size` pixels (a recording's touches are points of the screen it was made on).
+function desktopTrace(replayText, frames, size = '1024x768') {
+  if (!DESKTOP) throw new Error('VANTRELL_PROGRAM does not name the desktop build');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantrell-desktop-'));
+  try {
+    fs.writeFileSync(path.join(dir, 'r.txt'), replayText);
+    execFileSync(DESKTOP, ['--headless', '--size', size, '--frames', String(frames), '--settings', 's.json',
+      '--trace', 't.txt', '--replay', 'r.txt'], { cwd: dir, env: { ...process.env, VANTRELL_STORE_LINK: STORE_LINK },
+      stdio: ['ignore', 'ignore', 'pipe'] });
+    return fs.readFileSync(path.join(dir, 't.txt'), 'utf8');
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const frameOf = (record) => Number(record.split('\t')[0]);
+
+// The platform's own notes: the drawing path, and what the services did with a request
+// (the page hands it on, the desktop has none). Each side has them in the same frames,
+// in its own words, so they are compared by kind only; every other record is the game's.
+const PLATFORM_NOTE = /^(\d+\tlog\t(?:renderer|analytics|ads|share|clipboard): ).*$/;
+const gameRecords = (records) => records.map((line) => line.replace(PLATFORM_NOTE, '$1...'));
+
+/// The first place two lists of trace records part, or '' when they are the same.
+function firstDifference(ours, theirs) {
+  for (let i = 0; i < Math.max(ours.length, theirs.length); ++i) {
+    if (ours[i] !== theirs[i]) return `record ${i + 1}: page "${ours[i]}", desktop "${theirs[i]}"`;
+  }
+  return '';
+}
 
 /// A design point on the phone's screen: the game keeps its 4:3 design's proportions,
 /// scaled to the screen's height here and centred (the default, ?fit=keep).
@@ -286,7 +327,7 @@ async function main() {
     await page.addInitScript(reloadAtOnceAfterANewBest);
     await page.addInitScript(storageThatCannotBeRead);
     let log = new Console(page);
-    const url = `${pageUrl}${pageUrl.includes('?') ? '&' : '?'}trace&seed=7&link=${encodeURIComponent(STORE_LINK)}`;
+    const url = `${pageUrl}${pageUrl.includes('?') ? '&' : '?'}trace&record&seed=7&link=${encodeURIComponent(STORE_LINK)}`;
 
     await check('while the files arrive the cover says how to play, readable on the phone', async () => {
       await page.goto(url, { waitUntil: 'domcontentloaded' });
@@ -461,6 +502,23 @@ async function main() {
         `the share sheet got ${JSON.stringify(shared)}`);
     });
 
+    await check('the page\'s recording, played by the desktop build, is the same game', async () => {
+      // Up to the last frame the console has told whole: the newest frame's lines may be on their way.
+      const seen = log.lines.filter((line) => /^\d+\t/.test(line));
+      const upTo = frameOf(seen[seen.length - 1]) - 1;
+      const recording = await page.evaluate(() => Module.recording());
+      expect(recording && /^seed 7$/m.test(recording), `the page gave back no recording: ${recording}`);
+      const screen = `${PHONE.width * DENSITY}x${PHONE.height * DENSITY}`;
+      const desktop = desktopTrace(recording, upTo, screen).split('\n').filter(Boolean);
+      // Only a window says which drawing path it took.
+      const inPage = gameRecords(seen.filter((line) => frameOf(line) <= upTo && !/\tlog\trenderer: /.test(line)));
+      const difference = firstDifference(inPage, gameRecords(desktop));
+      expect(!difference, difference);
+      expect(inPage.some((line) => /\tscene\tPlay_Area$/.test(line)), 'the recording holds no game');
+      expect(inPage.some((line) => /\tengine\tstop_loop$/.test(line)), 'the recording holds no time in the background');
+      return `${inPage.length} records to frame ${upTo}`;
+    });
+
     await check('the best score survives a reload', async () => {
       // Every write is copied to the browser's storage; give the copy a moment to land.
       await page.waitForTimeout(500);
@@ -594,6 +652,24 @@ async function main() {
       const changed = changedShare(keptPicture, stretched);
       expect(changed > 0.3, `only ${(changed * 100).toFixed(1)}% of the picture differs from the kept proportions`);
       return `${note}, ${(changed * 100).toFixed(0)}% of it unlike the kept proportions`;
+    });
+
+    await check('the golden replay played in the page gives the desktop build\'s trace digest', async () => {
+      await second.close();
+      const golden = await context.newPage();
+      golden.on('pageerror', (error) => errors.push(error.stack || error.message));
+      const text = fs.readFileSync(GOLDEN.file, 'utf8');
+      await golden.addInitScript((replay) => { window.vantrellReplay = replay; }, { text, frames: GOLDEN.frames });
+      await golden.goto(pageUrl);
+      await golden.waitForFunction(() => window.vantrellReplay.status !== undefined, null, { timeout: 120000 });
+      const played = await golden.evaluate(() => window.vantrellReplay);
+      await golden.close();
+      expect(played.status === 0, `the page's run ended with status ${played.status}`);
+      const inPage = gameRecords(played.trace.split('\n'));
+      const desktop = gameRecords(desktopTrace(text, GOLDEN.frames).split('\n'));
+      const digest = (records) => crypto.createHash('sha256').update(records.join('\n')).digest('hex');
+      expect(digest(inPage) === digest(desktop), `the traces differ: ${firstDifference(inPage, desktop)}`);
+      return `${inPage.length} records, sha256 ${digest(inPage)} with the platform's notes by kind`;
     });
 
     await check('no script error on the page', async () => {
