@@ -84,10 +84,13 @@ public:
                 phase_ = Phase::Play;
                 return;
             case Phase::Play: {
+                if (session.drewLastFrame()) ++result_.drawn;
                 const Mark now = Mark::take(session.frame());
                 if (now.wall - playStart_.wall < seconds_) return;
                 result_.frames = now.frame - playStart_.frame;
-                result_.cpuMsPerFrame = (now.cpu - playStart_.cpu) * 1000.0 / double(std::max(1L, result_.frames));
+                const double cpuMs = (now.cpu - playStart_.cpu) * 1000.0;
+                result_.cpuMsPerFrame = cpuMs / double(std::max(1L, result_.frames));
+                result_.cpuMsPerDrawnFrame = cpuMs / double(std::max(1L, result_.drawn));
                 result_.framesPerSecond = double(result_.frames) / (now.wall - playStart_.wall);
                 pausingStart_ = now;
                 phase_ = Phase::Pausing;

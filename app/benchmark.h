@@ -3,11 +3,15 @@
 // the play area runs, SECONDS of it are measured; then the game is paused and left
 // alone for a while, and one line goes to standard output:
 //
-//   benchmark renderer=<path> startup_ms=<n> frames=<n> cpu_ms_per_frame=<n> fps=<n>
-//             peak_rss_mb=<n> idle_cpu_pct=<n>
+//   benchmark renderer=<path> startup_ms=<n> frames=<n> cpu_ms_per_frame=<n> drawn=<n>
+//             cpu_ms_per_drawn_frame=<n> fps=<n> peak_rss_mb=<n> idle_cpu_pct=<n>
 //
+// frames counts the frame loop's ticks and cpu_ms_per_frame is the CPU a tick costs;
+// drawn counts the ticks that drew a picture (only a changed picture is drawn), and
+// cpu_ms_per_drawn_frame is the same CPU shared among those.
 // In a window the frame loop runs as in play, at the 60 fps cap. Headless, frames
-// run as fast as they can and the line says frames_per_second=<n> in place of fps;
+// run as fast as they can, nothing is drawn (no drawn figures), and the line says
+// frames_per_second=<n> in place of fps;
 // the idle figure is then the CPU that a second of paused game time costs there.
 
 #include <string>

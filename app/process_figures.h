@@ -79,21 +79,27 @@ inline double secondsSinceStart() {
 struct Figures {
     const char* renderer = "none";
     double startupMs = 0;
-    long frames = 0;
+    long frames = 0;  // ticks of the frame loop
     double cpuMsPerFrame = 0;
+    long drawn = 0;  // of those, the ones drawn (none headless)
+    double cpuMsPerDrawnFrame = 0;
     double framesPerSecond = 0;
     bool headless = false;  // prints frames_per_second= in place of fps=
     double peakRssMb = 0;
     double idleCpuPercent = 0;
 };
 
-/// "benchmark renderer=... startup_ms=... frames=... cpu_ms_per_frame=... fps=... peak_rss_mb=... idle_cpu_pct=..."
+/// "benchmark renderer=... startup_ms=... frames=... cpu_ms_per_frame=... drawn=... cpu_ms_per_drawn_frame=...
+/// fps=... peak_rss_mb=... idle_cpu_pct=..."; headless, where nothing is drawn, without the drawn figures and
+/// with frames_per_second= for fps=.
 inline std::string line(const Figures& f) {
-    char text[320];
+    char drawn[96] = "";
+    if (!f.headless) std::snprintf(drawn, sizeof drawn, " drawn=%ld cpu_ms_per_drawn_frame=%.3f", f.drawn, f.cpuMsPerDrawnFrame);
+    char text[400];
     std::snprintf(text, sizeof text,
-                  "benchmark renderer=%s startup_ms=%.0f frames=%ld cpu_ms_per_frame=%.3f %s=%.*f peak_rss_mb=%.1f "
+                  "benchmark renderer=%s startup_ms=%.0f frames=%ld cpu_ms_per_frame=%.3f%s %s=%.*f peak_rss_mb=%.1f "
                   "idle_cpu_pct=%.2f",
-                  f.renderer, f.startupMs, f.frames, f.cpuMsPerFrame, f.headless ? "frames_per_second" : "fps",
+                  f.renderer, f.startupMs, f.frames, f.cpuMsPerFrame, drawn, f.headless ? "frames_per_second" : "fps",
                   f.headless ? 0 : 1, f.framesPerSecond, f.peakRssMb, f.idleCpuPercent);
     return text;
 }

@@ -397,6 +397,7 @@ int main(int argc, char** argv) {
             if (play.step()) {
                 play.draw();
                 SDL_RenderPresent(window.renderer);
+                ++result.drawn;
             }
             const auto after = Clock::now();
             if (after < deadline) std::this_thread::sleep_until(deadline);
@@ -404,7 +405,9 @@ int main(int argc, char** argv) {
             deadline += frameLength;
         }
         const double wall = figures::now() - start;
-        result.cpuMsPerFrame = (figures::cpuSeconds() - startCpu) * 1000.0 / double(std::max(1L, result.frames));
+        const double cpuMs = (figures::cpuSeconds() - startCpu) * 1000.0;
+        result.cpuMsPerFrame = cpuMs / double(std::max(1L, result.frames));
+        result.cpuMsPerDrawnFrame = cpuMs / double(std::max(1L, result.drawn));
         result.framesPerSecond = double(result.frames) / wall;
 
         // Paused: the menu is drawn once, then nothing happens until input comes.

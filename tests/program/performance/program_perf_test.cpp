@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -38,9 +39,17 @@ TEST(BenchmarkMode, AWindowPrintsOneLineWithItsDrawingPath) {
     const Outcome run = runProgram(dir, "--benchmark 0.5", "SDL_AUDIODRIVER=dummy");
     if (run.status == 2) GTEST_SKIP() << "no window here: " << run.errors;
     ASSERT_EQ(run.status, 0) << run.errors;
-    const std::regex line("benchmark renderer=(software|gpu) startup_ms=" + kNumber + " frames=[0-9]+ cpu_ms_per_frame=" +
-                          kNumber + " fps=" + kNumber + " peak_rss_mb=" + kNumber + " idle_cpu_pct=" + kNumber + "\n");
-    EXPECT_TRUE(std::regex_match(run.out, line)) << run.out;
+    const std::regex line("benchmark renderer=(software|gpu) startup_ms=" + kNumber + " frames=([0-9]+) cpu_ms_per_frame=(" +
+                          kNumber + ") drawn=([0-9]+) cpu_ms_per_drawn_frame=(" + kNumber + ") fps=" + kNumber +
+                          " peak_rss_mb=" + kNumber + " idle_cpu_pct=" + kNumber + "\n");
+    std::smatch figures;
+    ASSERT_TRUE(std::regex_match(run.out, figures, line)) << run.out;
+    // Only a changed picture is drawn, never twice in a tick; the CPU of the measured
+    // play is the same whether shared among its ticks or among its drawn frames.
+    const long ticks = std::stol(figures[3]), drawn = std::stol(figures[6]);
+    EXPECT_LE(drawn, ticks) << run.out;
+    const double playCpuMs = std::stod(figures[4]) * double(ticks);
+    EXPECT_NEAR(std::stod(figures[7]) * double(std::max(1L, drawn)), playCpuMs, 0.01 * playCpuMs + 0.05) << run.out;
 }
 
 TEST(BenchmarkMode, RefusesWhatWouldFightItsOwnGame) {
