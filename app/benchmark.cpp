@@ -24,6 +24,8 @@ constexpr std::uint32_t kSeed = 1;
 constexpr int kReactionMs = 250;
 /// A pause that has not taken hold by then is measured as it is.
 constexpr double kMaxPausingSeconds = 5.0;
+/// How long after the play area runs on its own its frames still count as the scene change's.
+constexpr double kAfterSceneChangeSeconds = 0.5;
 
 /// The play area of the running scene when it runs on its own (no fade), else null.
 const Play_Area* playArea(engine::Engine& engine) { return engine.inTransition() ? nullptr : screenUp(engine).game; }
@@ -62,7 +64,9 @@ public:
         : headless_(options.headless),
           reactionMs_(options.autoplayMs.value_or(kReactionMs)),
           seconds_(*options.benchmarkSeconds),
-          idleSeconds_(std::min(kMaxIdleSeconds, seconds_ / 2)) {}
+          idleSeconds_(std::min(kMaxIdleSeconds, seconds_ / 2)) {
+        result_.longestFrameAtPlayMs = 0;
+    }
 
     void launched(Session& session) override {
         session.addSource(std::make_unique<Player>(*this, reactionMs_));
@@ -70,6 +74,10 @@ public:
 
     void stepped(Session& session) override {
         engine::Engine& eng = session.engine();
+        // A displayed frame lasts from one step to the next (headless, a step's own time).
+        const double wall = figures::now();
+        const double frameMs = lastStepWall_ > 0 ? (wall - lastStepWall_) * 1000.0 : 0.0;
+        lastStepWall_ = wall;
         switch (phase_) {
             case Phase::Launch:
                 // Headless nothing is drawn: the first frame run counts.
@@ -79,11 +87,15 @@ public:
                 phase_ = Phase::Menu;
                 return;
             case Phase::Menu:
+                // From the frame that made the play area, through its fade in.
+                if (screenUp(eng).game) result_.longestFrameAtPlayMs = std::max(result_.longestFrameAtPlayMs, frameMs);
                 if (!playArea(eng)) return;
                 playStart_ = Mark::take(session.frame());
                 phase_ = Phase::Play;
                 return;
             case Phase::Play: {
+                if (wall - playStart_.wall < kAfterSceneChangeSeconds)
+                    result_.longestFrameAtPlayMs = std::max(result_.longestFrameAtPlayMs, frameMs);
                 if (session.drewLastFrame()) ++result_.drawn;
                 const Mark now = Mark::take(session.frame());
                 if (now.wall - playStart_.wall < seconds_) return;
@@ -138,6 +150,7 @@ private:
     double idleSeconds_;
     Phase phase_ = Phase::Launch;
     Mark playStart_, pausingStart_, idleStart_;
+    double lastStepWall_ = 0;
     figures::Figures result_;
 };
 

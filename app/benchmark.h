@@ -5,10 +5,13 @@
 //
 //   benchmark renderer=<path> startup_ms=<n> frames=<n> cpu_ms_per_frame=<n> drawn=<n>
 //             cpu_ms_per_drawn_frame=<n> fps=<n> peak_rss_mb=<n> idle_cpu_pct=<n>
+//             longest_frame_at_play_ms=<n>
 //
 // frames counts the frame loop's ticks and cpu_ms_per_frame is the CPU a tick costs;
 // drawn counts the ticks that drew a picture (only a changed picture is drawn), and
-// cpu_ms_per_drawn_frame is the same CPU shared among those.
+// cpu_ms_per_drawn_frame is the same CPU shared among those. longest_frame_at_play_ms
+// is the longest displayed frame from the one that made the play area until half a
+// second after its fade in (the stall at Play; headless, the longest step there).
 // In a window the frame loop runs as in play, at the 60 fps cap. Headless, frames
 // run as fast as they can, nothing is drawn (no drawn figures), and the line says
 // frames_per_second=<n> in place of fps;

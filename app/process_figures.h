@@ -87,20 +87,25 @@ struct Figures {
     bool headless = false;  // prints frames_per_second= in place of fps=
     double peakRssMb = 0;
     double idleCpuPercent = 0;
+    double longestFrameAtPlayMs = -1;  // the longest frame at the change to play; < 0: no such change
 };
 
 /// "benchmark renderer=... startup_ms=... frames=... cpu_ms_per_frame=... drawn=... cpu_ms_per_drawn_frame=...
-/// fps=... peak_rss_mb=... idle_cpu_pct=..."; headless, where nothing is drawn, without the drawn figures and
-/// with frames_per_second= for fps=.
+/// fps=... peak_rss_mb=... idle_cpu_pct=... longest_frame_at_play_ms=..."; headless, where nothing is drawn,
+/// without the drawn figures and with frames_per_second= for fps=; without a scene change, without the last.
 inline std::string line(const Figures& f) {
     char drawn[96] = "";
-    if (!f.headless) std::snprintf(drawn, sizeof drawn, " drawn=%ld cpu_ms_per_drawn_frame=%.3f", f.drawn, f.cpuMsPerDrawnFrame);
+    if (!f.headless)
+        std::snprintf(drawn, sizeof drawn, " drawn=%ld cpu_ms_per_drawn_frame=%.3f", f.drawn, f.cpuMsPerDrawnFrame);
+    char change[48] = "";
+    if (f.longestFrameAtPlayMs >= 0)
+        std::snprintf(change, sizeof change, " longest_frame_at_play_ms=%.1f", f.longestFrameAtPlayMs);
     char text[400];
     std::snprintf(text, sizeof text,
                   "benchmark renderer=%s startup_ms=%.0f frames=%ld cpu_ms_per_frame=%.3f%s %s=%.*f peak_rss_mb=%.1f "
-                  "idle_cpu_pct=%.2f",
+                  "idle_cpu_pct=%.2f%s",
                   f.renderer, f.startupMs, f.frames, f.cpuMsPerFrame, drawn, f.headless ? "frames_per_second" : "fps",
-                  f.headless ? 0 : 1, f.framesPerSecond, f.peakRssMb, f.idleCpuPercent);
+                  f.headless ? 0 : 1, f.framesPerSecond, f.peakRssMb, f.idleCpuPercent, change);
     return text;
 }
 
