@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
         board::HttpApi routes(leaderboard, api);
         httplib::Server server;
         server.new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
+        server.set_tcp_nodelay(true);  // an answer goes out whole, not after a delayed ACK
         routes.install(server);
         const int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
         if (bound < 0) {

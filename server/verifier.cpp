@@ -61,9 +61,11 @@ ChildRun runLimited(const VerifierConfig& config, const std::string& recordingPa
     const rlimit cpu{rlim_t(config.cpuSeconds), rlim_t(config.cpuSeconds) + 1};
     const rlimit memory{rlim_t(config.memoryBytes), rlim_t(config.memoryBytes)};
     const rlimit noCore{0, 0};
-    const pid_t pid = ::fork();
+    // vfork: no copy of the server's page tables for a child that only sets its limits
+    // and execs (fork costs more than the short verification itself).
+    const pid_t pid = ::vfork();
     if (pid == 0) {
-        // Only async-signal-safe calls between fork and exec.
+        // Only system calls between vfork and exec: the child shares the server's memory.
         ::dup2(outPipe[1], 1);
         ::dup2(errPipe[1], 2);
         const int devNull = ::open("/dev/null", O_RDONLY);
