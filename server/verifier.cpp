@@ -70,6 +70,7 @@ ChildRun runLimited(const VerifierConfig& config, const std::string& recordingPa
         ::dup2(errPipe[1], 2);
         const int devNull = ::open("/dev/null", O_RDONLY);
         if (devNull >= 0) ::dup2(devNull, 0);
+        ::close_range(3, ~0u, 0);  // none of the server's sockets or files
         ::setrlimit(RLIMIT_CPU, &cpu);
         ::setrlimit(RLIMIT_AS, &memory);
         ::setrlimit(RLIMIT_CORE, &noCore);
