@@ -510,10 +510,16 @@ async function main() {
       expect(recording && /^seed 7$/m.test(recording), `the page gave back no recording: ${recording}`);
       const screen = `${PHONE.width * DENSITY}x${PHONE.height * DENSITY}`;
       const desktop = desktopTrace(recording, upTo, screen).split('\n').filter(Boolean);
-      // Only a window says which drawing path it took.
-      const inPage = gameRecords(seen.filter((line) => frameOf(line) <= upTo && !/\tlog\trenderer: /.test(line)));
-      const difference = firstDifference(inPage, gameRecords(desktop));
+      // Only a window says which drawing path it took. The page says how a share ended
+      // when the browser settles it, some frames after the desktop says it, so share notes
+      // are held apart: every one the desktop gives must have come in the page too.
+      const isShareNote = (line) => /^\d+\tlog\tshare: /.test(line);
+      const inPage = gameRecords(seen.filter((line) => frameOf(line) <= upTo && !/\tlog\trenderer: /.test(line)
+        && !isShareNote(line)));
+      const difference = firstDifference(inPage, gameRecords(desktop.filter((line) => !isShareNote(line))));
       expect(!difference, difference);
+      const shares = { page: log.lines.filter(isShareNote).length, desktop: desktop.filter(isShareNote).length };
+      expect(shares.desktop > 0 && shares.page >= shares.desktop, `share notes: ${JSON.stringify(shares)}`);
       expect(inPage.some((line) => /\tscene\tPlay_Area$/.test(line)), 'the recording holds no game');
       expect(inPage.some((line) => /\tengine\tstop_loop$/.test(line)), 'the recording holds no time in the background');
       return `${inPage.length} records to frame ${upTo}`;
