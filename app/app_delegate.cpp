@@ -26,7 +26,7 @@ void loadSavedSettings(engine::Settings& store) {
 
 }  // namespace
 
-AppDelegate::AppDelegate() = default;
+AppDelegate::AppDelegate(bool startInGame) : startInGame_(startInGame) {}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -36,6 +36,11 @@ bool AppDelegate::applicationDidFinishLaunching() {
     eng.setAnimationInterval(1.0 / 60);
     for (const char* effect : kEffects) eng.audio().preloadEffect(effect);
     services::setStorePageLink(app::storePageLink());
+    if (startInGame_) {
+        loadSavedSettings(eng.settings());
+        scenes::startWithGame(eng);
+        return true;
+    }
     scenes::startWithMenu(eng);
     loadSavedSettings(eng.settings());
     return true;

@@ -16,6 +16,7 @@
 #include "app/usage.h"
 #include "platform/engine/files.h"
 #include "platform/engine/sdl/sdl_folders.h"
+#include "scenes/rules.h"
 
 namespace app {
 namespace {
@@ -32,6 +33,8 @@ constexpr double kMaxBenchmarkSeconds = 3600.0;
 // that each error names its option and what it expected.
 struct RawArguments {
     std::string size, fit, frames, seed, settings, assets, replay, record, autoplay, trace, renderer, benchmark, monkey, hints;
+    std::string gameSeed, recordGames, verify;
+    bool anyRules = false;
     std::vector<std::string> screenshots, dumps;
     bool fullscreen = false;
     bool headless = false;
@@ -77,8 +80,13 @@ const OptionRow kOptions[] = {
     {"--frames", "N", &RawArguments::frames, "stop after frame N",
      "Stop after frame N (headless without it: when the replay has ended and 600 more frames have run)."},
     {"--seed", "N", &RawArguments::seed,
-     "seed of the random source (default: the replay's seed line, else from the system)",
-     "The seed of the random source (default: the replay's seed line, else from the system)."},
+     "seed of the session's random source, which each game draws its seed from (default: the replay's, else "
+     "the system's)",
+     "The seed of the session's random source, from which each game draws its own seed (default: the replay's "
+     "seed line, else from the system)."},
+    {"--game-seed", "N", &RawArguments::gameSeed, "play the first game on game seed N (default: drawn from --seed)",
+     "Play the first game on game seed N (default: the replay's game-seed line, else drawn from the session's "
+     "source)."},
     {"--settings", "PATH", &RawArguments::settings,
      "the saved-settings file (default: settings.json in ~/.local/share/vantrell/Vantrell)",
      "The saved-settings file (default: settings.json in the per-user data folder); one game at a time may use "
@@ -88,8 +96,19 @@ const OptionRow kOptions[] = {
     {"--replay", "PATH", &RawArguments::replay, "play the touches and life-cycle events of a replay file",
      "Play the touches and life-cycle events of a replay file."},
     {"--record", "PATH", &RawArguments::record,
-     "write the seed and every touch and life-cycle event to a replay file",
-     "Write the seed and every touch and life-cycle event to a replay file."},
+     "write the header (version, rules, size, seed) and every touch and life-cycle event to a replay file",
+     "Write the header (version, rules id, size, seed) and every touch and life-cycle event to a replay file."},
+    {"--record-games", "DIR", &RawArguments::recordGames,
+     "write each game that ends to a replay file of its own in DIR (it replays straight into the game)",
+     "Write each game that ends to a replay file of its own in DIR, named after its game seed; it replays "
+     "straight into the game."},
+    {"--verify", "PATH", &RawArguments::verify,
+     "re-play a replay without drawing, sound or files and print its results as one JSON line",
+     "Play a replay again without drawing, sound or writing any file and print its results (rules id, seed, "
+     "frames, and each ended game's score, good hits, wrong shots, ending and frame) as one JSON line. Exits 2 "
+     "for a malformed replay, 3 for one recorded under other rules."},
+    {"--any-rules", "", &RawArguments::anyRules, "play or verify a replay recorded under other rules anyway",
+     "Play or verify a replay recorded under other rules anyway."},
     {"--autoplay", "[=MS]", &RawArguments::autoplay,
      "the built-in player; shoots a robber after MS milliseconds (default 250)",
      "The built-in player; it shoots a robber after MS milliseconds (default 250)."},
@@ -196,6 +215,14 @@ std::optional<std::string> whyUnwritable(const std::string& path) {
 
 std::optional<std::string> checkWritable(const std::string& option, const std::string& path) {
     if (auto why = whyUnwritable(path)) return optionError(option, "cannot write '" + path + "': " + *why);
+    return std::nullopt;
+}
+
+std::optional<std::string> checkWritableFolder(const std::string& option, const std::string& folder) {
+    std::error_code ec;
+    if (folder.empty() || !fs::is_directory(folder, ec)) return optionError(option, "'" + folder + "' is not a folder");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return optionError(option, "cannot write in '" + folder + "' (" + std::strerror(errno) + ")");
     return std::nullopt;
 }
 
@@ -340,6 +367,25 @@ std::optional<std::string> settingsClash(const Options& options, const std::stri
 
 namespace {
 
+/// The options --verify leaves no room for: it plays the file alone and writes nothing.
+constexpr const char* kNotWithVerify[] = {"--frames",  "--seed",      "--game-seed", "--record", "--record-games",
+                                          "--trace",   "--screenshot", "--dump",     "--autoplay", "--monkey",
+                                          "--benchmark", "--fullscreen", "--renderer"};
+
+/// A replay file's reader, positioned at its first event (the header read). A regular
+/// file is checked to its end first, a line at a time, then read again as it plays; a
+/// pipe can be read only once, so it is checked as it plays. error() names a problem.
+std::shared_ptr<engine::ReplayReader> openCheckedReplay(const std::string& path) {
+    std::shared_ptr<engine::ReplayReader> reader = engine::ReplayReader::fromFile(path);
+    struct stat info {};
+    if (reader->error().empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        while (reader->peek()) reader->pop();
+        if (reader->error().empty()) reader = engine::ReplayReader::fromFile(path);
+    }
+    reader->peek();
+    return reader;
+}
+
 // Turns the raw strings into Options; the first problem found is the error.
 std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw, Options& options) {
     auto given = [&](const char* name) { return cli.count(name) > 0; };
@@ -379,6 +425,11 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
         else if (raw.hints == "off") options.hints = HintsChoice::Off;
         else return expected("--hints", "on or off", raw.hints);
     }
+    if (given("--game-seed")) {
+        options.gameSeed = parseWhole<std::uint32_t>(raw.gameSeed, 0, UINT32_MAX);
+        if (!options.gameSeed) return expected("--game-seed", "a whole number 0..4294967295", raw.gameSeed);
+    }
+    options.anyRules = raw.anyRules;
     if (given("--renderer")) {
         if (raw.renderer == "auto") options.renderer = RendererChoice::Auto;
         else if (raw.renderer == "gpu") options.renderer = RendererChoice::Gpu;
@@ -400,6 +451,10 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
         if (auto error = checkWritable("--trace", raw.trace)) return error;
         options.tracePath = raw.trace;
     }
+    if (given("--record-games")) {
+        if (auto error = checkWritableFolder("--record-games", raw.recordGames)) return error;
+        options.recordGamesDir = raw.recordGames;
+    }
     if (given("--settings")) {
         // A settings file that cannot be read or written is the game's to survive, not an error here.
         if (raw.settings.empty()) return expected("--settings", "a file path", raw.settings);
@@ -419,21 +474,33 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
     if (auto why = whyUnreadableFolder(options.assetDir))
         return optionError("--assets", "'" + options.assetDir + "' " + *why);
 
-    if (given("--replay")) {
+    if (given("--verify")) {
+        for (const char* other : kNotWithVerify)
+            if (given(other)) return optionError("--verify", std::string("plays the file on its own; leave out ") + other);
+        if (given("--replay")) return optionError("--verify", "plays the file on its own; leave out --replay");
+    }
+    if (given("--replay") || given("--verify")) {
+        const std::string& path = given("--verify") ? raw.verify : raw.replay;
         // The reader's own message ("replay:LINE: what is wrong") is the whole error.
-        std::shared_ptr<engine::ReplayReader> reader = engine::ReplayReader::fromFile(raw.replay);
-        struct stat info {};
-        if (reader->error().empty() && ::stat(raw.replay.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-            // A file is checked to its end before anything starts, a line at a time; then it is
-            // read again as it plays. A pipe can be read only once: it is checked as it plays.
-            while (reader->peek()) reader->pop();
-            if (reader->error().empty()) reader = engine::ReplayReader::fromFile(raw.replay);
-        }
-        reader->peek();  // up to the first event: the seed line comes before it
+        std::shared_ptr<engine::ReplayReader> reader = openCheckedReplay(path);
         if (!reader->error().empty()) return reader->error();
-        options.replayPath = raw.replay;
-        // The recorded game's seed plays it again, unless --seed asks for another.
-        if (reader->seed() && !given("--seed")) options.seed = reader->seed();
+        const engine::ReplayHeader& header = reader->header();
+        // A verification says itself what the rules are (exit status 3); a replay refuses other rules here.
+        if (given("--replay") && !options.anyRules && !header.rules.empty() && header.rules != scenes::kRulesId)
+            return "replay: " + path + " was recorded under rules " + header.rules + ", and this game plays rules " +
+                   std::string(scenes::kRulesId) + " (--any-rules plays it anyway)";
+        (given("--verify") ? options.verifyPath : options.replayPath) = path;
+        options.replayHeader = header;
+        // The recorded seeds play it again, unless --seed or --game-seed asks for others.
+        if (header.seed && !given("--seed")) options.seed = header.seed;
+        options.startInGame = header.oneGame();
+        if (header.gameSeed && !given("--game-seed")) options.gameSeed = header.gameSeed;
+        // The recorded layout: the touches are points in it.
+        if (header.size && !given("--size")) {
+            options.size = *header.size;
+            options.sizeGiven = true;
+            if (!given("--fit")) options.fit = engine::Fit::Stretch;
+        }
         options.replayReader = std::move(reader);
     }
     // The settings file is the program's to find and check (settingsClash), once it knows which it is.

@@ -55,6 +55,12 @@ struct Options {
     RendererChoice renderer = RendererChoice::Auto;
     std::optional<double> benchmarkSeconds;  // set: --benchmark plays this long, then prints its line
     HintsChoice hints = HintsChoice::Auto;   // --hints: see hintsShown
+    std::optional<std::uint32_t> gameSeed;  // --game-seed, else the replay's game-seed line: the first game's seed
+    bool startInGame = false;               // the replay is one game: it starts in the play area
+    engine::ReplayHeader replayHeader;      // what the --replay or --verify file says of itself
+    std::string recordGamesDir;             // --record-games: a file for each game that ends
+    std::string verifyPath;                 // --verify: re-play this file and print its results
+    bool anyRules = false;                  // --any-rules: play a replay of other rules anyway
 };
 
 /// What the command line asks for: a run, a text to print (--help, --version), or an error.

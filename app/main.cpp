@@ -12,6 +12,7 @@
 #include "app/benchmark.h"
 #include "app/cli.h"
 #include "app/runner.h"
+#include "app/verify.h"
 #include "platform/engine/log.h"
 
 namespace {
@@ -46,7 +47,8 @@ int main(int argc, char** argv) {
     }
     engine::setLogConsole({"vantrell", commandLine.options.verbose});
     engine::systemLog("main", app::versionText() + " starting");
-    AppDelegate application;
+    AppDelegate application(commandLine.options.startInGame);
+    if (!commandLine.options.verifyPath.empty()) return app::runVerify(commandLine.options, application);
     if (commandLine.options.benchmarkSeconds) return app::runBenchmark(commandLine.options, application);
     return app::run(commandLine.options, application);
 }

@@ -96,11 +96,12 @@ std::unique_ptr<Session> Session::create(const Options& options, engine::Setting
             if (error) *error = "vantrell: --record: " + session->recordFile_.failure();
             return nullptr;
         }
-        // Played back, the seed line gives the same game.
-        session->recordFile_.append("# " + versionText() + " replay\n" + engine::formatReplaySeed(session->seed_) +
-                                    "\n");
-        session->recordFile_.flush();
     }
+    if (!options.recordGamesDir.empty()) {
+        session->games_ = std::make_unique<GameRecorder>(*session->engine_, options.recordGamesDir);
+        session->engine_->setRoundObserver(session->games_.get());
+    }
+    if (options.gameSeed) session->engine_->setNextRoundSeed(*options.gameSeed);
     session->services_->serve(session->engine_.get());
     services::install(session->services_.get());
     // A benchmark measures the game alone, as a headless run does.
@@ -126,6 +127,14 @@ void Session::addSource(std::unique_ptr<InputSource> source) { sources_.push_bac
 
 bool Session::launch(engine::Application& app) {
     if (!engine_->launch(app)) return false;
+    if (recordFile_.isOpen()) {
+        // Played back, the header gives the same games on the same layout.
+        engine::ReplayHeader header = replayHeaderOf(*engine_);
+        if (!options_.startInGame) header.seed = seed_;
+        header.gameSeed = options_.gameSeed;
+        recordFile_.append(engine::formatReplayHeader(header));
+        recordFile_.flush();
+    }
     if (screenshotDue(0)) engine_->draw();
     writeOutputs(0);
     return true;
@@ -248,6 +257,7 @@ void Session::finishOutputs() {
                                     ": '" + output.path + "' not written, the run ended at frame " +
                                     std::to_string(last));
     if (!recordFile_.close()) problems_.push_back("vantrell: --record: " + recordFile_.failure());
+    if (games_) problems_.insert(problems_.end(), games_->problems().begin(), games_->problems().end());
     engine::Trace& trace = engine_->trace();
     if (trace.isOpen() && !trace.close()) problems_.push_back("vantrell: --trace: " + trace.failure());
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/game_recorder.h"
 #include "app/input_source.h"
 #include "app/key_mapper.h"
 #include "app/replay_source.h"
@@ -137,6 +138,7 @@ private:
     double idleSeconds_ = 0;                 // real time since the last input
     double sinceDrawSeconds_ = 0;            // real time since the last draw
     engine::files::OutputFile recordFile_;  // the --record file, when one is asked for
+    std::unique_ptr<GameRecorder> games_;   // --record-games
     long lastInputFrame_ = 0;
     long lastDrawFrame_ = 0;
     std::vector<std::string> problems_;

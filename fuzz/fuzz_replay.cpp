@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(parsed.error.find('\n') == std::string::npos);
         return 0;
     }
-    std::string written = parsed.seed ? engine::formatReplaySeed(*parsed.seed) + "\n" : "";
+    std::string written = engine::formatReplayHeader(parsed.header);
     long last = 0;
     for (const auto& event : parsed.events) {
         require(event.frame >= last);
@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const engine::ReplayParseResult again = engine::parseReplay(written);
     require(again.error.empty());
     require(again.seed == parsed.seed);
+    require(again.header == parsed.header);
     require(again.events == parsed.events);
     return 0;
 }

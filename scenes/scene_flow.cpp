@@ -8,6 +8,8 @@ namespace scenes {
 
 void startWithMenu(engine::Engine& engine) { engine.runWithScene(MainScreen::createScene(engine)); }
 
+void startWithGame(engine::Engine& engine) { engine.runWithScene(Play_Area::createScene(engine)); }
+
 void goToGame(engine::Engine& engine, double fadeSeconds) {
     engine.replaceScene(Play_Area::createScene(engine), fadeSeconds);
 }

@@ -11,6 +11,8 @@ namespace scenes {
 
 /// Runs the main menu as the first scene of a run.
 void startWithMenu(engine::Engine& engine);
+/// Runs a game as the first scene of a run (the replay of one game).
+void startWithGame(engine::Engine& engine);
 /// A new game in place of the running scene, faded in over `fadeSeconds` (0: at once).
 void goToGame(engine::Engine& engine, double fadeSeconds = 0);
 /// A new main menu in place of the running scene, at once.

@@ -43,7 +43,8 @@ Engine::Engine(Platform& platform, EngineConfig config)
     audio_.setObserver([this](const std::string& record) { trace_.record("audio", record); });
     if (!config_.tracePath.empty()) traceOpened_ = trace_.open(config_.tracePath);
     // After the log sink and the trace, so that a line about a damaged settings file reaches the trace.
-    settings_ = std::make_unique<Settings>(config_.settings, config_.syncSettings);
+    settings_ = config_.settingsBytes ? Settings::fromBytes(*config_.settingsBytes)
+                                      : std::make_unique<Settings>(config_.settings, config_.syncSettings);
 }
 
 Engine::~Engine() {
@@ -145,6 +146,24 @@ void Engine::enterScene(std::unique_ptr<Scene> scene) {
     }
     redraw_ = true;
     traceScene(*running_);
+    // A round begins with the scene made for it; any other scene ends a round left unfinished.
+    roundRunning_ = startingRound_.has_value();
+    if (startingRound_ && roundObserver_) roundObserver_->roundStarted(frame_, *startingRound_);
+    startingRound_.reset();
+}
+
+std::uint32_t Engine::startRound() {
+    const std::uint32_t seed = nextRoundSeed_ ? *nextRoundSeed_ : random_.next();
+    nextRoundSeed_.reset();
+    startingRound_ = seed;
+    return seed;
+}
+
+void Engine::endRound(std::string_view fields) {
+    if (!roundRunning_) return;
+    roundRunning_ = false;
+    trace_.record("result", fields);
+    if (roundObserver_) roundObserver_->roundEnded(frame_, fields);
 }
 
 void Engine::traceScene(const Scene& scene) { trace_.record("scene", scene.traceName()); }
@@ -221,6 +240,8 @@ void Engine::frame(double dt, std::span<const InputEvent> input, bool drawFrame)
 }
 
 void Engine::dispatch(const InputEvent& event) {
+    const bool lifeCycle = event.kind == InputEvent::Kind::Background || event.kind == InputEvent::Kind::Foreground;
+    if (lifeCycle && roundRunning_ && roundObserver_) roundObserver_->roundInput(frame_, event);
     switch (event.kind) {
         case InputEvent::Kind::Background:
             if (app_)
@@ -242,6 +263,7 @@ void Engine::dispatch(const InputEvent& event) {
     trace_.record("touch", std::string(kindName(event.kind)) + '\t' + std::to_string(event.id) + '\t' +
                                formatCoordinate(event.point.x) + '\t' + formatCoordinate(event.point.y));
     redraw_ = true;
+    if (roundRunning_ && roundObserver_) roundObserver_->roundInput(frame_, event);
     touches_.dispatch(*running_, event);
 }
 

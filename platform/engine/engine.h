@@ -13,8 +13,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/application.h"
@@ -31,9 +33,25 @@
 
 namespace engine {
 
+/// What the application hears of the rounds of play (a game is one): each round has
+/// random draws of its own, seeded when it starts, so that its course depends only on
+/// its seed and the input it is handed.
+class RoundObserver {
+public:
+    virtual ~RoundObserver() = default;
+    /// The round's scene entered in `frame`; its draws are seeded with `seed`.
+    virtual void roundStarted(long frame, std::uint32_t seed) = 0;
+    /// An event the engine handed the running round in `frame`: a touch it dispatched,
+    /// or the app going to the background or coming back.
+    virtual void roundInput(long frame, const InputEvent& event) = 0;
+    /// The round ended in `frame` with its result record's fields (tab-separated).
+    virtual void roundEnded(long frame, std::string_view result) = 0;
+};
+
 struct EngineConfig {
     Size designFrame;          // the screen the game lays its scenes out on; the platform fits it to the real one
     SettingsFile settings;     // resolved once by the caller; an empty path: in memory only
+    std::optional<std::string> settingsBytes;  // set: in memory only, starting from what these bytes hold
     std::string tracePath;     // empty: no trace file; opened before the settings load
     std::uint32_t seed = 5489u;
     bool syncSettings = true;  // flush every settings write to the disk (see Settings)
@@ -102,7 +120,22 @@ public:
     Audio& audio() { return audio_; }
     Settings& settings() { return *settings_; }
     const Settings& settings() const { return *settings_; }
+    /// The session's random source: each round draws its seed from it.
     Random& random() { return random_; }
+
+    // --- rounds of play -----------------------------------------------------------
+    /// Starts a round for the scene being made: returns its seed, the one setNextRoundSeed
+    /// gave, else one drawn from the session's random source. The round begins when the
+    /// next scene enters, and ends with endRound or when another scene enters.
+    std::uint32_t startRound();
+    /// The next round plays on `seed` instead of drawing one.
+    void setNextRoundSeed(std::uint32_t seed) { nextRoundSeed_ = seed; }
+    /// Ends the running round: writes the trace's "result" record with `fields` and tells
+    /// the observer. Does nothing when no round runs (a round ends once).
+    void endRound(std::string_view fields);
+    bool inRound() const { return roundRunning_; }
+    /// Null: nobody listens.
+    void setRoundObserver(RoundObserver* observer) { roundObserver_ = observer; }
     Trace& trace() { return trace_; }
     /// False when config.tracePath was given and could not be opened.
     bool traceOpened() const { return traceOpened_ || config_.tracePath.empty(); }
@@ -147,6 +180,10 @@ private:
     Audio audio_;
     std::unique_ptr<Settings> settings_;
     Random random_;
+    std::optional<std::uint32_t> nextRoundSeed_;  // set by setNextRoundSeed
+    std::optional<std::uint32_t> startingRound_;   // the seed of a round whose scene has not entered yet
+    bool roundRunning_ = false;
+    RoundObserver* roundObserver_ = nullptr;
     Scheduler scheduler_;
     TouchDispatcher touches_;
     std::unique_ptr<Surface> surface_;

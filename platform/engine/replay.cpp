@@ -30,6 +30,31 @@ bool isTouchKind(InputEvent::Kind kind) {
 }
 
 constexpr std::string_view kSeedWord = "seed";
+constexpr std::string_view kGameSeedWord = "game-seed";
+constexpr std::string_view kVersionWord = "version";
+constexpr std::string_view kRulesWord = "rules";
+constexpr std::string_view kSizeWord = "size";
+constexpr std::string_view kHeaderWords[] = {kVersionWord, kRulesWord, kSizeWord, kSeedWord, kGameSeedWord};
+constexpr float kMaxSizeSide = 16384;
+
+/// The header word a line's content starts with, or empty when it is an event line.
+std::string_view headerWordOf(std::string_view content) {
+    for (std::string_view word : kHeaderWords)
+        if (content.starts_with(word) && (content.size() == word.size() || content[word.size()] == ' ' ||
+                                          content[word.size()] == '\t'))
+            return word;
+    return {};
+}
+
+/// A version or rules id: letters, digits and . _ + -, not too long.
+bool isHeaderWord(std::string_view word) {
+    if (word.empty() || word.size() > kMaxReplayHeaderWord) return false;
+    for (char c : word) {
+        const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!plain && c != '.' && c != '_' && c != '+' && c != '-') return false;
+    }
+    return true;
+}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -97,19 +122,39 @@ public:
         return readTouchId(fields[2], out.event.id) && readCoordinate("x", fields[3], out.event.point.x) &&
                readCoordinate("y", fields[4], out.event.point.y);
     }
-    /// Parses a line that starts with the seed word; `eventsBefore` says whether an event came first.
-    bool parseSeed(std::string_view text, bool eventsBefore, std::optional<std::uint32_t>& seed) {
+    /// Parses a header line (its first field is a header word); `eventsBefore` says whether an event came first.
+    bool parseHeader(std::string_view text, bool eventsBefore, ReplayHeader& header) {
         if (!isText(text)) return fail("unreadable bytes (this is not a replay text line)");
         const auto fields = splitFields(text);
-        if (fields.size() < 2) return fail("missing number after 'seed'");
-        if (fields.size() > 2) return fail("extra field " + quoted(fields[2]) + " after 'seed'");
-        if (seed) return fail("a second seed line (a replay has one seed)");
-        if (eventsBefore) return fail("the seed line comes after an event (it belongs before the first)");
-        std::uint32_t value = 0;
-        bool tooLarge = false;
-        if (!readInteger(fields[1], value, tooLarge) || tooLarge || fields[1].front() == '-')
-            return fail("seed " + quoted(fields[1]) + " is not a whole number 0..4294967295");
-        seed = value;
+        const std::string word(fields[0]);
+        const std::size_t expected = word == kSizeWord ? 3 : 2;
+        if (fields.size() < expected)
+            return fail("missing " + std::string(word == kSizeWord ? "<width> <height>" : "value") + " after '" + word + "'");
+        if (fields.size() > expected) return fail("extra field " + quoted(fields[expected]) + " after '" + word + "'");
+        if (eventsBefore) return fail("the '" + word + "' line comes after an event (it belongs before the first)");
+        if (word == kSeedWord || word == kGameSeedWord) {
+            auto& slot = word == kSeedWord ? header.seed : header.gameSeed;
+            if (slot) return fail("a second " + word + " line (a replay has one)");
+            std::uint32_t value = 0;
+            bool tooLarge = false;
+            if (!readInteger(fields[1], value, tooLarge) || tooLarge || fields[1].front() == '-')
+                return fail(word + " " + quoted(fields[1]) + " is not a whole number 0..4294967295");
+            slot = value;
+            return true;
+        }
+        if (word == kSizeWord) {
+            if (header.size) return fail("a second size line (a replay has one)");
+            Size size;
+            if (!readSide("width", fields[1], size.width) || !readSide("height", fields[2], size.height)) return false;
+            header.size = size;
+            return true;
+        }
+        std::string& slot = word == kVersionWord ? header.version : header.rules;
+        if (!slot.empty()) return fail("a second " + word + " line (a replay has one)");
+        if (!isHeaderWord(fields[1]))
+            return fail(word + " " + quoted(fields[1]) + " is not a word of letters, digits and . _ + - (at most " +
+                        std::to_string(kMaxReplayHeaderWord) + ")");
+        slot = std::string(fields[1]);
         return true;
     }
     const std::string& error() const { return error_; }
@@ -148,6 +193,13 @@ private:
         if (!readInteger(field, id, tooLarge)) return fail("touch id " + quoted(field) + " is not a whole number");
         if (field.front() == '-') return fail("touch id " + quoted(field) + " is negative");
         if (tooLarge) return fail("touch id " + quoted(field) + " is too large");
+        return true;
+    }
+
+    bool readSide(const char* side, std::string_view field, float& value) {
+        if (!readCoordinate(side, field, value)) return false;
+        if (!(value > 0) || value > kMaxSizeSide)
+            return fail(std::string(side) + " " + quoted(field) + " is not a size 0.." + std::to_string(int(kMaxSizeSide)));
         return true;
     }
 
@@ -245,10 +297,8 @@ const ReplayEvent* ReplayReader::peek() {
         if (first == line.size() || line[first] == '#') continue;
 
         LineParser parser(lineNumber_, previousFrame_);
-        const std::string_view content = line.substr(first);
-        if (content.starts_with(kSeedWord) &&
-            (content.size() == kSeedWord.size() || isBlank(content[kSeedWord.size()]))) {
-            if (!parser.parseSeed(line, sawEvent_, seed_)) error_ = parser.error();
+        if (!headerWordOf(line.substr(first)).empty()) {
+            if (!parser.parseHeader(line, sawEvent_, header_)) error_ = parser.error();
             continue;
         }
         pending_ = ReplayEvent{};
@@ -278,8 +328,13 @@ ReplayParseResult readAll(ReplayReader& reader) {
         result.events.push_back(*event);
         reader.pop();
     }
-    if (!reader.error().empty()) return {{}, {}, reader.error()};
+    if (!reader.error().empty()) {
+        ReplayParseResult failed;
+        failed.error = reader.error();
+        return failed;
+    }
     result.seed = reader.seed();
+    result.header = reader.header();
     return result;
 }
 
@@ -299,5 +354,17 @@ std::string formatReplayLine(const ReplayEvent& event) {
 }
 
 std::string formatReplaySeed(std::uint32_t seed) { return std::string(kSeedWord) + ' ' + std::to_string(seed); }
+
+std::string formatReplayHeader(const ReplayHeader& header) {
+    std::string text;
+    if (!header.version.empty()) text += std::string(kVersionWord) + ' ' + header.version + '\n';
+    if (!header.rules.empty()) text += std::string(kRulesWord) + ' ' + header.rules + '\n';
+    if (header.size)
+        text += std::string(kSizeWord) + ' ' + formatCoordinate(header.size->width) + ' ' +
+                formatCoordinate(header.size->height) + '\n';
+    if (header.seed) text += formatReplaySeed(*header.seed) + '\n';
+    if (header.gameSeed) text += std::string(kGameSeedWord) + ' ' + std::to_string(*header.gameSeed) + '\n';
+    return text;
+}
 
 }  // namespace engine

@@ -1,14 +1,19 @@
 #pragma once
 // Replay files: text, one event a line, fields separated by blanks, '#' starts a
-// comment line.
-//   seed <N>
+// comment line. A header comes before the first event, each of its lines at most once:
+//   version <the game's version>
+//   rules <the rules id the replay was recorded under>
+//   size <width> <height>     the visible size in engine points
+//   seed <N>                  a session: the seed of its random source
+//   game-seed <N>             the first game's seed; without a seed line the replay
+//                             is that one game, and starts in it
+// then the events:
 //   <frame> began|moved|ended|cancelled <touch id> <x> <y>
 //   <frame> background
 //   <frame> foreground
 // x and y are engine points. Frames never decrease, and go up to kMaxReplayFrame;
-// a frame holds at most kMaxReplayEventsPerFrame events.
-// The seed line, when there is one, comes before the first event: the random seed
-// of the recorded game. A line is at most kMaxReplayLineBytes long.
+// a frame holds at most kMaxReplayEventsPerFrame events. A file without a header (an
+// older recording) is as good as one. A line is at most kMaxReplayLineBytes long.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/geometry.h"
 #include "platform/engine/touch.h"
 
 namespace engine {
@@ -39,8 +45,24 @@ struct ReplayEvent {
     }
 };
 
+/// What a replay says of itself before its first event; every part may be missing.
+struct ReplayHeader {
+    std::string version;                    // empty: none
+    std::string rules;                      // empty: none (an older recording)
+    std::optional<Size> size;               // the visible size it was recorded on
+    std::optional<std::uint32_t> seed;      // a session's seed
+    std::optional<std::uint32_t> gameSeed;  // the first game's seed
+    /// True for the replay of one game: a game seed and no session seed.
+    bool oneGame() const { return gameSeed && !seed; }
+    friend bool operator==(const ReplayHeader&, const ReplayHeader&) = default;
+};
+
+/// The longest version or rules id a header may name.
+inline constexpr std::size_t kMaxReplayHeaderWord = 64;
+
 struct ReplayParseResult {
     std::optional<std::uint32_t> seed;  // none: the file names no seed
+    ReplayHeader header;
     std::vector<ReplayEvent> events;
     std::string error;  // "replay:LINE: what is wrong", empty on success
 };
@@ -64,7 +86,9 @@ public:
     /// Takes the event peek() showed.
     void pop() { havePending_ = false; }
     /// The seed line's number; known once the first event has been peeked at.
-    std::optional<std::uint32_t> seed() const { return seed_; }
+    std::optional<std::uint32_t> seed() const { return header_.seed; }
+    /// The header; known once the first event has been peeked at (or the end reached).
+    const ReplayHeader& header() const { return header_; }
     /// "replay:LINE: what is wrong" (or "replay: <why the file cannot be read>"), else empty.
     const std::string& error() const { return error_; }
 
@@ -83,7 +107,7 @@ private:
     bool sawEvent_ = false;
     bool havePending_ = false;
     ReplayEvent pending_;
-    std::optional<std::uint32_t> seed_;
+    ReplayHeader header_;
     std::string error_;
 };
 
@@ -95,5 +119,7 @@ ReplayParseResult loadReplay(const std::string& path);
 std::string formatReplayLine(const ReplayEvent& event);
 /// The seed line, without newline.
 std::string formatReplaySeed(std::uint32_t seed);
+/// The header's lines, each with its newline, in the order version, rules, size, seed, game-seed.
+std::string formatReplayHeader(const ReplayHeader& header);
 
 }  // namespace engine

@@ -48,7 +48,13 @@ void Play_Area::Clear_Field() {
     Start_Img->setScale(0);
 }
 
+void Play_Area::Record_Result(const char* ending) {
+    engine().endRound(std::to_string(Score) + '\t' + std::to_string(Positive_Count) + '\t' +
+                      std::to_string(Negative_Count) + '\t' + ending);
+}
+
 void Play_Area::Game_Over(float) {
+    Record_Result("wrong");
     engine().pause();
     Pause_Bg->setVisible(true);
     services::get().showFullScreenAd();

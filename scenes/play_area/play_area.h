@@ -12,12 +12,14 @@
 // Positions and scales are design units (see scenes/design.h) unless a comment
 // says screen units.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/engine/label.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/menu.h"
+#include "platform/engine/random.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/sprite.h"
 #include "scenes/design.h"
@@ -126,6 +128,8 @@ public:
 
     // --- game-over board (board.cpp) ----------------------------------------------
     void Game_Over(float dt);
+    /// Ends the game's round with its result record: score, good hits, wrong shots and how it ended.
+    void Record_Result(const char* ending);
     void Show_Score_Board();
     void call_tryagain(engine::MenuItem& item);
     void Share_whith_fb(engine::MenuItem& item);
@@ -157,6 +161,8 @@ public:
     // --- fields, in declaration order (every one starts zero or empty) ------------------
     float Scale_X = 0;  // visible width / 1024: design x to layer x
     float Scale_Y = 0;  // visible height / 768: design y to layer y
+    std::uint32_t Game_Seed = 0;  // this game's seed, drawn from the session's source when it is made
+    engine::Random Game_Random;   // this game's own draws, from Game_Seed: its course depends only on it and the touches
     int Single_Pattern_Count = 0;  // how many single-robber patterns the single wave picks from (8)
     int Random_Img = 0;            // the pattern index the last wave of any kind picked
     int Touch_Flag[kDirections] = {};  // 1 for the direction the current touch shot at last, until it ends

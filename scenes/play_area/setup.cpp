@@ -99,6 +99,9 @@ bool Play_Area::init() {
 
     listenToTouches();
 
+    Game_Seed = eng.startRound();
+    Game_Random.seed(Game_Seed);
+
     Single_Pattern_Count = 8;
     Pair_Pattern_Count = 4;
     Triple_Pattern_Count = 3;

@@ -65,6 +65,7 @@ void Play_Area::Final_Call_Kild_Cops(float) {
 
 void Play_Area::Call_Kild_Cops(float) {
     engine::log("Call_Kild_Cops(...)");
+    Record_Result("strike");
     services::get().showFullScreenAd();
     Load_Best_Score();
     Cancel_Game_Timers();

@@ -117,7 +117,7 @@ void Play_Area::Call_Kild_Rober(float) {
 
 void Play_Area::Kill_of_Robber(float) {
     engine::log("Kill_of_Robber(...)");
-    Random_Img = Pick(engine().random(), Single_Pattern_Count);
+    Random_Img = Pick(Game_Random, Single_Pattern_Count);
     engine::log("Random img ====%d", Random_Img);
     if (Random_Img < 0 || Random_Img >= kDirections) return;
     Attack_Flag[Random_Img] = 1;
@@ -128,7 +128,7 @@ void Play_Area::Kill_of_Robber(float) {
 
 void Play_Area::Kill_of_Robber_2(float) {
     engine::log("Kill_of_Robber_2(...)");
-    Random_Img = Pick(engine().random(), Pair_Pattern_Count);
+    Random_Img = Pick(Game_Random, Pair_Pattern_Count);
     engine::log("Random img_2 ====%d", Random_Img);
     if (Random_Img < 0 || Random_Img >= int(std::size(kPairPatterns))) return;
     const Pattern& pattern = kPairPatterns[Random_Img];
@@ -140,7 +140,7 @@ void Play_Area::Kill_of_Robber_2(float) {
 
 void Play_Area::Kill_of_Robber_3(float) {
     engine::log("Kill_of_Robber_3(...)");
-    Random_Img = Pick(engine().random(), Triple_Pattern_Count);
+    Random_Img = Pick(Game_Random, Triple_Pattern_Count);
     engine::log("Random img_3 ====%d", Random_Img);
     if (Random_Img < 0 || Random_Img >= int(std::size(kGroupPatterns))) return;
     const Pattern& pattern = kGroupPatterns[Random_Img];

@@ -60,12 +60,12 @@ protected:
         tap(c.x, c.y);
     }
 
-    /// Seeds the random source so that its next number modulo `modulus` is `index`.
-    void seedNextPick(std::uint32_t modulus, std::uint32_t index) {
+    /// Seeds the game's random draws so that its next number modulo `modulus` is `index`.
+    void seedNextPick(Play_Area& area, std::uint32_t modulus, std::uint32_t index) {
         for (std::uint32_t seed = 1;; ++seed) {
             std::mt19937 probe(seed);
             if (probe() % modulus == index) {
-                eng->random().seed(seed);
+                area.Game_Random.seed(seed);
                 return;
             }
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/helpers/run_program.h"
+#include "scenes/rules.h"
 
 namespace {
 
@@ -165,7 +166,9 @@ std::string sha256Of(const TempFolder& dir, const std::string& file) {
 
 // The game's behaviour, pinned across compilers, flags and libraries: a build that
 // plays this replay any differently is a different game. When a change is meant to
-// alter it, the new value goes in with that change and says why.
+// alter it, the new value goes in with that change and says why, and the rules id
+// (scenes/rules.h), the digest's first 16 digits, changes with it: replays recorded
+// under the old rules are then known for what they are.
 TEST(Program, TheGoldenReplaysTraceKeepsItsSha256) {
     TempFolder dir("program-golden");
     const std::string replay = VANTRELL_GOLDEN_REPLAY;
@@ -175,8 +178,12 @@ TEST(Program, TheGoldenReplaysTraceKeepsItsSha256) {
     ASSERT_EQ(run.status, 0) << run.errors;
     const std::string trace = readFile(dir / "t.txt");
     ASSERT_NE(trace.find("\tscene\tPlay_Area\n"), std::string::npos) << "the replay never reached a game";
-    EXPECT_EQ(sha256Of(dir, "t.txt"), "0ed0e38e4e763411186a7ca2cdb9e92b0da8b2e7af3f326b43dfdef77287696e")
+    const std::string digest = sha256Of(dir, "t.txt");
+    EXPECT_EQ(digest, "5337921abe722fd66ac8a7aa73df3972f5b2b92499dad36d33c9795e23966d54")
         << "the game plays the golden replay differently; to see its trace: vantrell " << args;
+    EXPECT_EQ(digest.substr(0, scenes::kRulesId.size()), scenes::kRulesId)
+        << "the rules changed: scenes/rules.h's kRulesId must become the new digest's first "
+        << scenes::kRulesId.size() << " digits";
 }
 
 TEST(Program, RecordedPlayReplaysToTheSameTraceEveryTime) {

@@ -158,21 +158,21 @@ TEST_P(WavePattern, SendsItsRobbersToTheirStopPoints) {
     engine::Sprite** robbers = nullptr;
     switch (c.set) {
         case Play_Area::Single_Set:
-            seedNextPick(8, std::uint32_t(c.index));
+            seedNextPick(area, 8, std::uint32_t(c.index));
             area.Kill_of_Robber(0);
             robbers = area.Killer_1;
             EXPECT_EQ(records("log", from), (std::vector<std::string>{"Kill_of_Robber(...)",
                                                                     "Random img ====" + std::to_string(c.index)}));
             break;
         case Play_Area::Pair_Set:
-            seedNextPick(4, std::uint32_t(c.index));
+            seedNextPick(area, 4, std::uint32_t(c.index));
             area.Kill_of_Robber_2(0);
             robbers = area.Killer_2;
             EXPECT_EQ(records("log", from), (std::vector<std::string>{"Kill_of_Robber_2(...)",
                                                                     "Random img_2 ====" + std::to_string(c.index)}));
             break;
         case Play_Area::Group_Set:
-            seedNextPick(3, std::uint32_t(c.index));
+            seedNextPick(area, 3, std::uint32_t(c.index));
             area.Kill_of_Robber_3(0);
             robbers = area.Killer_3;
             EXPECT_EQ(records("log", from), (std::vector<std::string>{"Kill_of_Robber_3(...)",
