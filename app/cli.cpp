@@ -476,7 +476,8 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
 
     if (given("--verify")) {
         for (const char* other : kNotWithVerify)
-            if (given(other)) return optionError("--verify", std::string("plays the file on its own; leave out ") + other);
+            if (given(other))
+                return optionError("--verify", std::string("plays the file on its own; leave out ") + other);
         if (given("--replay")) return optionError("--verify", "plays the file on its own; leave out --replay");
     }
     if (given("--replay") || given("--verify")) {

@@ -20,6 +20,7 @@
 #include "platform/engine/files.h"
 #include "platform/engine/platform.h"
 #include "platform/services/services.h"
+#include "scenes/design.h"
 #include "scenes/rules.h"
 
 namespace app {
@@ -42,7 +43,9 @@ std::optional<std::pair<int, int>> pngHeaderSize(const std::string& path) {
         while (got < 0 && errno == EINTR);
     }
     ::close(fd);
-    static const unsigned char kStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    // The signature, then the header chunk's length (13) and type.
+    static const unsigned char kStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                             0,    0,   0,   13,  'I',  'H',  'D',  'R'};
     if (got != ssize_t(sizeof bytes) || std::memcmp(bytes, kStart, sizeof kStart) != 0) return std::nullopt;
     auto bigEndian = [&](int at) {
         return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 |
@@ -96,20 +99,30 @@ private:
     engine::Size visible_;
 };
 
+/// The visible size a headless frame of the options' screen has for a game laid out on
+/// `frame`: stretched, the screen itself; kept, the largest size of the frame's shape in
+/// it (whose filling side is taken as it is).
+engine::Size visibleSizeOf(const Options& options, engine::Size frame) {
+    const engine::Size screen = options.sizeGiven ? options.size : frame;
+    if (options.fit == engine::Fit::Stretch) return screen;
+    if (screen.width * frame.height <= screen.height * frame.width)
+        return {screen.width, screen.width / frame.width * frame.height};
+    return {screen.height / frame.height * frame.width, screen.height};
+}
+
 /// No window, no sound, no clipboard: the layout of the options' screen and nothing else.
 class VerifyPlatform final : public engine::Platform {
 public:
-    VerifyPlatform(std::string assetDir, engine::Size visible) : assetDir_(std::move(assetDir)), visible_(visible) {}
-    std::unique_ptr<engine::Surface> createSurface(const std::string&, const engine::SurfaceAttributes&) override {
-        return std::make_unique<SizesOnlySurface>(assetDir_, visible_);
+    explicit VerifyPlatform(const Options& options) : options_(options) {}
+    std::unique_ptr<engine::Surface> createSurface(const std::string&, const engine::SurfaceAttributes&,
+                                                   engine::Size designFrame) override {
+        return std::make_unique<SizesOnlySurface>(options_.assetDir, visibleSizeOf(options_, designFrame));
     }
     engine::AudioBackend& audio() override { return audio_; }
     bool setClipboardText(const std::string&) override { return false; }
-    engine::Size defaultVisibleSize() const override { return visible_; }
 
 private:
-    std::string assetDir_;
-    engine::Size visible_;
+    const Options& options_;
     engine::SilentAudio audio_;
 };
 
@@ -143,14 +156,6 @@ private:
     std::uint32_t seed_ = 0;
 };
 
-/// The visible size the headless frame of the options' screen has: stretched, the size
-/// itself; kept, the largest 4:3 frame in it (whose filling side is taken as it is).
-engine::Size visibleSizeOf(const Options& options) {
-    const engine::Size screen = options.size;
-    if (options.fit == engine::Fit::Stretch) return screen;
-    if (screen.width * 3.0f <= screen.height * 4.0f) return {screen.width, screen.width / 1024.0f * 768.0f};
-    return {screen.height / 768.0f * 1024.0f, screen.height};
-}
 
 /// The settings the game starts from: --settings read (never written), else a fresh store.
 std::string startingSettings(const Options& options) {
@@ -199,13 +204,14 @@ int runVerify(const Options& options, engine::Application& app) {
         return 3;
     }
     if (!header.seed && !header.gameSeed) {
-        std::cerr << "replay: " << options.verifyPath << " names no seed (a seed or game-seed line); its games cannot be "
-                  << "played again\n";
+        std::cerr << "replay: " << options.verifyPath
+                  << " names no seed (a seed or game-seed line); its games cannot be played again\n";
         return 2;
     }
 
-    VerifyPlatform platform(options.assetDir, visibleSizeOf(options));
+    VerifyPlatform platform(options);
     engine::EngineConfig config;
+    config.designFrame = design::kFrame;
     config.settingsBytes = startingSettings(options);
     config.seed = header.seed.value_or(0);
     engine::Engine engine(platform, config);

@@ -129,7 +129,8 @@ public:
         const std::string word(fields[0]);
         const std::size_t expected = word == kSizeWord ? 3 : 2;
         if (fields.size() < expected)
-            return fail("missing " + std::string(word == kSizeWord ? "<width> <height>" : "value") + " after '" + word + "'");
+            return fail("missing " + std::string(word == kSizeWord ? "<width> <height>" : "value") + " after '" + word +
+                        "'");
         if (fields.size() > expected) return fail("extra field " + quoted(fields[expected]) + " after '" + word + "'");
         if (eventsBefore) return fail("the '" + word + "' line comes after an event (it belongs before the first)");
         if (word == kSeedWord || word == kGameSeedWord) {
@@ -199,7 +200,8 @@ private:
     bool readSide(const char* side, std::string_view field, float& value) {
         if (!readCoordinate(side, field, value)) return false;
         if (!(value > 0) || value > kMaxSizeSide)
-            return fail(std::string(side) + " " + quoted(field) + " is not a size 0.." + std::to_string(int(kMaxSizeSide)));
+            return fail(std::string(side) + " " + quoted(field) + " is not a size 0.." +
+                        std::to_string(int(kMaxSizeSide)));
         return true;
     }
 

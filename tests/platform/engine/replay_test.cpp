@@ -100,6 +100,19 @@ TEST(Replay, ABadLineIsNamedByItsNumberAndReason) {
         {"seed 1\n# again\nseed 1\n", "replay:3: ", "second seed"},
         {"1 background\nseed 3\n", "replay:2: ", "after an event"},
         {"seeds 3\n", "replay:1: ", "not a whole number"},
+        {"rules\n", "replay:1: ", "missing value after 'rules'"},
+        {"rules a b\n", "replay:1: ", "extra"},
+        {"rules a/b\n", "replay:1: ", "not a word"},
+        {"version " + std::string(65, '1') + "\n", "replay:1: ", "not a word"},
+        {"version 1\nversion 1\n", "replay:2: ", "second version"},
+        {"1 background\nrules r1\n", "replay:2: ", "after an event"},
+        {"size 1024\n", "replay:1: ", "missing <width> <height>"},
+        {"size 1024 0\n", "replay:1: ", "height '0' is not a size"},
+        {"size -5 768\n", "replay:1: ", "width '-5' is not a size"},
+        {"size 1024 nan\n", "replay:1: ", "not a finite number"},
+        {"size 99999 768\n", "replay:1: ", "not a size"},
+        {"game-seed 1\ngame-seed 1\n", "replay:2: ", "second game-seed"},
+        {"game-seed -3\n", "replay:1: ", "not a whole number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.text));
@@ -131,6 +144,34 @@ TEST(Replay, TheSeedLineBeforeTheEventsGivesTheRecordedSeed) {
     }
     EXPECT_EQ(engine::formatReplaySeed(4294967295u), "seed 4294967295");
     EXPECT_EQ(engine::parseReplay(engine::formatReplaySeed(12) + "\n").seed, 12u);
+}
+
+TEST(Replay, TheHeaderSaysWhatTheReplayIsAndReadsBackAsWritten) {
+    struct Case {
+        std::string text;
+        engine::ReplayHeader header;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"seed 7\n1 began 0 1 2\n", {"", "", std::nullopt, 7u, std::nullopt}},
+        {"version 0.1.0\nrules 5337921abe722fd6\nsize 1365 768\nseed 3\n",
+         {"0.1.0", "5337921abe722fd6", engine::Size{1365, 768}, 3u, std::nullopt}},
+        // One game: its seed and no session's; in any order, comments between.
+        {"game-seed 4294967295\n# one game\nsize 933.333313 700\nrules r_2+b.c-d\n",
+         {"", "r_2+b.c-d", engine::Size{933.333313f, 700}, std::nullopt, 4294967295u}},
+        // A session whose first game was given its seed.
+        {"seed 1\ngame-seed 2\n", {"", "", std::nullopt, 1u, 2u}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        const auto result = engine::parseReplay(c.text);
+        ASSERT_EQ(result.error, "");
+        EXPECT_EQ(result.header, c.header);
+        EXPECT_EQ(result.header.oneGame(), c.header.gameSeed && !c.header.seed);
+        EXPECT_EQ(engine::parseReplay(engine::formatReplayHeader(result.header)).header, c.header);
+    }
+    EXPECT_EQ(engine::formatReplayHeader({"0.1.0", "r", engine::Size{1024, 768}, 5u, 6u}),
+              "version 0.1.0\nrules r\nsize 1024 768\nseed 5\ngame-seed 6\n");
 }
 
 TEST(Replay, AQuotedBadFieldIsCutShort) {

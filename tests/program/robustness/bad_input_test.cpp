@@ -51,6 +51,13 @@ TEST(BadStart, MoreCommandLinesAndReplaysGiveOneMessageAndStatusTwo) {
         {"", {"--seed", ""}, "--seed"},
         {"", {"--size", "1024x768x2"}, "--size"},
         {"", {"--size", "1024X768"}, "--size"},
+        {"", {"--game-seed", "-1"}, "--game-seed"},
+        {"", {"--record-games", dir / "no-such-folder"}, "--record-games: "},
+        {"", {"--record-games", dir / "r.txt"}, "--record-games: "},
+        {"", {"--verify", dir / "r.txt", "--trace", dir / "t.txt"},
+         "--verify: plays the file on its own; leave out --trace"},
+        {"", {"--verify", dir / "r.txt", "--replay", dir / "r.txt"}, "--verify: "},
+        {"", {"--verify", dir / "a-folder"}, "replay:"},
     };
     for (const auto& row : rows) {
         std::vector<std::string> args = row.args;

@@ -21,7 +21,7 @@ using play_area_test::PlayAreaFixture;
 struct Ending_Case {
     const char* label;
     void (Play_Area::*end)(float);
-    std::vector<std::string> steps;  // log, service and engine records, in order
+    std::vector<std::string> steps;  // log, result, service and engine records, in order
     bool pause_bg_shown;
     bool strike_cancelled;
 };
@@ -29,13 +29,14 @@ void PrintTo(const Ending_Case& c, std::ostream* os) { *os << c.label; }
 
 const Ending_Case kRobberStrike{"RobberStrike",
                                 &Play_Area::Call_Kild_Cops,
-                                {"log\tCall_Kild_Cops(...)", "service\tad_fullscreen", "log\tIs_High_Score===135",
-                                 "engine\tpause"},
+                                {"log\tCall_Kild_Cops(...)", "result\t35\t7\t2\tstrike", "service\tad_fullscreen",
+                                 "log\tIs_High_Score===135", "engine\tpause"},
                                 false,
                                 false};
 const Ending_Case kThirdWrongShot{"ThirdWrongShot",
                                   &Play_Area::Game_Over,
-                                  {"engine\tpause", "service\tad_fullscreen", "log\tIs_High_Score===135"},
+                                  {"result\t35\t7\t2\twrong", "engine\tpause", "service\tad_fullscreen",
+                                   "log\tIs_High_Score===135"},
                                   true,
                                   true};
 
@@ -44,7 +45,8 @@ protected:
     std::vector<std::string> steps(std::size_t from) const {
         std::vector<std::string> out;
         for (const std::string& r : since(from))
-            if (r.rfind("log\t", 0) == 0 || r.rfind("service\t", 0) == 0 || r.rfind("engine\t", 0) == 0)
+            if (r.rfind("log\t", 0) == 0 || r.rfind("result\t", 0) == 0 || r.rfind("service\t", 0) == 0 ||
+                r.rfind("engine\t", 0) == 0)
                 out.push_back(r);
         return out;
     }
@@ -58,10 +60,13 @@ TEST_P(Ending, RunsItsStepsInOrderAndCancelsItsTimers) {
     area.scheduleOnce(&Play_Area::Kill_of_Robber, 2.0);
     area.scheduleOnce(&Play_Area::Kill_of_Robber_2, 0.7);
     area.scheduleOnce(&Play_Area::Kill_of_Robber_3, 1.5);
+    area.Score = 35;
+    area.Positive_Count = 7;
+    area.Negative_Count = 2;
 
     const std::size_t from = trace.size();
     (area.*c.end)(0);
-    EXPECT_EQ(steps(from), c.steps);
+    EXPECT_EQ(steps(from), c.steps) << "the result comes first, before the board is built";
     EXPECT_TRUE(records("audio", from).empty()) << "an ending plays no sound";
     EXPECT_TRUE(eng->isPaused());
     EXPECT_EQ(Is_High_Score, 135);

@@ -99,7 +99,42 @@ Stop stopOf(Play_Area::Robber_Set set, Dir d) {
     return kStops[d];
 }
 
-class Waves : public PlayAreaFixture {};
+class Waves : public PlayAreaFixture {
+protected:
+    /// The directions of the next `count` single robbers the area sends.
+    static std::vector<int> singles(Play_Area& area, int count) {
+        std::vector<int> picked;
+        for (int i = 0; i < count; ++i) {
+            area.Kill_of_Robber(0);
+            picked.push_back(area.Random_Img);
+        }
+        return picked;
+    }
+};
+
+TEST_F(Waves, AGameSendsTheRobbersOfItsSeedWhateverSessionItIsPlayedIn) {
+    Play_Area& first = play();
+    const std::uint32_t seed = first.Game_Seed;
+    const std::vector<int> sent = singles(first, 24);
+
+    for (std::uint32_t session : {1u, 2u}) {
+        SCOPED_TRACE(session);
+        start({1024, 768}, "", session);
+        eng->createSurface("My Game");
+        eng->random().next();  // whatever the session drew before
+        eng->setNextRoundSeed(seed);
+        eng->runWithScene(Play_Area::createScene(*eng));
+        Play_Area* again = layer<Play_Area>();
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->Game_Seed, seed);
+        EXPECT_EQ(singles(*again, 24), sent);
+    }
+    // A game the session seeds by itself draws another seed.
+    start({1024, 768}, "", 2);
+    eng->createSurface("My Game");
+    eng->runWithScene(Play_Area::createScene(*eng));
+    EXPECT_NE(layer<Play_Area>()->Game_Seed, seed);
+}
 
 TEST_F(Waves, FirstSingleRobberComesOnThe150thUpdateAndStandsSixUpdatesLater) {
     Play_Area& area = play();
