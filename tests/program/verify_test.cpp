@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -153,8 +156,8 @@ TEST(Verify, WritesNoFileAndReadsTheSettingsWithoutChangingThem) {
         return names;
     };
     const auto before = listing();
-    for (const std::string args : {"--verify session.txt", "--verify session.txt --settings best.json",
-                                   "--verify session.txt --settings missing.json"}) {
+    for (const char* args : {"--verify session.txt", "--verify session.txt --settings best.json",
+                            "--verify session.txt --settings missing.json"}) {
         SCOPED_TRACE(args);
         verdictOf(runProgram(dir, args));
         EXPECT_EQ(listing(), before) << "no file is written, not even a lock or a settings file";
@@ -175,6 +178,38 @@ TEST(Verify, TheFirstGameOfASessionPlaysOnTheGameSeedAsked) {
     TempFolder other("verify-game-seed-other");
     const RecordedSession again(other, 11, "--game-seed 4242");
     EXPECT_EQ(readFile(other / "games/game-4242.txt"), readFile(first));
+}
+
+/// vantrell-verify, the verifier without SDL, run as runProgram runs the game.
+Outcome runVerifier(const TempFolder& dir, const std::string& args) {
+    const std::string command = "cd '" + dir.path().string() + "' && '" VANTRELL_VERIFIER "' " + args +
+                                " >stdout.txt 2>stderr.txt";
+    const int raw = std::system(command.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.output = readFile(dir / "stdout.txt");
+    outcome.errors = readFile(dir / "stderr.txt");
+    fs::remove(dir / "stdout.txt");
+    fs::remove(dir / "stderr.txt");
+    return outcome;
+}
+
+TEST(Verify, TheVerifierWithoutSdlAnswersAsTheGameDoes) {
+    TempFolder dir("verifier");
+    const RecordedSession session(dir, 3);
+    ASSERT_FALSE(session.games.empty());
+    writeFile(dir / "bad.txt", "seed 1\n10 began 0 1 2\n5 ended 0 1 2\n");
+    writeFile(dir / "other.txt", "rules 0123456789abcdef\nseed 1\n");
+    for (const std::string& file : {std::string("session.txt"), session.games[0], std::string("bad.txt"),
+                                   std::string("other.txt")}) {
+        SCOPED_TRACE(file);
+        const Outcome game = runProgram(dir, "--verify '" + file + "' --settings played.json");
+        const Outcome verifier = runVerifier(dir, "'" + file + "' --settings played.json");
+        EXPECT_EQ(verifier.status, game.status);
+        EXPECT_EQ(verifier.output, game.output);
+        EXPECT_EQ(verifier.errors, game.errors);
+    }
+    EXPECT_EQ(runVerifier(dir, "").status, 2);
 }
 
 TEST(ReplayHeader, ARecordingOfOtherRulesIsRefusedUnlessAskedFor) {
