@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -117,7 +118,10 @@ TEST(Usage, TheBuiltManualPageRendersCleanlyWithEveryOptionAndTheControls) {
 
     const std::string file = "'" VANTRELL_MANUAL_PAGE "'";
     EXPECT_EQ(commandOutput("groff -man -Tutf8 -ww -z " + file + " 2>&1"), "") << "groff's warnings";
-    const std::string text = commandOutput("groff -man -Tascii -P-cbou " + file + " 2>&1");
+    // Words as the page shows them, one blank between each: groff spreads a justified
+    // line's spaces from the left or the right by the line's parity on the page.
+    std::string text = commandOutput("groff -man -Tascii -P-cbou " + file + " 2>&1");
+    text = std::regex_replace(text, std::regex("[ \n]+"), " ");
     for (const std::string& name : tableOptionNames()) EXPECT_NE(text.find(name), std::string::npos) << name;
     EXPECT_NE(text.find("Escape or P pauses and resumes"), std::string::npos) << text;
     EXPECT_NE(text.find("is not saved"), std::string::npos) << "the page says the sound switch is not kept";
