@@ -46,9 +46,10 @@ int main(int argc, char** argv) {
         case app::CommandLine::Outcome::Run: break;
     }
     engine::setLogConsole({"vantrell", commandLine.options.verbose});
-    engine::systemLog("main", app::versionText() + " starting");
     AppDelegate application(commandLine.options.startInGame);
+    // A verification leaves no trace of itself, not even in the system log.
     if (!commandLine.options.verifyPath.empty()) return app::runVerify(commandLine.options, application);
+    engine::systemLog("main", app::versionText() + " starting");
     if (commandLine.options.benchmarkSeconds) return app::runBenchmark(commandLine.options, application);
     return app::run(commandLine.options, application);
 }
