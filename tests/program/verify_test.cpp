@@ -187,7 +187,7 @@ Outcome runVerifier(const TempFolder& dir, const std::string& args) {
     const int raw = std::system(command.c_str());
     Outcome outcome;
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.output = readFile(dir / "stdout.txt");
+    outcome.out = readFile(dir / "stdout.txt");
     outcome.errors = readFile(dir / "stderr.txt");
     fs::remove(dir / "stdout.txt");
     fs::remove(dir / "stderr.txt");
@@ -206,7 +206,7 @@ TEST(Verify, TheVerifierWithoutSdlAnswersAsTheGameDoes) {
         const Outcome game = runProgram(dir, "--verify '" + file + "' --settings played.json");
         const Outcome verifier = runVerifier(dir, "'" + file + "' --settings played.json");
         EXPECT_EQ(verifier.status, game.status);
-        EXPECT_EQ(verifier.output, game.output);
+        EXPECT_EQ(verifier.out, game.out);
         EXPECT_EQ(verifier.errors, game.errors);
     }
     EXPECT_EQ(runVerifier(dir, "").status, 2);
