@@ -370,7 +370,7 @@ namespace {
 /// The options --verify leaves no room for: it plays the file alone and writes nothing.
 constexpr const char* kNotWithVerify[] = {"--frames",  "--seed",      "--game-seed", "--record", "--record-games",
                                           "--trace",   "--screenshot", "--dump",     "--autoplay", "--monkey",
-                                          "--benchmark", "--fullscreen", "--renderer"};
+                                          "--benchmark", "--fullscreen", "--renderer", "--hints"};
 
 /// A replay file's reader, positioned at its first event (the header read). A regular
 /// file is checked to its end first, a line at a time, then read again as it plays; a
