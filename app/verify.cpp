@@ -26,7 +26,10 @@
 namespace app {
 namespace {
 
-constexpr std::uint32_t kMaxImageSide = 8192;      // as the drawing backend allows
+// What the drawing backend decodes (its ImageBounds): a side, one image and all of them, 4 bytes a pixel.
+constexpr std::uint32_t kMaxImageSide = 8192;
+constexpr std::uint64_t kMaxDecodedImage = std::uint64_t(64) << 20;
+constexpr std::uint64_t kMaxDecodedImages = std::uint64_t(256) << 20;
 constexpr int kPlaceholderSide = 64;               // the backend's stand-in for a missing image
 constexpr std::size_t kMaxSettingsBytes = 1 << 20;  // as the settings store reads
 
@@ -56,14 +59,18 @@ std::optional<std::pair<int, int>> pngHeaderSize(const std::string& path) {
     return std::make_pair(int(width), int(height));
 }
 
-/// Draws nothing: an image is only its size, from its PNG header; a text's size is
-/// estimated (the game never hit-tests a label, so no result depends on it).
+/// Draws nothing: an image is only its size, from its PNG header, and an image the
+/// backend would not decode is a placeholder here too; a text's size is estimated (the
+/// game never hit-tests a label, so no result depends on it).
 class SizesOnlyRenderer final : public engine::Renderer {
 public:
     explicit SizesOnlyRenderer(std::string assetDir) : assetDir_(std::move(assetDir)) {}
     engine::Texture loadImage(const std::string& file) override {
         const auto size = pngHeaderSize((std::filesystem::path(assetDir_) / file).string());
         if (!size) return {};
+        const std::uint64_t decoded = std::uint64_t(size->first) * std::uint64_t(size->second) * 4;
+        if (decoded > kMaxDecodedImage || decodedImages_ + decoded > kMaxDecodedImages) return {};
+        decodedImages_ += decoded;
         return {nextId_++, size->first, size->second};
     }
     engine::Texture placeholder() override { return {1, kPlaceholderSide, kPlaceholderSide}; }
@@ -85,6 +92,7 @@ public:
 private:
     std::string assetDir_;
     int nextId_ = 2;
+    std::uint64_t decodedImages_ = 0;  // what the backend would hold decoded by now
 };
 
 class SizesOnlySurface final : public engine::Surface {
