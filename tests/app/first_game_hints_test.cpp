@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/first_game_hints.h"
 #include "app/key_mapper.h"
 #include "app/screen.h"
@@ -104,7 +106,12 @@ TEST_F(FirstGameHintsTest, TheRingSitsOnTheRobbersZoneOnEveryShape) {
             if (!game().Robber_Stands(Play_Area::Direction(d))) continue;
             const engine::Rect& ring = hints->rings()[0].around;
             EXPECT_TRUE(ring.containsPoint(game().Killer_4[d]->worldPosition())) << "not over his zone";
-            EXPECT_LT(ring.size.height, view.height / 2) << "larger than a robber";
+            // Around the robber who stands there, not more: which one comes first is the game seed's draw.
+            float robberHeight = 0;
+            for (const engine::Sprite* robber : {game().Killer_1[d], game().Killer_2[d], game().Killer_3[d]})
+                if (robber->isVisible()) robberHeight = std::max(robberHeight, robber->worldBoundingBox().size.height);
+            EXPECT_GT(robberHeight, 0.0f);
+            EXPECT_LE(ring.size.height, robberHeight + 0.5f) << "larger than the robber of " << d;
         }
     }
 }
