@@ -76,15 +76,6 @@ std::optional<std::int64_t> wholeNumber(const std::string& text, std::int64_t mo
     return value;
 }
 
-const char* stateName(State state) {
-    switch (state) {
-        case State::Pending: return "pending";
-        case State::Running: return "running";
-        case State::Accepted: return "accepted";
-        case State::Refused: return "refused";
-    }
-    return "pending";
-}
 
 json statusJson(const SubmissionStatus& status) {
     json body{{"id", status.id}, {"status", stateName(status.state)}};

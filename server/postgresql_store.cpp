@@ -49,12 +49,6 @@ CREATE TABLE IF NOT EXISTS score_counts (
 );
 )sql";
 
-State stateNamed(const std::string& name) {
-    if (name == "running") return State::Running;
-    if (name == "accepted") return State::Accepted;
-    if (name == "refused") return State::Refused;
-    return State::Pending;
-}
 
 Rank rankIn(pqxx::transaction_base& tx, std::int64_t score) {
     const pqxx::result sum = tx.exec_params(

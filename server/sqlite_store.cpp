@@ -46,13 +46,6 @@ CREATE TABLE IF NOT EXISTS score_counts (
 );
 )sql";
 
-State stateNamed(const std::string& name) {
-    if (name == "running") return State::Running;
-    if (name == "accepted") return State::Accepted;
-    if (name == "refused") return State::Refused;
-    return State::Pending;
-}
-
 }  // namespace
 
 /// One prepared statement, bound by position and stepped; finalized when it goes.

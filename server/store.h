@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace board {
@@ -56,6 +57,22 @@ struct Verdict {
 };
 
 enum class State { Pending, Running, Accepted, Refused };
+
+/// The word a state is stored and answered as, and back (an unknown word is pending).
+inline const char* stateName(State state) {
+    switch (state) {
+        case State::Running: return "running";
+        case State::Accepted: return "accepted";
+        case State::Refused: return "refused";
+        case State::Pending: break;
+    }
+    return "pending";
+}
+inline State stateNamed(std::string_view name) {
+    for (State state : {State::Running, State::Accepted, State::Refused})
+        if (name == stateName(state)) return state;
+    return State::Pending;
+}
 
 struct SubmissionStatus {
     std::int64_t id = 0;
