@@ -152,8 +152,10 @@ public:
     /// The box, in engine points, that the robber standing in d covers once he has come
     /// in (from his first frame on, while he still slides to his stop); empty when none does.
     engine::Rect Standing_Robber_Box(Direction d) const;
-    /// True when the game ended on the third wrong shot rather than on a robber's strike.
-    bool Ended_By_Wrong_Shots() const { return Negative_Count >= 3; }
+    /// The wrong shot that ends a game: the third.
+    static constexpr int kLastWrongShot = 3;
+    /// True when the game ended on its last wrong shot rather than on a robber's strike.
+    bool Ended_By_Wrong_Shots() const { return Negative_Count >= kLastWrongShot; }
 
     /// The design scale of this game, from Scale_X and Scale_Y.
     design::Scaler Design() const { return {Scale_X, Scale_Y}; }
@@ -200,7 +202,7 @@ public:
     engine::MenuItem* Restart_Btn = nullptr;  // pause menu: a new game
     engine::MenuItem* Home_Btn = nullptr;     // pause menu: the main menu
     engine::MenuItem* Paused_Img = nullptr;   // pause menu: its title, parked off the screen after a resume
-    engine::Sprite* Wrong_Img[3] = {};   // the wrong-shot markers, lit from the left
+    engine::Sprite* Wrong_Img[kLastWrongShot] = {};   // the wrong-shot markers, lit from the left
     engine::Menu* Score_Menu = nullptr;  // the score board's buttons, made when the game ends
     engine::MenuItem* Try_Again_Btn = nullptr;  // score board: a new game
     engine::MenuItem* Main_Menu_Btn = nullptr;  // score board: the main menu

@@ -17,7 +17,6 @@ constexpr int kPointsPerHit = 5;
 constexpr int kPopupZ = 10;
 constexpr double kPopupRise = 0.5;
 constexpr double kGameOverDelay = 0.2;
-constexpr int kLastWrongShot = 3;
 constexpr double kBannerFlight = 1.5;
 constexpr engine::Vec2 kBannerEnd{530, 900};
 
