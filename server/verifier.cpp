@@ -17,6 +17,15 @@ namespace {
 
 constexpr std::size_t kMaxOutput = 1 << 16;
 
+// A sanitizer build's verifier (built with the server) reserves terabytes of shadow
+// address space at start, so no address-space limit lets it run: there the CPU and wall
+// time still bound a job, and memory goes unbounded.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLimitAddressSpace = false;
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+
 /// A file removed when it goes out of scope.
 struct TemporaryFile {
     std::string path;
@@ -72,7 +81,7 @@ ChildRun runLimited(const VerifierConfig& config, const std::string& recordingPa
         if (devNull >= 0) ::dup2(devNull, 0);
         ::close_range(3, ~0u, 0);  // none of the server's sockets or files
         ::setrlimit(RLIMIT_CPU, &cpu);
-        ::setrlimit(RLIMIT_AS, &memory);
+        if (kLimitAddressSpace) ::setrlimit(RLIMIT_AS, &memory);
         ::setrlimit(RLIMIT_CORE, &noCore);
         ::setpgid(0, 0);
         ::execv(argv[0], argv.data());
