@@ -314,8 +314,14 @@ TEST(BOARD_SUITE, SixteenClientsAtOnceAreAllJudgedAndTheSameTicketTwiceAtOnceOnl
 
 TEST(BOARD_SUITE, AnEndlessRecordingHitsItsLimitWhileTheServerAnswersOthers) {
     // A finger held on the cop for nearly the longest game a recording may hold; its
-    // re-play takes far longer than the limit this server is given.
-    BoardServer server({"--verify-wall-ms", "100", "--workers", "1"});
+    // re-play takes far longer than the limit this server is given, and a real game's far
+    // less. The sanitizer build runs both several times slower, so its limit is longer.
+#if defined(__SANITIZE_ADDRESS__)
+    const char* const wallLimitMs = "1000";
+#else
+    const char* const wallLimitMs = "100";
+#endif
+    BoardServer server({"--verify-wall-ms", wallLimitMs, "--workers", "1"});
     const std::string recording = gameRecording(kSeed);
     const std::string header = headerOf(recording);
     const std::string endless = header + "1 began 0 512 384\n9900000 ended 0 512 384\n";
