@@ -33,7 +33,7 @@ constexpr double kMaxBenchmarkSeconds = 3600.0;
 // that each error names its option and what it expected.
 struct RawArguments {
     std::string size, fit, frames, seed, settings, assets, replay, record, autoplay, trace, renderer, benchmark, monkey, hints;
-    std::string gameSeed, recordGames, verify;
+    std::string gameSeed, recordGames, verify, watch;
     bool anyRules = false;
     std::vector<std::string> screenshots, dumps;
     bool fullscreen = false;
@@ -95,6 +95,11 @@ const OptionRow kOptions[] = {
      "The asset folder (default: the installed one, else the source tree's)."},
     {"--replay", "PATH", &RawArguments::replay, "play the touches and life-cycle events of a replay file",
      "Play the touches and life-cycle events of a replay file."},
+    {"--watch", "PATH", &RawArguments::watch,
+     "show a replay in a window as it was played: Space pauses, 1, 2 and 4 set the speed, R starts again",
+     "Show a replay in a window as it was played, at real speed, with a ring where each touch landed: Space "
+     "pauses and plays on, 1, 2 and 4 play at one, two and four times the speed, R starts it again. The "
+     "window's own clicks and touches do not reach the game, and nothing is saved."},
     {"--record", "PATH", &RawArguments::record,
      "write the header (version, rules, size, seed) and every touch and life-cycle event to a replay file",
      "Write the header (version, rules id, size, seed) and every touch and life-cycle event to a replay file."},
@@ -372,6 +377,10 @@ constexpr const char* kNotWithVerify[] = {"--frames",  "--seed",      "--game-se
                                           "--trace",   "--screenshot", "--dump",     "--autoplay", "--monkey",
                                           "--benchmark", "--fullscreen", "--renderer", "--hints"};
 
+/// The options --watch leaves no room for: it shows the file alone, on settings of its own.
+constexpr const char* kNotWithWatch[] = {"--replay",  "--verify", "--record",    "--record-games", "--autoplay",
+                                         "--monkey", "--benchmark", "--hints", "--settings"};
+
 /// A replay file's reader, positioned at its first event (the header read). A regular
 /// file is checked to its end first, a line at a time, then read again as it plays; a
 /// pipe can be read only once, so it is checked as it plays. error() names a problem.
@@ -480,14 +489,19 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
                 return optionError("--verify", std::string("plays the file on its own; leave out ") + other);
         if (given("--replay")) return optionError("--verify", "plays the file on its own; leave out --replay");
     }
-    if (given("--replay") || given("--verify")) {
-        const std::string& path = given("--verify") ? raw.verify : raw.replay;
+    if (given("--watch")) {
+        for (const char* other : kNotWithWatch)
+            if (given(other)) return optionError("--watch", std::string("shows the file on its own; leave out ") + other);
+        options.watch = true;
+    }
+    if (given("--replay") || given("--verify") || given("--watch")) {
+        const std::string& path = given("--verify") ? raw.verify : given("--watch") ? raw.watch : raw.replay;
         // The reader's own message ("replay:LINE: what is wrong") is the whole error.
         std::shared_ptr<engine::ReplayReader> reader = openCheckedReplay(path);
         if (!reader->error().empty()) return reader->error();
         const engine::ReplayHeader& header = reader->header();
         // A verification says itself what the rules are (exit status 3); a replay refuses other rules here.
-        if (given("--replay") && !options.anyRules && !header.rules.empty() && header.rules != scenes::kRulesId)
+        if (!given("--verify") && !options.anyRules && !header.rules.empty() && header.rules != scenes::kRulesId)
             return "replay: " + path + " was recorded under rules " + header.rules + ", and this game plays rules " +
                    std::string(scenes::kRulesId) + " (--any-rules plays it anyway)";
         (given("--verify") ? options.verifyPath : options.replayPath) = path;

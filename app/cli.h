@@ -61,6 +61,7 @@ struct Options {
     std::string recordGamesDir;             // --record-games: a file for each game that ends
     std::string verifyPath;                 // --verify: re-play this file and print its results
     bool anyRules = false;                  // --any-rules: play a replay of other rules anyway
+    bool watch = false;                     // --watch: the replay (replayPath) is shown to a viewer
 };
 
 /// What the command line asks for: a run, a text to print (--help, --version), or an error.

@@ -28,7 +28,23 @@ constexpr KeyBinding kKeyBindings[] = {
     {Key::PadA, KeyAction::Choose},
 };
 
+// While a recording is watched: space holds it and plays it on, the digits pick its
+// speed, R starts it again.
+constexpr WatchKeyBinding kWatchKeyBindings[] = {
+    {Key::Space, WatchCommand::PauseOrPlay}, {Key::Digit1, WatchCommand::Speed1},
+    {Key::Digit2, WatchCommand::Speed2},     {Key::Digit4, WatchCommand::Speed4},
+    {Key::R, WatchCommand::Restart},
+};
+
 }  // namespace
+
+std::span<const WatchKeyBinding> watchKeyBindings() { return kWatchKeyBindings; }
+
+std::optional<WatchCommand> watchCommandOf(Key key) {
+    for (const WatchKeyBinding& binding : kWatchKeyBindings)
+        if (binding.key == key) return binding.command;
+    return std::nullopt;
+}
 
 std::span<const KeyBinding> keyBindings() { return kKeyBindings; }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "app/watch.h"
 #include "platform/engine/key.h"
 #include "scenes/play_area/play_area.h"
 
@@ -30,5 +31,17 @@ std::span<const KeyBinding> keyBindings();
 
 /// What `key` does, or nothing when it means nothing.
 std::optional<KeyBinding> bindingOf(engine::Key key);
+
+/// A key while a recording is watched (--watch), where the game's keys mean nothing.
+struct WatchKeyBinding {
+    engine::Key key;
+    WatchCommand command;
+};
+
+/// Every watch key, each once.
+std::span<const WatchKeyBinding> watchKeyBindings();
+
+/// What `key` does to a showing, or nothing.
+std::optional<WatchCommand> watchCommandOf(engine::Key key);
 
 }  // namespace app

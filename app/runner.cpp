@@ -16,6 +16,7 @@
 #include "platform/engine/sdl/sdl_folders.h"
 #include "platform/engine/sdl/sdl_platform.h"
 #include "scenes/design.h"
+#include "scenes/game_globals.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/engine/sdl/sdl_web.h"
 #else
@@ -82,7 +83,8 @@ Session::Session(const Options& options, engine::SettingsFile settings, std::uni
     : options_(options),
       seed_(options.seed ? *options.seed : std::random_device{}()),
       platform_(std::move(platform)),
-      engine_(std::make_unique<engine::Engine>(*platform_, engineConfig(options, std::move(settings), seed_))) {}
+      engine_(std::make_unique<engine::Engine>(*platform_, engineConfig(options, settings, seed_))),
+      settings_(std::move(settings)) {}
 
 std::unique_ptr<Session> Session::create(const Options& options, engine::SettingsFile settings,
                                          std::unique_ptr<engine::Platform> platform, std::string* error) {
@@ -101,21 +103,29 @@ std::unique_ptr<Session> Session::create(const Options& options, engine::Setting
         session->games_ = std::make_unique<GameRecorder>(*session->engine_, options.recordGamesDir);
         session->engine_->setRoundObserver(session->games_.get());
     }
-    if (options.gameSeed) session->engine_->setNextRoundSeed(*options.gameSeed);
-    session->services_->serve(session->engine_.get());
-    services::install(session->services_.get());
-    // A benchmark measures the game alone, as a headless run does.
-    if (hintsShown(options.hints, options.headless || options.benchmarkSeconds.has_value()))
-        session->engine_->setOverlay(std::make_unique<FirstGameHints>());
+    if (options.watch) session->watch_ = std::make_unique<WatchControls>();
     if (!options.replay.empty()) session->addSource(std::make_unique<ReplaySource>(options.replay));
-    if (options.replayReader) {
-        auto replay = std::make_unique<ReplaySource>(options.replayReader);
-        session->replay_ = replay.get();
-        session->addSource(std::move(replay));
-    }
+    session->equipEngine();
     if (options.autoplayMs) session->addSource(std::make_unique<Autoplay>(*options.autoplayMs));
     if (options.monkeySeed) session->addSource(std::make_unique<Monkey>(*options.monkeySeed));
     return session;
+}
+
+void Session::equipEngine() {
+    if (options_.gameSeed) engine_->setNextRoundSeed(*options_.gameSeed);
+    services_->serve(engine_.get());
+    services::install(services_.get());
+    if (watch_) {
+        engine_->setOverlay(std::make_unique<TouchRings>());
+    } else if (hintsShown(options_.hints, options_.headless || options_.benchmarkSeconds.has_value())) {
+        // A benchmark measures the game alone, as a headless run does.
+        engine_->setOverlay(std::make_unique<FirstGameHints>());
+    }
+    if (options_.replayReader) {
+        auto replay = std::make_unique<ReplaySource>(options_.replayReader);
+        replay_ = replay.get();
+        addSource(std::move(replay));
+    }
 }
 
 Session::~Session() {
@@ -126,6 +136,7 @@ Session::~Session() {
 void Session::addSource(std::unique_ptr<InputSource> source) { sources_.push_back(std::move(source)); }
 
 bool Session::launch(engine::Application& app) {
+    app_ = &app;
     if (!engine_->launch(app)) return false;
     if (recordFile_.isOpen()) {
         // Played back, the header gives the same games on the same layout.
@@ -141,8 +152,9 @@ bool Session::launch(engine::Application& app) {
 }
 
 void Session::step(double realSeconds) {
+    if (watch_) realSeconds = steerWatch(realSeconds);
     // Keys become touches before anything sees them: dispatched, traced and recorded alike.
-    platform_->pollKeys(keyEvents_);
+    else platform_->pollKeys(keyEvents_);
     if (options_.headless) {
         // Headless, every call is one update, as fast as the caller asks.
         runUpdate();
@@ -150,6 +162,7 @@ void Session::step(double realSeconds) {
     }
     // A displayed frame: the window's input waits for the next update that runs.
     platform_->pollInput(windowInput_);
+    if (watch_) windowInput_.clear();  // the viewer's clicks are not the recording's
     clock_.setUpdateSeconds(engine_->animationInterval());
     const int updates = clock_.advance(realSeconds);
     bool input = false;
@@ -159,6 +172,51 @@ void Session::step(double realSeconds) {
     idleSeconds_ = input ? 0.0 : idleSeconds_ + seconds;
     sinceDrawSeconds_ += seconds;
     if (windowDrawDue()) drawNow();
+}
+
+double Session::steerWatch(double realSeconds) {
+    platform_->pollKeys(keyEvents_);
+    std::vector<WatchCommand> commands = takeRequestedWatchCommands();
+    for (const engine::KeyEvent& key : keyEvents_)
+        if (key.pressed)
+            if (auto command = watchCommandOf(key.key)) commands.push_back(*command);
+    keyEvents_.clear();
+    for (const WatchCommand command : commands) {
+        if (command == WatchCommand::Restart) {
+            restartWatch();
+            continue;
+        }
+        const bool wasPaused = watch_->paused();
+        const int wasSpeed = watch_->speed();
+        watch_->apply(command);
+        if (watch_->paused() && !wasPaused) engine::log("watch: paused at frame %ld", frame());
+        else if (watch_->paused() != wasPaused || watch_->speed() != wasSpeed)
+            engine::log("watch: playing at %dx from frame %ld", watch_->speed(), frame());
+    }
+    if (replay_ && !replay_->pending(frame() + 1) && !toldEnd_) {
+        engine::log("watch: the recording ended at frame %ld", frame());
+        toldEnd_ = true;
+    }
+    // Held, no time passes for the game; faster, more of it.
+    return watch_->gameSeconds(realSeconds);
+}
+
+void Session::restartWatch() {
+    // The old engine goes first, so that its trace is closed before the new one opens the file again.
+    std::unique_ptr<engine::Surface> surface = engine_->handOverSurface();
+    engine_.reset();
+    MUSIC = 1;  // as a new run of the game starts
+    engine_ = std::make_unique<engine::Engine>(*platform_, engineConfig(options_, settings_, seed_));
+    engine_->setSurface(std::move(surface));
+    sources_.clear();
+    replay_ = nullptr;
+    options_.replayReader = engine::ReplayReader::fromFile(options_.replayPath);
+    options_.replayReader->peek();
+    equipEngine();
+    lastInputFrame_ = lastDrawFrame_ = 0;
+    toldEnd_ = false;
+    if (!engine_->launch(*app_)) replayError_ = "vantrell: --watch: the game could not start again";
+    engine::log("watch: started again at %dx%s", watch_->speed(), watch_->paused() ? ", paused" : "");
 }
 
 bool Session::runUpdate() {
@@ -289,8 +347,9 @@ int run(const Options& options, engine::Application& app, RunObserver* observer)
     // followed once, and that one file is checked, locked and handed to the engine, so a
     // second copy on the same file touches nothing.
     std::string noFolder;
-    engine::SettingsFile settings = settingsFileOf(options, noFolder);
-    if (settings.path.empty())
+    // A watched game starts, as its verification does, from settings of its own, in memory.
+    engine::SettingsFile settings = options.watch ? engine::SettingsFile{} : settingsFileOf(options, noFolder);
+    if (settings.path.empty() && !options.watch)
         std::cerr << "vantrell: settings: no folder for the saved settings (" << noFolder
                   << "); values are kept in memory for this run\n";
     if (auto clash = settingsClash(options, settings.file)) {

@@ -16,6 +16,7 @@
 #include "app/input_source.h"
 #include "app/key_mapper.h"
 #include "app/replay_source.h"
+#include "app/watch.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/files.h"
@@ -108,9 +109,18 @@ public:
     const std::vector<std::string>& problems() const { return problems_; }
     /// A bad line met in the replay while playing ("replay:LINE: ..."), else empty.
     const std::string& replayError() const { return replayError_; }
+    /// The showing's speed and pause (--watch), else null.
+    const WatchControls* watch() const { return watch_.get(); }
 
 private:
     Session(const Options& options, engine::SettingsFile settings, std::unique_ptr<engine::Platform> platform);
+    /// The engine's services, overlay, round seed and sources, as a new engine needs them.
+    void equipEngine();
+    /// A watch: the viewer's keys and the page's bar become commands; the window's
+    /// touches are dropped. Returns the game time this displayed frame is worth.
+    double steerWatch(double realSeconds);
+    /// Starts the watched recording again on a new engine, in the same window.
+    void restartWatch();
     void record(long frame, const std::vector<engine::InputEvent>& events);
     bool screenshotDue(long frame) const;
     /// Runs the next update with the input of every source and the window's input and
@@ -144,6 +154,10 @@ private:
     std::vector<std::string> problems_;
     ReplaySource* replay_ = nullptr;  // the --replay file's source, among sources_
     std::string replayError_;
+    engine::SettingsFile settings_;         // kept to start a watched game again
+    engine::Application* app_ = nullptr;    // the application launched
+    std::unique_ptr<WatchControls> watch_;  // --watch
+    bool toldEnd_ = false;                  // a watch said its recording ended
 };
 
 /// Watches a run from outside (the benchmark does): told once frame 0 has run and

@@ -79,6 +79,14 @@ void Engine::setSurface(std::unique_ptr<Surface> surface) {
     redraw_ = true;
 }
 
+std::unique_ptr<Surface> Engine::handOverSurface() {
+    pending_.reset();
+    fadingOut_.reset();
+    running_.reset();
+    overlay_.reset();
+    return std::move(surface_);
+}
+
 void Engine::setAnimationInterval(double seconds) {
     if (std::isfinite(seconds) && seconds > 0.0) animationInterval_ = seconds;
 }

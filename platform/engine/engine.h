@@ -74,6 +74,10 @@ public:
     /// for the configured design frame.
     bool createSurface(const std::string& name);
     void setSurface(std::unique_ptr<Surface> surface);
+    /// Ends the scenes and the overlay while the surface still draws for them, then gives
+    /// the surface up, so that another engine on the same platform draws on it (a window
+    /// kept when a watched game starts again). The engine draws nothing after this.
+    std::unique_ptr<Surface> handOverSurface();
     Surface* surface() const { return surface_.get(); }
     const SurfaceAttributes& surfaceAttributes() const { return attributes_; }
     /// The length of a frame the loop runs at: headless, exactly this much time a

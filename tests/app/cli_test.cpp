@@ -87,6 +87,9 @@ TEST(CommandLine, BadArgumentsGiveOneMessageAndStatusTwo) {
         {{"--record", dir / "same.txt", "--trace", dir / "same.txt"}, "--record"},
         {{"--assets", missing}, "--assets: '" + missing + "' is not a folder"},
         {{"--replay", missing + "/r.txt"}, "replay:"},
+        {{"--watch", missing + "/r.txt"}, "replay:"},
+        {{"--watch", missing + "/r.txt", "--autoplay"}, "vantrell: --watch: shows the file on its own; leave out --autoplay"},
+        {{"--watch", missing + "/r.txt", "--settings", dir / "s.json"}, "--watch: shows the file on its own; leave out --settings"},
     });
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a rejected command line writes nothing";
 }
@@ -170,6 +173,10 @@ TEST(CommandLine, MalformedReplayGivesTheParsersMessageAlone) {
         ASSERT_EQ(result.outcome, CommandLine::Outcome::Error);
         EXPECT_EQ(result.message.rfind(row.prefix, 0), 0u) << result.message;
         EXPECT_EQ(result.exitStatus(), 2);
+        // Watched, the same file gets the same message.
+        const CommandLine watched = parseArgs({"--watch", dir / "r.txt"});
+        EXPECT_EQ(watched.outcome, CommandLine::Outcome::Error);
+        EXPECT_EQ(watched.message, result.message);
     }
 }
 

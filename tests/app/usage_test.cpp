@@ -195,4 +195,40 @@ TEST(Usage, TheReadmesKeysAreTheKeyMappersKeys) {
     EXPECT_EQ(seen.size(), rows.size()) << "README.md's key table lacks a row";
 }
 
+// The README's table of watch keys: each key it names does what its row says, and no
+// watch key is left out.
+TEST(Usage, TheReadmesWatchKeysAreTheWatchTable) {
+    using app::WatchCommand;
+    const std::map<std::string, std::vector<WatchCommand>> meanings = {
+        {"pause, play on", {WatchCommand::PauseOrPlay}},
+        {"play at 1x, 2x, 4x", {WatchCommand::Speed1, WatchCommand::Speed2, WatchCommand::Speed4}},
+        {"start again (at the speed chosen)", {WatchCommand::Restart}},
+    };
+    const std::map<std::string, Key> keyOfLabel = {
+        {"Space", Key::Space}, {"1", Key::Digit1}, {"2", Key::Digit2}, {"4", Key::Digit4}, {"R", Key::R}};
+    std::set<Key> listed;
+    const auto rows = readmeTable("| key | while watching |");
+    ASSERT_EQ(rows.size(), meanings.size()) << "README.md's table of watch keys";
+    for (const auto& cells : rows) {
+        ASSERT_EQ(cells.size(), 2u);
+        SCOPED_TRACE(cells[0]);
+        const auto meaning = meanings.find(cells[1]);
+        ASSERT_NE(meaning, meanings.end()) << cells[1];
+        std::vector<WatchCommand> commands;
+        for (const std::string& word : wordsOf(std::regex_replace(cells[0], std::regex(","), " "))) {
+            const auto key = keyOfLabel.find(word);
+            ASSERT_NE(key, keyOfLabel.end()) << word;
+            const auto command = app::watchCommandOf(key->second);
+            ASSERT_TRUE(command) << word << " does nothing while watching";
+            commands.push_back(*command);
+            listed.insert(key->second);
+        }
+        EXPECT_EQ(commands, meaning->second);
+    }
+    std::set<Key> bound;
+    for (const app::WatchKeyBinding& binding : app::watchKeyBindings())
+        EXPECT_TRUE(bound.insert(binding.key).second) << "watch key " << int(binding.key) << " is bound twice";
+    EXPECT_EQ(listed, bound) << "a watch key missing from README.md";
+}
+
 }  // namespace

@@ -1,0 +1,112 @@
+#include "app/watch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/touch.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
+
+namespace app {
+namespace {
+
+// The ring: white between dark edges, growing from kStartPoints to kEndPoints across
+// and fading out as it goes.
+constexpr int kRingPixels = 128;
+constexpr float kStartPoints = 48.0f;
+constexpr float kEndPoints = 104.0f;
+
+constexpr std::uint32_t rgba(int r, int g, int b, int a) {
+    return std::uint32_t(r) << 24 | std::uint32_t(g) << 16 | std::uint32_t(b) << 8 | std::uint32_t(a);
+}
+
+std::vector<std::uint32_t> ringPixels() {
+    std::vector<std::uint32_t> pixels(std::size_t(kRingPixels) * kRingPixels);
+    const float centre = kRingPixels / 2.0f, outer = centre - 1.0f;
+    const float band = 12.0f, edge = 4.0f, width = band + 2 * edge;
+    for (int y = 0; y < kRingPixels; ++y)
+        for (int x = 0; x < kRingPixels; ++x) {
+            const float fromOuter = outer - std::hypot(float(x) + 0.5f - centre, float(y) + 0.5f - centre);
+            const float alpha = std::clamp(std::min(fromOuter, width - fromOuter) + 0.5f, 0.0f, 1.0f);
+            const bool light = fromOuter > edge && fromOuter < edge + band;
+            pixels[std::size_t(y) * kRingPixels + x] =
+                light ? rgba(255, 255, 255, int(alpha * 255)) : rgba(27, 22, 48, int(alpha * 255));
+        }
+    return pixels;
+}
+
+std::vector<WatchCommand>& requested() {
+    static std::vector<WatchCommand> commands;
+    return commands;
+}
+
+}  // namespace
+
+void WatchControls::apply(WatchCommand command) {
+    switch (command) {
+        case WatchCommand::PauseOrPlay: paused_ = !paused_; break;
+        case WatchCommand::Speed1: speed_ = 1; break;
+        case WatchCommand::Speed2: speed_ = 2; break;
+        case WatchCommand::Speed4: speed_ = 4; break;
+        case WatchCommand::Restart: break;
+    }
+}
+
+void requestWatchCommand(WatchCommand command) { requested().push_back(command); }
+
+std::vector<WatchCommand> takeRequestedWatchCommands() {
+    std::vector<WatchCommand> taken;
+    taken.swap(requested());
+    return taken;
+}
+
+TouchRings::~TouchRings() {
+    if (renderer_ && ring_.id != 0) renderer_->releaseTexture(ring_);
+}
+
+void TouchRings::update(const engine::Engine& /*engine*/, double dt, std::span<const engine::InputEvent> input) {
+    const bool ringedBefore = !rings_.empty();
+    for (Ring& ring : rings_) ring.age += dt;
+    std::erase_if(rings_, [](const Ring& ring) { return ring.age >= kRingSeconds; });
+    for (const engine::InputEvent& event : input)
+        if (event.kind == engine::InputEvent::Kind::Began) rings_.push_back({event.point, 0.0});
+    changed_ = changed_ || ringedBefore || !rings_.empty();
+}
+
+void TouchRings::draw(engine::Renderer& renderer) {
+    changed_ = false;
+    if (&renderer != renderer_) {
+        ring_ = {};  // another renderer: the old one's texture went with it
+        renderer_ = &renderer;
+    }
+    if (rings_.empty()) return;
+    if (ring_.id == 0) ring_ = renderer.makeImage(kRingPixels, kRingPixels, ringPixels());
+    if (ring_.id == 0) return;
+    for (const Ring& ring : rings_) {
+        const float along = float(std::clamp(ring.age / kRingSeconds, 0.0, 1.0));
+        const float side = kStartPoints + (kEndPoints - kStartPoints) * along;
+        const auto opacity = std::uint8_t(std::lround(255.0f * (1.0f - along)));
+        renderer.draw(ring_, {ring.at.x - side / 2, ring.at.y - side / 2, side, side, opacity, {255, 255, 255}});
+    }
+}
+
+}  // namespace app
+
+#ifdef __EMSCRIPTEN__
+/// The page's watch bar: 0 pauses or plays, 1, 2 and 4 set the speed, 9 starts again.
+extern "C" EMSCRIPTEN_KEEPALIVE void vantrell_watch(int command) {
+    using app::WatchCommand;
+    switch (command) {
+        case 0: app::requestWatchCommand(WatchCommand::PauseOrPlay); break;
+        case 1: app::requestWatchCommand(WatchCommand::Speed1); break;
+        case 2: app::requestWatchCommand(WatchCommand::Speed2); break;
+        case 4: app::requestWatchCommand(WatchCommand::Speed4); break;
+        case 9: app::requestWatchCommand(WatchCommand::Restart); break;
+        default: break;
+    }
+}
+#endif
