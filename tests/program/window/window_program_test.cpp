@@ -17,6 +17,7 @@
 
 namespace {
 
+using app_testing::commandOutput;
 using app_testing::firstLine;
 using app_testing::runProgram;
 using app_testing::RunningGame;
@@ -130,15 +131,21 @@ TEST(WindowProgram, ASecondCopyOnTheSameSettingsShowsAMessageBoxAndExitsOne) {
                 (dir / "second.txt").c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    // The box is the only top-level window titled Vantrell: the first copy has none.
+    // The box is the only top-level window titled Vantrell: the first copy has none. A
+    // second copy that ends before any box shows failed to show one.
     std::string box;
+    int status = 0;
+    bool ended = false;
     EXPECT_TRUE(waitFor([&] {
         box = firstLine("xwininfo -root -tree | awk '/\"Vantrell\"/ {print $1; exit}'");
-        return !box.empty();
-    })) << "no message box appeared";
+        ended = ended || ::waitpid(second, &status, WNOHANG) == second;
+        return !box.empty() || ended;
+    }) && !box.empty()) << "no message box appeared; the second copy " << (ended ? "ended" : "still runs")
+                        << "; its stderr:\n"
+                        << readFile(dir / "stderr.txt") << "the windows:\n"
+                        << commandOutput("xwininfo -root -tree 2>&1");
     if (!box.empty()) std::system(("xdotool key --window " + box + " Return").c_str());
-    int status = 0;
-    const bool ended = waitFor([&] { return ::waitpid(second, &status, WNOHANG) == second; });
+    if (!ended) ended = waitFor([&] { return ::waitpid(second, &status, WNOHANG) == second; });
     if (!ended) {
         ::kill(second, SIGKILL);
         ::waitpid(second, &status, 0);
