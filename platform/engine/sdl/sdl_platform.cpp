@@ -140,7 +140,7 @@ private:
 /// What the platform needs to know of its live window (cleared when the window goes).
 struct WindowLink {
     SDL_Window* window = nullptr;
-    const SdlRenderer* renderer = nullptr;
+    SdlRenderer* renderer = nullptr;
 };
 
 class WindowSurface final : public Surface {
@@ -363,7 +363,12 @@ public:
         SDL_WaitEventTimeout(nullptr, ms);  // leaves the event in the queue for pollInput
     }
 
-    bool takeRedrawRequest() override { return input_.takeRedrawRequest(); }
+    bool takeRedrawRequest() override {
+        if (!input_.takeRedrawRequest()) return false;
+        // Uncovered or resized, the window holds none of the last frame to build on.
+        if (link_->renderer) link_->renderer->redrawWhole();
+        return true;
+    }
 
     bool quitRequested() const override { return input_.quitRequested(); }
 

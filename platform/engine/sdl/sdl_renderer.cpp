@@ -170,6 +170,7 @@ bool SdlRenderer::coversField(const Command& c) {
 }
 
 void SdlRenderer::issue(const Command& c) {
+    ++issued_;
     if (c.texture == 0) {
         SDL_SetRenderDrawBlendMode(renderer_.get(), c.opacity < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_.get(), c.color.r, c.color.g, c.color.b, c.opacity);
@@ -221,23 +222,74 @@ void SdlRenderer::issueMargins() {
     SDL_RenderSetClipRect(renderer_.get(), nullptr);
 }
 
-void SdlRenderer::endFrame() {
-    // Everything under the last opaque picture over the whole field is hidden: it is
-    // not drawn, and neither is the black the frame starts from.
-    std::size_t first = commands_.size();
-    while (first > 0 && !coversField(commands_[first - 1])) --first;
+DrawnItem SdlRenderer::describe(const Command& c, const SDL_Rect& within) {
+    DrawnItem item;
+    item.look.opacity = c.opacity;
+    item.look.color = c.color;
+    if (c.texture == 0) {
+        item.look.place = within;
+        item.bounds = within;
+        return item;
+    }
+    TextureCache::Entry* e = textures_.entry(c.texture);
+    if (!e) return item;  // draws nothing
+    item.look.picture = e->serial;
+    item.look.place = enclosingPixels(c.pixels.rect);
+    item.look.source = c.source;
+    item.look.flip = c.pixels.flip;
+    item.look.fromCopy = onCpu_ && c.source.w == 0 && textures_.sizedCopy(*e, c.pixels, frame_, outputPixels_);
+    const int fromWidth = c.source.w > 0 ? c.source.w : e->width, fromHeight = c.source.w > 0 ? c.source.h : e->height;
+    item.wholeOnly = !item.look.fromCopy && (c.pixels.flip != SDL_FLIP_NONE || fromWidth != item.look.place.w ||
+                                             fromHeight != item.look.place.h);
+    if (!SDL_IntersectRect(&item.look.place, &within, &item.bounds)) item.bounds = {};
+    return item;
+}
+
+const Repaint& SdlRenderer::planRepaint(std::size_t first, bool onBlack) {
+    const SDL_Rect output{0, 0, outputWidth_, outputHeight_};
+    const SDL_Rect& field = transform_.fieldPixels();
+    const SDL_Rect& within = transform_.hasMargins() ? field : output;
+    // Every draw is described, whether drawn again or not, so that the stretched copies
+    // are made in the same frames as when every frame is drawn whole.
+    drawn_.clear();
+    if (onBlack) drawn_.push_back({{0, false, within, {}, SDL_FLIP_NONE, 255, Color3{0, 0, 0}}, within, false});
+    for (std::size_t i = first; i < commands_.size(); ++i)
+        drawn_.push_back(describe(commands_[i], commands_[i].texture == 0 ? output : within));
+    marginLooks_.clear();
+    for (const Command& c : margins_) marginLooks_.push_back(describe(c, output));
+
+    const bool sameMargins = std::equal(marginLooks_.begin(), marginLooks_.end(), lastMarginLooks_.begin(),
+                                        lastMarginLooks_.end(),
+                                        [](const DrawnItem& a, const DrawnItem& b) { return a.look == b.look; });
+    const bool whole = wholeNext_ || !changesOnly_ || !sameMargins || outputWidth_ != lastWidth_ ||
+                       outputHeight_ != lastHeight_ || !SDL_RectEquals(&field, &lastField_);
+    const Repaint* repaint = &wholeRepaint_;
+    if (whole) {
+        wholeRepaint_.whole = true;
+        wholeRepaint_.parts.assign(1, output);
+    } else {
+        repaint = &planner_.plan(lastDrawn_, drawn_, outputWidth_, outputHeight_);
+    }
+    std::swap(drawn_, lastDrawn_);
+    std::swap(marginLooks_, lastMarginLooks_);
+    lastField_ = field;
+    lastWidth_ = outputWidth_;
+    lastHeight_ = outputHeight_;
+    wholeNext_ = false;
+    return *repaint;
+}
+
+void SdlRenderer::drawWhole(std::size_t first, bool onBlack) {
     const bool margins = transform_.hasMargins();
     const SDL_Rect& field = transform_.fieldPixels();
     if (margins) issueMargins();
-    if (first == 0) {
+    if (onBlack) {
         SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
         if (margins)
             SDL_RenderFillRect(renderer_.get(), &field);
         else
             SDL_RenderClear(renderer_.get());
-    } else {
-        --first;
     }
     // The field's pictures stay inside it (whatever a scene places beyond its edges
     // stays unseen); a fade covers the margins too.
@@ -257,6 +309,53 @@ void SdlRenderer::endFrame() {
     }
     // Shows the frame in a window; in memory it only finishes the queued drawing.
     SDL_RenderPresent(renderer_.get());
+}
+
+void SdlRenderer::drawParts(std::size_t first, bool onBlack, const std::vector<SDL_Rect>& parts) {
+    // Only the field changes here: a change in the margins, or of a fade over them, is a
+    // whole frame.
+    const SDL_Rect& field = transform_.fieldPixels();
+    const std::vector<DrawnItem>& items = lastDrawn_;  // this frame's, since planRepaint
+    const std::size_t firstItem = onBlack ? 1 : 0;
+    for (const SDL_Rect& part : parts) {
+        SDL_Rect clip;
+        if (!SDL_IntersectRect(&part, &field, &clip)) continue;
+        SDL_RenderSetClipRect(renderer_.get(), &clip);
+        if (onBlack) {
+            SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+            SDL_RenderFillRect(renderer_.get(), &clip);
+            ++issued_;
+        }
+        for (std::size_t i = first; i < commands_.size(); ++i)
+            if (SDL_HasIntersection(&items[firstItem + i - first].bounds, &clip)) issue(commands_[i]);
+    }
+    SDL_RenderSetClipRect(renderer_.get(), nullptr);
+    SDL_RenderFlush(renderer_.get());
+    // A window shows the parts; in memory the frame is complete as it is.
+    if (SDL_Window* window = SDL_RenderGetWindow(renderer_.get()); window && !parts.empty())
+        SDL_UpdateWindowSurfaceRects(window, parts.data(), int(parts.size()));
+}
+
+void SdlRenderer::endFrame() {
+    // Everything under the last opaque picture over the whole field is hidden: it is
+    // not drawn, and neither is the black the frame starts from.
+    std::size_t first = commands_.size();
+    while (first > 0 && !coversField(commands_[first - 1])) --first;
+    const bool onBlack = first == 0;
+    if (!onBlack) --first;
+    issued_ = 0;
+    if (onCpu_) {
+        lastRepaint_ = &planRepaint(first, onBlack);
+    } else {
+        wholeRepaint_.whole = true;
+        wholeRepaint_.parts.assign(1, SDL_Rect{0, 0, outputWidth_, outputHeight_});
+        lastRepaint_ = &wholeRepaint_;
+    }
+    if (lastRepaint_->whole)
+        drawWhole(first, onBlack);
+    else
+        drawParts(first, onBlack, lastRepaint_->parts);
 }
 
 namespace {
@@ -335,6 +434,22 @@ bool SdlRenderer::saveFrame(const std::string& pngPath, std::string* why) {
     std::string error;
     if (!files::writeWholeFile(pngPath, png.bytes, error)) return fail(error);
     return true;
+}
+
+bool SdlRenderer::readFrame(std::vector<std::uint32_t>& pixels, int& width, int& height) {
+    if (!onCpu_ && !(offscreenFrame_ && offscreen_)) return false;
+    if (offscreenFrame_) {
+        SDL_SetRenderTarget(renderer_.get(), offscreen_);
+        width = frameWidth_;
+        height = frameHeight_;
+    } else if (!outputSize(width, height)) {
+        return false;
+    }
+    pixels.resize(std::size_t(width) * std::size_t(height));
+    const bool read = SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(),
+                                           width * int(sizeof(std::uint32_t))) == 0;
+    if (offscreenFrame_) SDL_SetRenderTarget(renderer_.get(), nullptr);
+    return read;
 }
 
 }  // namespace engine::sdl

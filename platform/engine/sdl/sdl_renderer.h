@@ -4,8 +4,10 @@
 // its field of the output's pixels (all of it, or the part of the view's shape
 // between margins that show a backdrop), and frames saved as PNG. A frame's draws
 // are kept until it ends, so that whatever an opaque picture over the whole field
-// hides is not drawn at all (a background hides what lies under it). The same code draws into a
-// window and into memory, so both give the same pixels on the software path.
+// hides is not drawn at all (a background hides what lies under it). On the CPU only
+// what changed since the last frame is drawn again and shown (see sdl_dirty_region.h).
+// The same code draws into a window and into memory, so both give the same pixels on
+// the software path.
 
 #include <SDL.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "platform/engine/renderer.h"
+#include "platform/engine/sdl/sdl_dirty_region.h"
 #include "platform/engine/sdl/sdl_texture_cache.h"
 #include "platform/engine/sdl/sdl_view.h"
 
@@ -57,6 +60,22 @@ public:
     void fill(Color3 color, std::uint8_t opacity) override;
     void endFrame() override;
     bool saveFrame(const std::string& pngPath, std::string* why = nullptr) override;
+    /// The last finished frame's pixels, 0x00RRGGBB row by row from the top, into `pixels`
+    /// (resized); false where saveFrame would fail.
+    bool readFrame(std::vector<std::uint32_t>& pixels, int& width, int& height);
+
+    /// True (the default): on the CPU a frame draws and shows only what changed since the
+    /// last one; false: every frame whole, as the GPU path always does.
+    void setRedrawsChangesOnly(bool changesOnly) {
+        changesOnly_ = changesOnly;
+        wholeNext_ = true;
+    }
+    /// The next frame is drawn and shown whole (the window was uncovered or resized).
+    void redrawWhole() { wholeNext_ = true; }
+    /// What the last frame drew: whole, or the parts of the output that changed.
+    const Repaint& lastRepaint() const { return *lastRepaint_; }
+    /// The draws and fills the last frame gave SDL.
+    int lastFrameDraws() const { return issued_; }
 
     /// The size in engine points that a frame covers.
     Size viewSize() const { return view_; }
@@ -74,9 +93,18 @@ private:
     };
     /// True when a command paints every pixel of the field opaquely.
     bool coversField(const Command& command);
+    /// The look of a command and where it draws, within `within`.
+    DrawnItem describe(const Command& command, const SDL_Rect& within);
     void issue(const Command& command);
     /// The margins: the backdrop's draws clipped to each strip around the field.
     void issueMargins();
+    /// The frame whole, from commands_[first] on (all of them under the black the frame
+    /// starts from when `onBlack`), and shown whole.
+    void drawWhole(std::size_t first, bool onBlack);
+    /// Only the parts of the frame that changed, and shows only those.
+    void drawParts(std::size_t first, bool onBlack, const std::vector<SDL_Rect>& parts);
+    /// Works out what this frame must draw again, and keeps its draw list for the next.
+    const Repaint& planRepaint(std::size_t first, bool onBlack);
 
     bool outputSize(int& width, int& height) const;
 
@@ -98,6 +126,18 @@ private:
     ViewTransform transform_;
     std::vector<Command> commands_;  // this frame's, reused
     std::vector<Command> margins_;   // this frame's draws in the margins, reused
+
+    // Drawing only what changed.
+    bool changesOnly_ = true;
+    bool wholeNext_ = true;                   // the output holds nothing this renderer can build on
+    SDL_Rect lastField_{};                    // the field, and the output's size, of the last frame
+    int lastWidth_ = 0, lastHeight_ = 0;
+    std::vector<DrawnItem> drawn_, lastDrawn_;              // the field's draws, this frame's and the last's
+    std::vector<DrawnItem> marginLooks_, lastMarginLooks_;  // and the margins'
+    RepaintPlanner planner_;
+    Repaint wholeRepaint_;                    // {whole}, for a frame drawn whole without a plan
+    const Repaint* lastRepaint_ = &wholeRepaint_;
+    int issued_ = 0;                          // draws and fills given to SDL this frame
 };
 
 }  // namespace engine::sdl

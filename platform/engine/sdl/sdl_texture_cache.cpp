@@ -146,6 +146,7 @@ Texture TextureCache::add(SDL_Surface* surface, bool image) {
     e.translucent = hasTranslucentPixels(surface);
     e.shown = e.translucent ? shownPixels(surface) : SDL_Rect{0, 0, surface->w, surface->h};
     e.image = image;
+    e.serial = ++serials_;
     // An opaque texture at full opacity looks the same copied as blended, and
     // copying is several times cheaper on the software path.
     e.own.blend = e.translucent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;

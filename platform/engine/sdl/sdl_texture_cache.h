@@ -56,6 +56,7 @@ public:
         bool translucent = false;  // some pixel has alpha below 255
         SDL_Rect shown{};          // the pixels not wholly transparent, from the upper-left
         bool image = false;        // lives as long as the cache
+        std::uint64_t serial = 0;  // new with every texture made, so a reused id is another picture
         std::vector<SizedCopy> sized;
     };
 
@@ -102,6 +103,7 @@ private:
     std::vector<int> freeIds_;    // released text textures
     std::unordered_map<std::string, Texture> images_;  // failures are kept as id 0
     int placeholderId_ = 0;
+    std::uint64_t serials_ = 0;  // textures made so far
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;  // null: cannot be opened
     std::map<std::string, std::string> fontFiles_;             // the bytes the fonts of a file are opened on
 };

@@ -216,7 +216,11 @@ public:
     void pollKeys(std::vector<KeyEvent>& out) override { input_.takeKeys(out); }
 
     // A canvas that changes size loses its picture: it is drawn again at once.
-    bool takeRedrawRequest() override { return input_.takeRedrawRequest(); }
+    bool takeRedrawRequest() override {
+        if (!input_.takeRedrawRequest()) return false;
+        if (surface_) surface_->sdlRenderer().redrawWhole();
+        return true;
+    }
 
     bool quitRequested() const override { return input_.quitRequested(); }
 
