@@ -125,6 +125,8 @@ struct Screen {
     float scale;  // of the design frame's points to the screen's engine points
 };
 
+void PrintTo(const Screen& screen, std::ostream* out) { *out << screen.size << " --fit " << screen.fit; }
+
 class RepaintReplay : public ::testing::TestWithParam<Screen> {};
 
 TEST_P(RepaintReplay, DrawingOnlyWhatChangedGivesTheWholeFramesPixelsFrameByFrame) {
