@@ -192,6 +192,7 @@ double Session::steerWatch(double realSeconds) {
         if (watch_->paused() && !wasPaused) engine::log("watch: paused at frame %ld", frame());
         else if (watch_->paused() != wasPaused || watch_->speed() != wasSpeed)
             engine::log("watch: playing at %dx from frame %ld", watch_->speed(), frame());
+        tellWatchState(*watch_);
     }
     if (replay_ && !replay_->pending(frame() + 1) && !toldEnd_) {
         engine::log("watch: the recording ended at frame %ld", frame());

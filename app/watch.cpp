@@ -9,6 +9,10 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
+
+EM_JS(void, vantrell_tell_watch_state, (int paused, int speed), {
+    if (Module.onWatchState) Module.onWatchState(paused != 0, speed);
+});
 #endif
 
 namespace app {
@@ -54,6 +58,12 @@ void WatchControls::apply(WatchCommand command) {
         case WatchCommand::Speed4: speed_ = 4; break;
         case WatchCommand::Restart: break;
     }
+}
+
+void tellWatchState([[maybe_unused]] const WatchControls& controls) {
+#ifdef __EMSCRIPTEN__
+    vantrell_tell_watch_state(controls.paused() ? 1 : 0, controls.speed());
+#endif
 }
 
 void requestWatchCommand(WatchCommand command) { requested().push_back(command); }

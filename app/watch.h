@@ -33,6 +33,9 @@ private:
     int speed_ = 1;
 };
 
+/// Tells the page's bar what the showing does now (Module.onWatchState); nothing on the desktop.
+void tellWatchState(const WatchControls& controls);
+
 /// A command the page's bar asked for, waiting for the next frame (the browser build's
 /// buttons call vantrell_watch). Taken once.
 void requestWatchCommand(WatchCommand command);

@@ -124,9 +124,15 @@ public:
         server.Get("/v1/rank", [this](const httplib::Request& req, httplib::Response& res) { rank(req, res); });
         server.Get(R"(/v1/replays/(\d+))",
                    [this](const httplib::Request& req, httplib::Response& res) { replay(req, res); });
-        server.Get("/", [this](const httplib::Request&, httplib::Response& res) {
+        server.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
             res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
-            res.set_content(topPage(board_.store().top(kMaxTop)), "text/html; charset=utf-8");
+            // The watch view fetches the recording from this board as the reader reached it.
+            PageLinks links{config_.gameUrl, {}};
+            if (!links.gameUrl.empty()) {
+                const bool tls = req.get_header_value("X-Forwarded-Proto") == "https";
+                links.boardUrl = std::string(tls ? "https://" : "http://") + req.get_header_value("Host");
+            }
+            res.set_content(topPage(board_.store().top(kMaxTop), links), "text/html; charset=utf-8");
         });
     }
 

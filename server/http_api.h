@@ -20,6 +20,7 @@ struct ApiConfig {
     int addressPerMinute = 60;             // POSTs a minute per client address
     int playerPerMinute = 12;              // submissions a minute per player key
     std::string addressHeader;             // behind a proxy: the header that holds the client's address
+    std::string gameUrl;                   // the game's page, where the board's page links each score's watch view
 };
 
 /// A name as the board shows it: 1 to 16 characters of valid UTF-8, none of them a control character.

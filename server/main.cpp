@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
         ->capture_default_str()->check(CLI::NonNegativeNumber);
     cli.add_option("--player-limit", api.playerPerMinute, "submissions a minute per player key (0: no limit)")
         ->capture_default_str()->check(CLI::NonNegativeNumber);
+    cli.add_option("--game-url", api.gameUrl,
+                   "the game's page (https://.../index.html): the board's page links each score to its watch view there");
     cli.add_option("--client-address-header", api.addressHeader,
                    "behind a proxy: the header holding the client's address (X-Real-IP)");
     cli.add_option("--verify-cpu-seconds", config.verifier.cpuSeconds, "CPU seconds per verification")

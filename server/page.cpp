@@ -20,6 +20,29 @@ std::string escapeHtml(const std::string& text) {
     return out;
 }
 
+std::string queryValue(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string replayLink(const PageLinks& links, long long replayId) {
+    const std::string recording = "/v1/replays/" + std::to_string(replayId);
+    if (links.gameUrl.empty()) return recording;
+    const char joint = links.gameUrl.find('?') == std::string::npos ? '?' : '&';
+    return links.gameUrl + joint + "replay=" + queryValue(links.boardUrl + recording);
+}
+
 namespace {
 
 std::string dateOf(Seconds at) {
@@ -55,7 +78,7 @@ a { color: #9cf; }
 
 }  // namespace
 
-std::string topPage(const std::vector<Entry>& entries) {
+std::string topPage(const std::vector<Entry>& entries, const PageLinks& links) {
     std::string page = kHead;
     if (entries.empty()) {
         page += "<p>No scores yet.</p>\n";
@@ -64,11 +87,11 @@ std::string topPage(const std::vector<Entry>& entries) {
             "<table>\n<thead><tr><th>#</th><th>name</th><th>score</th><th class=\"wide\">good hits</th>"
             "<th class=\"wide\">date</th><th>recording</th></tr></thead>\n<tbody>\n";
         for (const Entry& entry : entries) {
-            const std::string id = std::to_string(entry.replayId);
             page += "<tr><td class=\"n\">" + std::to_string(entry.rank) + "</td><td class=\"name\">" +
                     escapeHtml(entry.name) + "</td><td class=\"n\">" + std::to_string(entry.score) +
                     "</td><td class=\"n wide\">" + std::to_string(entry.goodHits) + "</td><td class=\"wide\">" +
-                    dateOf(entry.achievedAt) + "</td><td><a href=\"/v1/replays/" + id + "\">replay</a></td></tr>\n";
+                    dateOf(entry.achievedAt) + "</td><td><a href=\"" + escapeHtml(replayLink(links, entry.replayId)) +
+                    "\">" + (links.gameUrl.empty() ? "replay" : "watch") + "</a></td></tr>\n";
         }
         page += "</tbody>\n</table>\n";
     }

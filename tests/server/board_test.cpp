@@ -402,6 +402,31 @@ std::string browserMissing() {
     return "";
 }
 
+// With the game's page named, each score links to its watch view there, which fetches the
+// recording from this board as the reader reached it; the address is escaped in the page.
+TEST(PAGE_SUITE, WithAGameUrlEachScoreLinksToItsWatchViewThere) {
+    BoardServer server({"--game-url", "https://game.example/play/?fit=stretch"});
+    const std::string recording = gameRecording(300);
+    const Answer answer =
+        postJson(server, "/v1/scores", scoreBody(server.ticket(300), recording, scoreOf(recording), "Ada"));
+    ASSERT_EQ(answer.status, 200) << answer.body.dump();
+    const std::string replay = get(server, "/v1/top").body["top"][0].at("replay");
+    const std::string id = replay.substr(replay.rfind('/') + 1);
+    const std::string board = "127.0.0.1%3A" + std::to_string(server.port());
+
+    const auto plain = server.client()->Get("/");
+    ASSERT_TRUE(plain);
+    EXPECT_NE(plain->body.find("<a href=\"https://game.example/play/?fit=stretch&amp;replay=http%3A%2F%2F" + board +
+                               "%2Fv1%2Freplays%2F" + id + "\">watch</a>"),
+              std::string::npos)
+        << plain->body;
+    const auto proxied = server.client()->Get("/", {{"X-Forwarded-Proto", "https"}});
+    ASSERT_TRUE(proxied);
+    EXPECT_NE(proxied->body.find("&amp;replay=https%3A%2F%2F" + board + "%2Fv1%2Freplays%2F" + id + "\""),
+              std::string::npos)
+        << proxied->body;
+}
+
 TEST(PAGE_SUITE, ChromiumShowsTheTopInOrderOnAPhoneAndAMarkupNameAsText) {
     if (const std::string missing = browserMissing(); !missing.empty()) GTEST_SKIP() << missing;
     BoardServer server;
