@@ -95,6 +95,21 @@ apt_install() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -o DPkg::Lock::Timeout=600 "$@" >>"$apt_log" 2>&1
 }
 
+# --- cross builds ----------------------------------------------------------------------
+
+# Copies the header-only libraries the game takes from Debian's packages (nlohmann-json,
+# CLI11) with their CMake configs into <folder>, so that a cross compiler finds them
+# without seeing the rest of the build machine's /usr/include.
+copy_host_headers() {  # <folder>
+  local headers=$1 dir
+  need_packages nlohmann-json3-dev libcli11-dev
+  mkdir -p "$headers/include" "$headers/share/cmake"
+  for dir in include/nlohmann include/CLI share/cmake/nlohmann_json share/cmake/CLI11; do
+    rm -rf "${headers:?}/$dir"
+    cp -a "/usr/$dir" "$headers/$dir"  # keeps their times: an unchanged header rebuilds nothing
+  done
+}
+
 # --- browser tests ------------------------------------------------------------------------
 
 # Debian's chromium and node, and playwright-core from npm into a cache folder outside the
