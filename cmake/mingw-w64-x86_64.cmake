@@ -28,3 +28,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Statically linked (the C and C++ runtimes and winpthreads too): the exe needs only the
 # DLLs that come with Windows.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# The tests run under wine, in a wine prefix of the build folder's own (tests/helpers/wine_run.sh).
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../tests/helpers/wine_run.sh;${CMAKE_BINARY_DIR}/wine")

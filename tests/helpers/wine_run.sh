@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the windows build under wine: the build's
+# CMAKE_CROSSCOMPILING_EMULATOR (cmake/mingw-w64-x86_64.cmake), so that ctest and
+# GoogleTest's discovery run the cross-built tests as they run native ones.
+#
+# Usage: wine_run.sh WINEPREFIX PROGRAM.exe [ARG...]
+#
+# The wine prefix is private to the build folder and made on first use; one wineserver
+# stays up between programs (a cold start costs seconds, a warm one a fraction) and
+# leaves by itself a few minutes after the last. A run that outlasts
+# VANTRELL_WINE_TIMEOUT seconds (default 600), or that wine itself failed to start, is
+# tried once more; the program's output is passed on from the last try only.
+set -uo pipefail
+prefix=${1:?usage: wine_run.sh WINEPREFIX PROGRAM.exe [ARG...]}
+shift
+export WINEPREFIX=$prefix WINEARCH=win64
+# Quiet, no browser or .NET add-ons to install, no desktop integration written to $HOME.
+export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
+wine=$(command -v wine64 || command -v /usr/lib/wine/wine64 || command -v wine) \
+  || { echo "wine_run.sh: wine is missing (scripts/windows installs it)" >&2; exit 1; }
+timeout_s=${VANTRELL_WINE_TIMEOUT:-600}
+
+# A test on the list of those skipped under wine says why and is counted as skipped (77,
+# the SKIP_RETURN_CODE tests/CMakeLists.txt gives the windows build's tests).
+skip_list="$(dirname "$0")/../skipped_under_wine.txt"
+for arg in "$@"; do
+  [[ $arg == --gtest_filter=* ]] || continue
+  while read -r kind pattern reason; do
+    # shellcheck disable=SC2053  # the pattern is a glob
+    if [[ $kind == test && ${arg#--gtest_filter=} == $pattern ]]; then
+      echo "skipped under wine: $reason (tests/skipped_under_wine.txt)"
+      exit 77
+    fi
+  done <"$skip_list"
+done
+
+mkdir -p "$prefix"
+{
+  flock 9
+  if [[ ! -f $prefix/.ready ]]; then
+    "$wine" wineboot --init >"$prefix/wineboot.log" 2>&1 9>&- || { cat "$prefix/wineboot.log" >&2; exit 1; }
+    # The temporary folder on the build machine's drive (Z:, which wine maps to /), so
+    # that the build folder's own paths, given as /work/..., still name it from a test
+    # that works in a temporary folder.
+    mkdir -p "$prefix/tmp"
+    temp="Z:${prefix//\//\\}\\tmp"
+    for name in TEMP TMP; do
+      "$wine" reg add 'HKCU\Environment' /v "$name" /t REG_EXPAND_SZ /d "$temp" /f >>"$prefix/wineboot.log" 2>&1 9>&- \
+        || { cat "$prefix/wineboot.log" >&2; exit 1; }
+    done
+    touch "$prefix/.ready"
+  fi
+  # Persistent: it stays up 300 s after its last program. Started without the lock, which
+  # it would otherwise hold for as long as it lives.
+  wineserver -p 300 9>&-
+} 9>"$prefix.lock"
+
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+for attempt in 1 2; do
+  timeout -k 10 "$timeout_s" "$wine" "$@" >"$out" 2>"$err"
+  status=$?
+  # 124 and 137: the timeout; wine's own start-up errors begin with "wine: " or name its server.
+  if ((status == 124 || status == 137)) || { ((status != 0)) && grep -qE '^(wine: |wine client error|wineserver: )' "$err"; }; then
+    ((attempt == 1)) && { echo "wine_run.sh: $1 did not run (status $status), trying once more" >&2; continue; }
+  fi
+  break
+done
+cat "$out"
+cat "$err" >&2
+exit "$status"
