@@ -305,6 +305,9 @@ void Session::record(long frame, const std::vector<engine::InputEvent>& events) 
 }
 
 void Session::finishOutputs() {
+    // The settings still on their way to the disk land first, so that a failed save is
+    // said in the trace too.
+    engine_->settings().flush();
     // A screenshot or a dump of a frame the run never reached was never written: say which.
     const long last = engine_->frameNumber();
     const std::pair<const char*, const std::vector<FrameOutput>*> frameOutputs[] = {

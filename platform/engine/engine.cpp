@@ -43,8 +43,11 @@ Engine::Engine(Platform& platform, EngineConfig config)
     audio_.setObserver([this](const std::string& record) { trace_.record("audio", record); });
     if (!config_.tracePath.empty()) traceOpened_ = trace_.open(config_.tracePath);
     // After the log sink and the trace, so that a line about a damaged settings file reaches the trace.
-    settings_ = config_.settingsBytes ? Settings::fromBytes(*config_.settingsBytes)
-                                      : std::make_unique<Settings>(config_.settings, config_.syncSettings);
+    settings_ = config_.settingsBytes
+                    ? Settings::fromBytes(*config_.settingsBytes)
+                    : std::make_unique<Settings>(config_.settings, SettingsOptions{config_.syncSettings,
+                                                                                   SettingsSaving::Behind,
+                                                                                   config_.settingsDisk});
 }
 
 Engine::~Engine() {
@@ -63,7 +66,9 @@ bool Engine::launch(Application& app) {
     frame_ = 0;
     trace_.setFrame(0);
     attributes_ = app.surfaceAttributes();
-    return app.applicationDidFinishLaunching();
+    const bool launched = app.applicationDidFinishLaunching();
+    settings_->commit();
+    return launched;
 }
 
 bool Engine::createSurface(const std::string& name) {
@@ -223,6 +228,12 @@ bool Engine::isActive(const Node& node) const {
 void Engine::frame(double dt, std::span<const InputEvent> input, bool drawFrame) {
     ++frame_;
     trace_.setFrame(frame_);
+    runFrame(dt, input, drawFrame);
+    // 5. At most one settings write a frame, however many values changed in it.
+    settings_->commit();
+}
+
+void Engine::runFrame(double dt, std::span<const InputEvent> input, bool drawFrame) {
 
     // 1. A scene asked for in an earlier frame enters now.
     if (animating_) applyPendingScene();

@@ -6,7 +6,9 @@
 //      actions are removed and it is released; the new scene enters;
 //   2. dispatch this frame's input in arrival order (none during a transition);
 //   3. unless paused: advance running actions by dt, then fire due timers;
-//   4. draw (the scene, then the overlay, if any).
+//   4. draw (the scene, then the overlay, if any);
+//   5. hand the settings changed in it to their writer, which writes them off the frame
+//      loop (the frame never waits for the disk).
 // While the frame loop is stopped (the app is in the background) frames are
 // counted but nothing is dispatched, advanced or drawn; the first update after
 // it starts again has dt = 0.
@@ -55,6 +57,7 @@ struct EngineConfig {
     std::string tracePath;     // empty: no trace file; opened before the settings load
     std::uint32_t seed = 5489u;
     bool syncSettings = true;  // flush every settings write to the disk (see Settings)
+    SettingsDisk settingsDisk;  // what writes the settings file; empty: the real file system
 };
 
 class Engine {
@@ -172,6 +175,7 @@ private:
     void enterScene(std::unique_ptr<Scene> scene);
     void dispatch(const InputEvent& event);
     void update(double dt);
+    void runFrame(double dt, std::span<const InputEvent> input, bool drawFrame);
     bool isActive(const Node& node) const;
     void traceScene(const Scene& scene);
     void advanceTransition(double dt);

@@ -85,11 +85,11 @@ SettingsFile SettingsFile::resolve(const std::string& path) {
     return {path, resolved.path, resolved.error};
 }
 
-Settings::Settings(SettingsFile where, bool syncToDisk)
+Settings::Settings(SettingsFile where, SettingsOptions options)
     : data_(std::make_unique<Data>()),
       path_(std::move(where.path)),
       file_(std::move(where.file)),
-      syncToDisk_(syncToDisk) {
+      options_(std::move(options)) {
     if (where.readOnly) {
         writable_ = false;
         loggedWriteFailure_ = true;
@@ -97,7 +97,7 @@ Settings::Settings(SettingsFile where, bool syncToDisk)
     load(where.linkError);
 }
 
-Settings::~Settings() = default;
+Settings::~Settings() { flush(); }
 
 std::unique_ptr<Settings> Settings::fromBytes(const std::string& bytes) {
     auto store = std::make_unique<Settings>("");
@@ -168,18 +168,43 @@ void Settings::setAsideCorrupt(const std::string& what) {
     keepInMemory(file_ + " " + what + " and cannot be kept aside (" + std::strerror(error) + "); starting empty");
 }
 
-void Settings::save() {
-    if (path_.empty() || !writable_) return;
-    std::string error;
-    const std::string bytes = data_->values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    if (files::replaceAtomically(file_, bytes, syncToDisk_, error)) {
-        error = afterWrite() ? afterWrite()(path_) : std::string();
-        if (error.empty()) return;
+void Settings::changed() {
+    uncommitted_ = true;
+    if (options_.saving == SettingsSaving::AtOnce) commit();
+}
+
+void Settings::commit() {
+    if (uncommitted_ && !path_.empty() && writable_) {
+        if (!writer_) {
+            // The writer's thread reads only what stays as it is while the store lives.
+            auto write = [file = file_, path = path_, options = options_](const std::string& bytes) {
+                std::string error;
+                if (options.disk) error = options.disk(file, bytes, options.syncToDisk);
+                else if (!files::replaceAtomically(file, bytes, options.syncToDisk, error)) return error;
+                if (error.empty() && afterWrite()) error = afterWrite()(path);
+                return error;
+            };
+            writer_ = std::make_unique<SettingsWriter>(std::move(write), options_.saving == SettingsSaving::Behind);
+        }
+        writer_->post(data_->values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
     }
+    uncommitted_ = false;
+    if (writer_) noteFailure(writer_->takeFailure());
+}
+
+void Settings::flush() {
+    commit();
+    if (!writer_) return;
+    writer_->flush();
+    noteFailure(writer_->takeFailure());
+}
+
+void Settings::noteFailure(const std::string& why) {
+    if (why.empty()) return;
     writable_ = false;
     if (!loggedWriteFailure_) {
         loggedWriteFailure_ = true;
-        problem("%s", ("settings: saving failed: " + error + "; values are kept in memory for this run").c_str());
+        problem("%s", ("settings: saving failed: " + why + "; values are kept in memory for this run").c_str());
     }
 }
 
@@ -223,14 +248,14 @@ void Settings::setBool(const std::string& key, bool value) {
     Json& slot = data_->values[key];
     if (slot.is_boolean() && slot.get<bool>() == value) return;
     slot = value;
-    save();
+    changed();
 }
 
 void Settings::setInt(const std::string& key, int value) {
     Json& slot = data_->values[key];
     if (slot.is_number_integer() && slot == Json(value)) return;
     slot = value;
-    save();
+    changed();
 }
 
 void Settings::setAfterWrite(AfterWrite hook) { afterWrite() = std::move(hook); }

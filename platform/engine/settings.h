@@ -8,11 +8,15 @@
 // "<name>.corrupt" (".corrupt.2"... when that is taken) and the store starts empty;
 // a store that cannot be written keeps its values in memory and says so once, as does
 // one whose file cannot be read: what could not be read is never written over. A key
-// read with the wrong type reads as absent.
+// read with the wrong type reads as absent. A store may write each change at once, or
+// keep its changes until commit() and write them then, on a writer thread of its own
+// (settings_writer.h) where the frame loop must never wait for the disk.
 
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/engine/settings_writer.h"
 
 namespace engine {
 
@@ -29,15 +33,38 @@ struct SettingsFile {
     static SettingsFile resolve(const std::string& path);
 };
 
+/// When a store's changes reach its file.
+enum class SettingsSaving {
+    AtOnce,    // each change is written before set* returns
+    AtCommit,  // changes wait for commit(), which writes the newest content before it returns
+    Behind,    // changes wait for commit(), which hands the newest content to a writer thread
+               // and returns at once (AtCommit in a build without threads)
+};
+
+/// Writes `bytes` as the whole of `file`, atomically, flushed to the disk when `sync`;
+/// returns why it could not, or empty. Behind, it runs on the writer's thread.
+using SettingsDisk = std::function<std::string(const std::string& file, const std::string& bytes, bool sync)>;
+
+struct SettingsOptions {
+    /// False skips flushing each write to the disk: the file is still replaced atomically
+    /// (a killed process leaves the old or the new content), but a power cut may bring
+    /// back an older one.
+    bool syncToDisk = true;
+    SettingsSaving saving = SettingsSaving::AtOnce;
+    /// Empty: the real file system (files::replaceAtomically). A test puts a slow disk here.
+    SettingsDisk disk;
+};
+
 class Settings {
 public:
-    /// An empty path keeps everything in memory. `syncToDisk` false skips flushing each
-    /// write to the disk: the file is still replaced atomically (a killed process leaves
-    /// the old or the new content), but a power cut may bring back an older one.
-    explicit Settings(SettingsFile where, bool syncToDisk = true);
+    /// An empty path keeps everything in memory.
+    Settings(SettingsFile where, SettingsOptions options);
+    explicit Settings(SettingsFile where, bool syncToDisk = true)
+        : Settings(std::move(where), SettingsOptions{syncToDisk, SettingsSaving::AtOnce, {}}) {}
     /// The store at `path`, resolved now.
     explicit Settings(const std::string& path, bool syncToDisk = true)
         : Settings(SettingsFile::resolve(path), syncToDisk) {}
+    /// Writes what was not written yet, and waits for it (see flush()).
     ~Settings();
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
@@ -52,19 +79,32 @@ public:
     int getInt(const std::string& key, int fallback = 0) const;
     /// True when the key holds a bool or an int in range.
     bool has(const std::string& key) const;
-    /// Stores a value and writes the file at once (unchanged values are not rewritten).
+    /// Stores a value; it reaches the file as the store's SettingsSaving says (unchanged
+    /// values are not rewritten).
     void setBool(const std::string& key, bool value);
     void setInt(const std::string& key, int value);
+
+    /// Writes the changes made since the last commit, or hands them to the writer
+    /// (Behind); a store with no change writes nothing. Says once when a write has
+    /// failed by now. The engine calls it at the end of every frame.
+    void commit();
+    /// commit(), then waits until everything is written: for a clean exit, and for
+    /// whoever reads the file while the store lives.
+    void flush();
 
     const std::string& path() const { return path_; }
     /// The file actually read and replaced: the path with its symbolic links followed.
     const std::string& file() const { return file_; }
-    /// False after a write failed (values then live in memory only).
+    /// False after a write failed (values then live in memory only). Behind, a failure
+    /// shows from the first commit() after it, or flush().
     bool writable() const { return writable_; }
+    /// Writes that reached the file so far.
+    long writesDone() const { return writer_ ? writer_->writesDone() : 0; }
 
-    /// Called with the file's path after every write that reached it, for any store; the
-    /// browser build keeps the file in the browser's storage here. Returns why it could
-    /// not (the write then failed), or nothing. Empty: nothing is called.
+    /// Called with the file's path after every write that reached it, for any store, on
+    /// the thread that wrote it; the browser build keeps the file in the browser's storage
+    /// here. Returns why it could not (the write then failed), or nothing. Empty: nothing
+    /// is called. Set it before any store writes.
     using AfterWrite = std::function<std::string(const std::string& path)>;
     static void setAfterWrite(AfterWrite hook);
     /// Asked with the file's path before a store reads it: why the file cannot be read
@@ -75,16 +115,19 @@ public:
 
 private:
     void load(int linkError);
-    void save();
+    void changed();
+    void noteFailure(const std::string& why);
     void keepInMemory(const std::string& why);
     void setAsideCorrupt(const std::string& what);
     struct Data;
     std::unique_ptr<Data> data_;
     std::string path_;
     std::string file_;
-    bool syncToDisk_ = true;
+    SettingsOptions options_;
     bool writable_ = true;
     bool loggedWriteFailure_ = false;
+    bool uncommitted_ = false;                // changed since the last commit()
+    std::unique_ptr<SettingsWriter> writer_;  // made on the first write
 };
 
 /// One game per settings file: an exclusive advisory lock on "<file>.lock" beside the

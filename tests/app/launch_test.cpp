@@ -63,7 +63,8 @@ TEST_P(LaunchStoreTest, MarksTheRunLoadsTheBestScoreAndClearsTheScore) {
     const std::string line = "Is_High_Score===" + std::to_string(c.best);
     EXPECT_EQ(frameOf("log", line), 0);
 
-    // What a later run finds in the file.
+    // What a later run finds in the file, once this one's writes are done.
+    eng->settings().flush();
     engine::Settings reread(path);
     EXPECT_TRUE(reread.getBool("isRunMoreThanOnce"));
     EXPECT_TRUE(reread.has("Is_High_Score"));

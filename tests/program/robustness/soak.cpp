@@ -220,6 +220,8 @@ Report run(std::uint32_t seed, long frames, engine::Size visible, const std::str
         report.longestAway = std::max(report.longestAway, away);
         if (away > kStuckFrames) { fail("stuck: out of play for " + std::to_string(away) + " frames"); break; }
 
+        // The file as it stands once the frame's write, made off the frame loop, is done.
+        eng.settings().flush();
         if (auto problem = saved.check(bestReached); !problem.empty()) { fail(problem); break; }
     }
     report.frames = eng.frameNumber();
