@@ -1,6 +1,7 @@
 // One software frame of a play scene, drawn headless at 1024x768: a full-screen
 // background and 25 visible sprites with soft edges, the way the game's frames
-// look. The drawing is the same code as the windowed software path.
+// look, drawn whole; and the same scene where only a few sprites move, drawn whole
+// or only where it changed. The drawing is the same code as the windowed software path.
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/engine/sdl/sdl_platform.h"
+#include "platform/engine/sdl/sdl_renderer.h"
 
 namespace {
 
@@ -62,8 +64,9 @@ struct Scene {
     std::vector<engine::Texture> sprites;
 };
 
+/// `changesOnly` false draws every frame whole.
 Scene makeScene(const std::string& assetDir, engine::Size size, const std::string& backgroundFile,
-                const std::vector<std::string>& spriteFiles) {
+                const std::vector<std::string>& spriteFiles, bool changesOnly = false) {
     engine::sdl::PlatformOptions options;
     options.assetDir = assetDir;
     options.size = size;
@@ -74,6 +77,7 @@ Scene makeScene(const std::string& assetDir, engine::Size size, const std::strin
     scene.surface = scene.platform->createSurface("bench", {}, kDesignView);
     engine::Renderer& r = scene.surface->renderer();
     r.setViewSize(kDesignView);  // the design view, stretched to the surface
+    dynamic_cast<engine::sdl::SdlRenderer&>(r).setRedrawsChangesOnly(changesOnly);
     scene.background = r.loadImage(backgroundFile);
     for (const auto& file : spriteFiles) scene.sprites.push_back(r.loadImage(file));
     return scene;
@@ -81,8 +85,8 @@ Scene makeScene(const std::string& assetDir, engine::Size size, const std::strin
 
 /// Draws one frame: the background and 25 sprites spread over the field, at
 /// their own size or fitted into 128 points, some mirrored, fading or tinted
-/// when `effects`.
-void drawFrame(Scene& scene, int frame, bool effects, bool fit = false) {
+/// when `effects`; the first `moving` of them move from frame to frame.
+void drawFrame(Scene& scene, int frame, bool effects, bool fit = false, int moving = 25) {
     engine::Renderer& r = scene.surface->renderer();
     r.beginFrame();
     r.draw(scene.background, {0, 0, 1024, 768, 255, {}});
@@ -90,7 +94,7 @@ void drawFrame(Scene& scene, int frame, bool effects, bool fit = false) {
         const engine::Texture& t = scene.sprites[i % scene.sprites.size()];
         const float scale = fit ? 128.0f / float(std::max(t.width, t.height)) : 1.0f;
         const float w = float(t.width) * scale, h = float(t.height) * scale;
-        const float x = float((i % 5) * 190 + 40 + frame % 7), y = float((i / 5) * 140 + 30);
+        const float x = float((i % 5) * 190 + 40 + (i < moving ? frame % 7 : 0)), y = float((i / 5) * 140 + 30);
         engine::Quad q{x, y, w, h, 255, {}};
         if (effects && i % 8 == 0) q.width = -w, q.x += w;
         if (effects && i % 5 == 1) q.opacity = 128;
@@ -126,5 +130,17 @@ void BM_SoftwareFrameGameArt(benchmark::State& state) {
     state.SetLabel(state.range(0) ? "sprites scaled to 128 points" : "sprites at their own size");
 }
 BENCHMARK(BM_SoftwareFrameGameArt)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+/// A frame of play: of the 25 sprites, 3 move (robbers walking, a popup rising), the
+/// rest stand. Drawn whole, and drawn only where it changed as the game draws it.
+void BM_SoftwareFrameFewMoving(benchmark::State& state) {
+    static GeneratedArt art;
+    const bool changesOnly = state.range(0) != 0;
+    Scene scene = makeScene(art.folder(), kDesignView, "background.png", {"sprite.png"}, changesOnly);
+    int frame = 0;
+    for (auto _ : state) drawFrame(scene, frame++, true, false, 3);
+    state.SetLabel(changesOnly ? "3 of 25 sprites move, only what changed" : "3 of 25 sprites move, whole");
+}
+BENCHMARK(BM_SoftwareFrameFewMoving)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
