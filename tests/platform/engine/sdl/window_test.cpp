@@ -14,6 +14,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/sdl/sdl_draw_path.h"
 #include "platform/engine/sdl/sdl_platform.h"
+#include "platform/engine/sdl/sdl_renderer.h"
 #include "tests/helpers/frame_probe.h"
 #include "tests/helpers/log_capture.h"
 #include "tests/helpers/scoped_env.h"
@@ -109,6 +110,31 @@ TEST_F(Window, SoftwarePathDrawsExactlyTheHeadlessPixels) {
     OPEN_OR_SKIP(sized(64, 48, PlatformOptions::Renderer::Software));
     EXPECT_EQ(rendererLine(), "renderer: software (asked for with --renderer software)");
     sdl_test::drawScene(surface->renderer());
+    auto window = windowFrame();
+    auto headless = headlessScene();
+    ASSERT_TRUE(window->ok() && headless->ok());
+    EXPECT_TRUE(window->samePixels(*headless));
+}
+
+TEST_F(Window, AnUncoveredWindowIsDrawnWholeAndAFrameThatChangedNothingIsNot) {
+    OPEN_OR_SKIP(sized(64, 48, PlatformOptions::Renderer::Software));
+    auto& renderer = dynamic_cast<engine::sdl::SdlRenderer&>(surface->renderer());
+    sdl_test::drawScene(renderer);
+    std::vector<engine::InputEvent> events;
+    platform->pollInput(events);
+    if (platform->takeRedrawRequest()) sdl_test::drawScene(renderer);  // the window's own first exposure
+    sdl_test::drawScene(renderer);
+    EXPECT_FALSE(renderer.lastRepaint().whole);
+    EXPECT_TRUE(renderer.lastRepaint().parts.empty());
+
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    ASSERT_EQ(SDL_PushEvent(&exposed), 1);
+    platform->pollInput(events);
+    ASSERT_TRUE(platform->takeRedrawRequest());
+    sdl_test::drawScene(renderer);
+    EXPECT_TRUE(renderer.lastRepaint().whole) << "the window holds none of the last frame";
     auto window = windowFrame();
     auto headless = headlessScene();
     ASSERT_TRUE(window->ok() && headless->ok());
