@@ -5,6 +5,8 @@
 # server can host as it is (the README's hosting section says which headers to send).
 set(VANTRELL_WEB_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(VANTRELL_SITE_DIR ${CMAKE_BINARY_DIR}/site)
+set(VANTRELL_DEBIAN_PYTHON /usr/bin/python3 CACHE FILEPATH
+  "The python3 with numpy, PIL and fontTools that slims the page's files (Debian's: scripts/web installs them)")
 set(VANTRELL_STORE_LINK "" CACHE STRING
   "The store link that sharing hands on in the browser (empty: the page's own address; ?link= overrides)")
 
@@ -12,29 +14,48 @@ set_target_properties(vantrell PROPERTIES OUTPUT_NAME index SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${VANTRELL_SITE_DIR})
 # The data file holds what the game reads, file by file in name order (a folder would be
 # packed in the order the disk lists it, which differs between clones): no generator
-# sources, no review sheet, no notes (the font's licence is served beside it). The images
-# go in recompressed by optipng: the same pixels in about 28% fewer bytes.
+# sources, no review sheet, no notes (the font's licence is served beside it). Each file
+# goes in as small as it can be for what the player gets (slim_asset.py; the desktop's
+# stay as they are): images as palette PNGs where no pixel differs to the eye, else as
+# the same pixels recompressed by optipng; the music at 64 kbps mono, as loud as before;
+# the font cut down to printable ASCII, which draws every text of the game. What each
+# measured is in <build>/slimmed-assets.txt.
 file(GLOB VANTRELL_GAME_ASSETS CONFIGURE_DEPENDS LIST_DIRECTORIES false
   ${VANTRELL_SOURCE_ASSETS}/*.png ${VANTRELL_SOURCE_ASSETS}/*.mp3 ${VANTRELL_SOURCE_ASSETS}/*.TTF)
 list(FILTER VANTRELL_GAME_ASSETS EXCLUDE REGEX "/contact-sheet\\.png$")
 list(SORT VANTRELL_GAME_ASSETS)
+# Debian's python3, whose numpy, PIL and fontTools scripts/web installs.
+set(VANTRELL_SLIM ${VANTRELL_DEBIAN_PYTHON} ${VANTRELL_WEB_DIR}/slim_asset.py)
 set(VANTRELL_PACKED_DIR ${CMAKE_BINARY_DIR}/packed-assets)
 set(VANTRELL_PACKED)
+set(VANTRELL_SLIM_REPORTS)
 set(VANTRELL_PRELOAD)
 foreach(asset IN LISTS VANTRELL_GAME_ASSETS)
   get_filename_component(name ${asset} NAME)
   set(packed ${VANTRELL_PACKED_DIR}/${name})
+  set(kind "")
   if(name MATCHES "\\.png$")
-    add_custom_command(OUTPUT ${packed}
-      COMMAND optipng -quiet -o2 -strip all -clobber -out ${packed} -- ${asset}
-      DEPENDS ${asset} VERBATIM)
+    set(kind png)
+  elseif(name STREQUAL "Music_Background.mp3")
+    set(kind music)
+  elseif(name MATCHES "\\.TTF$")
+    set(kind font)
+  endif()
+  if(kind)
+    add_custom_command(OUTPUT ${packed} ${packed}.txt
+      COMMAND ${VANTRELL_SLIM} ${kind} ${asset} ${packed}
+      DEPENDS ${asset} ${VANTRELL_WEB_DIR}/slim_asset.py VERBATIM)
+    list(APPEND VANTRELL_SLIM_REPORTS ${packed}.txt)
   else()
     add_custom_command(OUTPUT ${packed} COMMAND ${CMAKE_COMMAND} -E copy ${asset} ${packed} DEPENDS ${asset} VERBATIM)
   endif()
   list(APPEND VANTRELL_PACKED ${packed})
   list(APPEND VANTRELL_PRELOAD "SHELL:--preload-file \"${packed}@/assets/${name}\"")
 endforeach()
-add_custom_target(vantrell_packed_assets DEPENDS ${VANTRELL_PACKED})
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/slimmed-assets.txt
+  COMMAND ${VANTRELL_SLIM} report ${CMAKE_BINARY_DIR}/slimmed-assets.txt ${VANTRELL_SLIM_REPORTS}
+  DEPENDS ${VANTRELL_SLIM_REPORTS} VERBATIM)
+add_custom_target(vantrell_packed_assets DEPENDS ${VANTRELL_PACKED} ${CMAKE_BINARY_DIR}/slimmed-assets.txt)
 add_dependencies(vantrell vantrell_packed_assets)
 set_property(TARGET vantrell APPEND PROPERTY LINK_DEPENDS ${VANTRELL_PACKED})
 target_link_options(vantrell PRIVATE
