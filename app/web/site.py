@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Finishes the browser page after the game is linked into SITE/index.js, .wasm, .data.
 
-    site.py SITE WEB_DIR ICON_DIR FONT_LICENCE STORE_LINK
+    site.py SITE WEB_DIR ICON_DIR FONT_LICENCE STORE_LINK LATE_LIST
 
-Writes SITE/index.html (WEB_DIR/page.html with the files' sizes and the store link),
+Packs the files LATE_LIST names (one path a line: the play area's assets) into
+SITE/play.data, one after another, which the page fetches once the game has started.
+Writes SITE/index.html (WEB_DIR/page.html with the files' sizes, play.data's contents
+and the store link),
 copies the manifest, the icons from ICON_DIR and the font's licence, writes the
 service worker SITE/sw.js (WEB_DIR/service-worker.js with this build's files and their
 hashes), and a brotli (.br) and gzip (.gz) copy beside every file where it is smaller.
@@ -22,8 +25,10 @@ import sys
 # What the page downloads before the game starts, under its progress bar.
 GAME_FILES = ["index.js", "index.wasm", "index.data"]
 ICONS = ["icon-192.png", "icon-512.png", "icon-maskable-512.png", "apple-touch-icon.png"]
+# The assets the menu does not need, fetched while it shows.
+LATE_FILE = "play.data"
 # Files of a build that a played game needs offline.
-OFFLINE_FILES = ["index.html", "manifest.webmanifest"] + GAME_FILES + ICONS
+OFFLINE_FILES = ["index.html", "manifest.webmanifest"] + GAME_FILES + [LATE_FILE] + ICONS
 
 
 def read(path):
@@ -51,9 +56,24 @@ def fixed_package_id(site):
     write_if_changed(path, fixed.encode("utf-8"))
 
 
-def page(site, web_dir, store_link):
+def late_data(site, late_list):
+    """Writes play.data; returns its contents, [name, bytes] in the order they follow."""
+    with open(late_list, encoding="utf-8") as fh:
+        paths = [line.rstrip("\n") for line in fh if line.strip()]
+    contents, data = [], b""
+    for path in paths:
+        content = read(path)
+        contents.append([os.path.basename(path), len(content)])
+        data += content
+    write_if_changed(os.path.join(site, LATE_FILE), data)
+    return contents
+
+
+def page(site, web_dir, store_link, late_contents):
     settings = {
         "files": {name: os.path.getsize(os.path.join(site, name)) for name in GAME_FILES},
+        "late": {"file": LATE_FILE, "bytes": os.path.getsize(os.path.join(site, LATE_FILE)),
+                 "contents": late_contents},
         "storeLink": store_link,
     }
     text = read(os.path.join(web_dir, "page.html")).decode("utf-8")
@@ -106,9 +126,9 @@ def remove_strays(site):
 
 
 def main():
-    if len(sys.argv) != 6:
-        sys.exit("usage: site.py SITE WEB_DIR ICON_DIR FONT_LICENCE STORE_LINK")
-    site, web_dir, icon_dir, licence, store_link = sys.argv[1:]
+    if len(sys.argv) != 7:
+        sys.exit("usage: site.py SITE WEB_DIR ICON_DIR FONT_LICENCE STORE_LINK LATE_LIST")
+    site, web_dir, icon_dir, licence, store_link, late_list = sys.argv[1:]
     if shutil.which("brotli") is None:
         sys.exit("site.py: brotli is not installed (apt-get install brotli; scripts/web installs it)")
     for name in GAME_FILES:
@@ -119,7 +139,7 @@ def main():
     for icon in ICONS:
         write_if_changed(os.path.join(site, icon), read(os.path.join(icon_dir, icon)))
     write_if_changed(os.path.join(site, "font-licence.txt"), read(licence))
-    page(site, web_dir, store_link)
+    page(site, web_dir, store_link, late_data(site, late_list))
     service_worker(site, web_dir)
     remove_strays(site)
     compress(site)

@@ -1,8 +1,10 @@
 # The browser page, in <build>/site: index.html (from page.html), the game as index.js
-# and index.wasm, index.data with the assets the game reads at /assets, the service
-# worker sw.js, the install manifest and icons, and a .br and .gz copy beside each file
-# (site.py writes all but the game's three after every link). A folder any static web
-# server can host as it is (the README's hosting section says which headers to send).
+# and index.wasm, index.data with the assets the menu needs (app/web/menu-files.txt) and
+# play.data with the rest, which the page fetches while the menu shows (both read at
+# /assets), the service worker sw.js, the install manifest and icons, and a .br and .gz
+# copy beside each file (site.py writes all but the game's three after every link). A
+# folder any static web server can host as it is (the README's hosting section says
+# which headers to send).
 set(VANTRELL_WEB_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(VANTRELL_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(VANTRELL_DEBIAN_PYTHON /usr/bin/python3 CACHE FILEPATH
@@ -24,6 +26,16 @@ file(GLOB VANTRELL_GAME_ASSETS CONFIGURE_DEPENDS LIST_DIRECTORIES false
   ${VANTRELL_SOURCE_ASSETS}/*.png ${VANTRELL_SOURCE_ASSETS}/*.mp3 ${VANTRELL_SOURCE_ASSETS}/*.TTF)
 list(FILTER VANTRELL_GAME_ASSETS EXCLUDE REGEX "/contact-sheet\\.png$")
 list(SORT VANTRELL_GAME_ASSETS)
+# The menu's files go in index.data, which the game starts on; the rest in play.data,
+# which the page fetches while the menu shows (site.py packs it).
+file(STRINGS ${VANTRELL_WEB_DIR}/menu-files.txt VANTRELL_MENU_ASSETS REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VANTRELL_WEB_DIR}/menu-files.txt)
+foreach(name IN LISTS VANTRELL_MENU_ASSETS)
+  if(NOT EXISTS ${VANTRELL_SOURCE_ASSETS}/${name})
+    message(FATAL_ERROR "app/web/menu-files.txt names ${name}, which is not in assets/")
+  endif()
+endforeach()
+set(VANTRELL_LATE_PACKED)
 # Debian's python3, whose numpy, PIL and fontTools scripts/web installs.
 set(VANTRELL_SLIM ${VANTRELL_DEBIAN_PYTHON} ${VANTRELL_WEB_DIR}/slim_asset.py)
 set(VANTRELL_PACKED_DIR ${CMAKE_BINARY_DIR}/packed-assets)
@@ -50,8 +62,16 @@ foreach(asset IN LISTS VANTRELL_GAME_ASSETS)
     add_custom_command(OUTPUT ${packed} COMMAND ${CMAKE_COMMAND} -E copy ${asset} ${packed} DEPENDS ${asset} VERBATIM)
   endif()
   list(APPEND VANTRELL_PACKED ${packed})
-  list(APPEND VANTRELL_PRELOAD "SHELL:--preload-file \"${packed}@/assets/${name}\"")
+  if(name IN_LIST VANTRELL_MENU_ASSETS)
+    list(APPEND VANTRELL_PRELOAD "SHELL:--preload-file \"${packed}@/assets/${name}\"")
+  else()
+    list(APPEND VANTRELL_LATE_PACKED ${packed})
+  endif()
 endforeach()
+# One packed file a line, in name order (written only when it changes).
+list(JOIN VANTRELL_LATE_PACKED "\n" VANTRELL_LATE_LINES)
+set(VANTRELL_LATE_LIST ${CMAKE_CURRENT_BINARY_DIR}/late-files.txt)
+file(GENERATE OUTPUT ${VANTRELL_LATE_LIST} CONTENT "${VANTRELL_LATE_LINES}\n")
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/slimmed-assets.txt
   COMMAND ${VANTRELL_SLIM} report ${CMAKE_BINARY_DIR}/slimmed-assets.txt ${VANTRELL_SLIM_REPORTS}
   DEPENDS ${VANTRELL_SLIM_REPORTS} VERBATIM)
@@ -80,5 +100,5 @@ set_property(TARGET vantrell APPEND PROPERTY LINK_DEPENDS ${VANTRELL_SITE_INPUTS
 add_custom_command(TARGET vantrell POST_BUILD
   COMMAND python3 ${VANTRELL_WEB_DIR}/site.py ${VANTRELL_SITE_DIR} ${VANTRELL_WEB_DIR}
           ${PROJECT_SOURCE_DIR}/packaging/web ${VANTRELL_SOURCE_ASSETS}/COASBL_.TTF.LICENSE.txt
-          "${VANTRELL_STORE_LINK}"
+          "${VANTRELL_STORE_LINK}" ${VANTRELL_LATE_LIST}
   VERBATIM)

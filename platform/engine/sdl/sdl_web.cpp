@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/engine/log.h"
 #include "platform/engine/settings.h"
@@ -44,6 +46,13 @@ EM_JS(void, noteFrameShown, (), {
 
 // True while the page asks for the phone to be turned (Module.pageAway, kept by the page).
 EM_JS(int, pageAsksToTurn, (), { return Module.pageAway ? 1 : 0; });
+
+// True while the play area's files are still on their way (Module.assetsArriving, kept
+// by the page); the page hears when a touch or key starts to wait for them.
+EM_JS(int, assetsStillArriving, (), { return Module.assetsArriving ? 1 : 0; });
+EM_JS(void, noteInputHeld, (), {
+    if (Module.onInputHeld) Module.onInputHeld();
+});
 
 // The canvas's size on the page times the device's pixel ratio: the pixels to draw.
 EM_JS(void, canvasPixelSize, (int* width, int* height), {
@@ -193,6 +202,7 @@ public:
             geometry.view = surface_->sdlRenderer().viewSize();
             geometry.fit = surface_->fit();
         }
+        Batch fresh;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             auto translated = input_.translate(event, geometry);
@@ -200,20 +210,27 @@ public:
             // The tab's own comings and goings are folded in with the page's below.
             if (translated->kind == InputEvent::Kind::Background || translated->kind == InputEvent::Kind::Foreground)
                 continue;
-            out.push_back(*translated);
+            fresh.input.push_back(*translated);
         }
         // The app is in the background while the tab is hidden or the page asks for the
         // phone to be turned, and comes back when neither holds.
         const bool away = input_.inBackground() || pageAsksToTurn();
         if (away != away_) {
             away_ = away;
-            out.push_back({away ? InputEvent::Kind::Background : InputEvent::Kind::Foreground, 0, {}});
+            fresh.input.push_back({away ? InputEvent::Kind::Background : InputEvent::Kind::Foreground, 0, {}});
         }
         // Full screen is the browser's to give, and only inside a key's own handler (F11 does it).
         input_.takeFullscreenToggle();
+        input_.takeKeys(fresh.keys);
+        handOver(std::move(fresh), out);
     }
 
-    void pollKeys(std::vector<KeyEvent>& out) override { input_.takeKeys(out); }
+    // The keys come a step after the touches they arrived with, as the session asks for
+    // them before the next poll.
+    void pollKeys(std::vector<KeyEvent>& out) override {
+        out.insert(out.end(), keysToHand_.begin(), keysToHand_.end());
+        keysToHand_.clear();
+    }
 
     // A canvas that changes size loses its picture: it is drawn again at once.
     bool takeRedrawRequest() override {
@@ -225,7 +242,41 @@ public:
     bool quitRequested() const override { return input_.quitRequested(); }
 
 private:
+    /// What one poll brought.
+    struct Batch {
+        std::vector<InputEvent> input;
+        std::vector<KeyEvent> keys;
+        bool empty() const { return input.empty() && keys.empty(); }
+    };
+
+    /// While the play area's files are still arriving, what the player does waits, in
+    /// order, and the frames go on: the game never meets a missing picture (Play pressed
+    /// early starts the game once they are in), and as the game records what it is
+    /// handed, a recording of the page plays the same on the desktop. Once they are in,
+    /// what waited is handed on one poll at a time, as it came: a tap on Play and the
+    /// taps after it do not land in one frame.
+
+    void handOver(Batch fresh, std::vector<InputEvent>& out) {
+        const bool arriving = assetsStillArriving();
+        if (held_.empty() && !arriving) {
+            out.insert(out.end(), fresh.input.begin(), fresh.input.end());
+            keysToHand_.insert(keysToHand_.end(), fresh.keys.begin(), fresh.keys.end());
+            return;
+        }
+        if (!fresh.empty()) {
+            if (held_.empty()) noteInputHeld();
+            held_.push_back(std::move(fresh));
+        }
+        if (arriving || held_.empty()) return;
+        Batch next = std::move(held_.front());
+        held_.pop_front();
+        out.insert(out.end(), next.input.begin(), next.input.end());
+        keysToHand_.insert(keysToHand_.end(), next.keys.begin(), next.keys.end());
+    }
+
     PlatformOptions options_;
+    std::deque<Batch> held_;
+    std::vector<KeyEvent> keysToHand_;
     std::unique_ptr<SdlAudio> audio_;
     SilentAudio silent_;
     WebSurface* surface_ = nullptr;  // owned by the engine; cleared when it goes

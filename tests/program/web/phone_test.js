@@ -2,7 +2,8 @@
 // pixels and a device pixel ratio of 3, started once, one game through every step.
 // The page prints the trace to the console (?trace), and the steps read it: the
 // canvas fills the screen at the device's density; the manifest passes Chromium's
-// installability check; sound suspended before the first tap runs after it; a wrong
+// installability check; a tap on play made before the play area's files have arrived
+// waits for them; sound suspended before the first tap runs after it; a wrong
 // shot and a good hit;
 // a phone held upright sends the game to the background, longer than a robber's
 // countdown, and nothing ends; the page's own visibility handler; the cop dies, and
@@ -283,6 +284,12 @@ async function main() {
     await page.addInitScript(storageThatCannotBeRead);
     let log = new Console(page);
     const url = `${pageUrl}${pageUrl.includes('?') ? '&' : '?'}trace&record&seed=7&link=${encodeURIComponent(STORE_LINK)}`;
+    // The play area's files, which the page fetches while the menu shows, are held back
+    // until the tap on play has been seen to wait for them.
+    let releaseLateFiles;
+    const lateFilesReleased = new Promise((resolve) => { releaseLateFiles = resolve; });
+    const holdLateFiles = async (route) => { await lateFilesReleased; await route.continue(); };
+    await page.route('**/play.data', holdLateFiles);
 
     await check('while the files arrive the cover says how to play, readable on the phone', async () => {
       await page.goto(url, { waitUntil: 'domcontentloaded' });
@@ -356,10 +363,19 @@ async function main() {
       return audioNote || 'the browser waited for a gesture';
     });
 
-    await check('a tap on play starts a game, and the sound with it', async () => {
-      const from = await tapUntilTaken(page, log, PLAY_BUTTON, 'play');
+    await check('a tap on play before the play area\'s files are in waits for them, then starts a game and the sound', async () => {
+      const from = log.mark();
+      await tap(page, PLAY_BUTTON);
+      await page.waitForTimeout(1500);
+      expect(!log.find(/\ttouch\t/, from), 'the game took the tap before the play area\'s files arrived');
+      const notice = await page.evaluate(() => document.getElementById('notice').textContent);
+      expect(/Loading/.test(notice), `the page says "${notice}" while the tap waits`);
+      releaseLateFiles();
       await log.waitFor(/\taudio\teffect_play\tplay_btn\.mp3$/, 'the play button sound', from);
       await log.waitFor(/^\d+\tscene\tPlay_Area$/, 'the play area', from);
+      await page.unroute('**/play.data', holdLateFiles);
+      const missing = log.find(/\tlog\tmissing /);
+      expect(!missing, `the game met a missing file: ${missing}`);
       const state = await page.evaluate(() => Module.SDL2.audioContext.state);
       expect(state === 'running', `the audio context is ${state} after the tap`);
     });
