@@ -152,9 +152,10 @@ def slim_font(source, out, work):
     cutter.populate(text=FONT_CHARACTERS)
     cutter.subset(font)
     subset.save_font(font, out, options)
-    # Every character alone, all of them in a line (kerning pairs), at the sizes the game draws.
+    # Every character alone, and all of them in a line (kerning pairs), at sizes from the
+    # smallest hint to the board's labels at a phone's density.
     checks = [c for c in FONT_CHARACTERS if c != " "] + [FONT_CHARACTERS]
-    for size in (30, 35, 90, 105):
+    for size in (16, 24, 30, 35, 48, 72, 90, 105):
         for text in checks:
             if not np.array_equal(text_pixels(source, size, text), text_pixels(out, size, text)):
                 sys.exit("slim_asset.py: the cut-down font draws %r at %d points differently" % (text, size))

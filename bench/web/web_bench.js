@@ -37,7 +37,8 @@ function median(values) {
 
 function report(figure) { console.log(JSON.stringify(figure)); }
 
-/// First frame (ms after the navigation started) and bytes over the wire until then.
+/// First frame (ms after the navigation started) and bytes over the wire until then; the
+/// same once the play area's files, which come after the first frame, are in too.
 async function loadOnce(browser, url, link) {
   const { context, page } = await phonePage(browser);
   const cdp = await context.newCDPSession(page);
@@ -54,8 +55,13 @@ async function loadOnce(browser, url, link) {
   await page.waitForFunction(() => performance.getEntriesByName('vantrell-first-frame').length > 0,
     null, { timeout: 120000, polling: 50 });
   const firstFrameMs = await page.evaluate(() => performance.getEntriesByName('vantrell-first-frame')[0].startTime);
+  const bytesAtFirstFrame = bytes;
+  await page.waitForFunction(() => performance.getEntriesByName('vantrell-all-assets').length > 0,
+    null, { timeout: 120000, polling: 50 });
+  const allAssetsMs = await page.evaluate(() => performance.getEntriesByName('vantrell-all-assets')[0].startTime);
+  await page.waitForTimeout(500);  // the service worker's revalidations of what the page fetched
   await context.close();
-  return { firstFrameMs, bytes };
+  return { firstFrameMs, bytes: bytesAtFirstFrame, allAssetsMs, allBytes: bytes };
 }
 
 async function load(url, runs) {
@@ -69,6 +75,8 @@ async function load(url, runs) {
         firstFrameMs: Math.round(median(results.map((r) => r.firstFrameMs))),
         firstFrameMsAll: results.map((r) => Math.round(r.firstFrameMs)),
         bytes: median(results.map((r) => r.bytes)),
+        allAssetsMs: Math.round(median(results.map((r) => r.allAssetsMs))),
+        allBytes: median(results.map((r) => r.allBytes)),
       });
     }
   } finally {
