@@ -152,6 +152,7 @@ void Engine::enterScene(std::unique_ptr<Scene> scene) {
     } else {
         fadeTotal_ = 0.0;
         old.reset();
+        if (Renderer* r = renderer()) r->letGoOfUnusedImages();
     }
     if (Renderer* r = renderer()) {
         const Size size = running_->contentSize();
@@ -209,6 +210,11 @@ Texture Engine::image(const std::string& file) {
     }
     images_.push_back({file, texture});
     return texture;
+}
+
+void Engine::prepareImage(const std::string& file) {
+    const Texture texture = image(file);
+    if (Renderer* r = renderer()) r->prepareImage(texture);
 }
 
 bool Engine::firstReport(const std::string& key) {
@@ -296,7 +302,10 @@ void Engine::advanceTransition(double dt) {
     fadeElapsed_ += dt;
     redraw_ = true;
     // The old picture is only needed for the first half.
-    if (fadingOut_ && fadeElapsed_ + kTimeTolerance >= fadeTotal_ * 0.5) fadingOut_.reset();
+    if (fadingOut_ && fadeElapsed_ + kTimeTolerance >= fadeTotal_ * 0.5) {
+        fadingOut_.reset();
+        if (Renderer* r = renderer()) r->letGoOfUnusedImages();
+    }
     if (fadeElapsed_ + kTimeTolerance >= fadeTotal_) {
         fadeTotal_ = 0.0;
         fadeElapsed_ = 0.0;

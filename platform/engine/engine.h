@@ -149,6 +149,8 @@ public:
     Platform& platform() { return platform_; }
     /// The texture of an image file, made once and shared; a placeholder when it cannot be loaded.
     Texture image(const std::string& file);
+    /// The image of a file that will be drawn soon: decoded ahead where the backend can.
+    void prepareImage(const std::string& file);
     Renderer* renderer() const;
     /// True the first time it is asked about a key: for logging a missing asset once.
     bool firstReport(const std::string& key);

@@ -41,6 +41,12 @@ public:
     virtual Texture makeImage(int /*width*/, int /*height*/, std::span<const std::uint32_t> /*rgba*/) { return {}; }
     /// Frees a texture made by makeText or makeImage (images live as long as the renderer).
     virtual void releaseTexture(const Texture& texture) = 0;
+    /// A scene went away: the images drawn before but not in the next frame may let
+    /// their pixels go (they are decoded again if they are drawn again).
+    virtual void letGoOfUnusedImages() {}
+    /// An image loaded by loadImage will be drawn soon: its pixels may be decoded ahead,
+    /// off the frame loop, and kept until it is drawn.
+    virtual void prepareImage(const Texture& /*texture*/) {}
 
     /// The part of a texture where anything shows (a pixel not wholly transparent), in the
     /// texture's pixels from its lower-left corner; all of it where the backend cannot tell.

@@ -73,6 +73,10 @@ Texture SdlRenderer::makeImage(int width, int height, std::span<const std::uint3
 
 void SdlRenderer::releaseTexture(const Texture& texture) { textures_.release(texture); }
 
+void SdlRenderer::letGoOfUnusedImages() { textures_.letGoOfUnused(); }
+
+void SdlRenderer::prepareImage(const Texture& texture) { textures_.prepare(texture.id); }
+
 float SdlRenderer::screenPointsPerViewPoint() const {
     if (view_.height <= 0) return 1.0f;
     return transform_.field().h / view_.height / density_;
@@ -100,14 +104,16 @@ void SdlRenderer::beginFrame() {
     outputWidth_ = width;
     outputHeight_ = height;
     ++frame_;
+    textures_.beginFrame(frame_);
     commands_.clear();
     margins_.clear();
 }
 
 void SdlRenderer::draw(const Texture& texture, const Quad& quad) {
-    if (quad.opacity == 0 || !textures_.entry(texture.id)) return;
+    if (quad.opacity == 0 || !textures_.exists(texture.id)) return;
     const PixelQuad pixels = transform_.toPixels(quad);
-    if (transform_.outside(pixels.rect)) return;
+    // A picture off the screen is not decoded for it.
+    if (transform_.outside(pixels.rect) || !textures_.entry(texture.id)) return;
     commands_.push_back({texture.id, pixels, quad.opacity, quad.color, {}});
 }
 
@@ -181,19 +187,44 @@ void SdlRenderer::issue(const Command& c) {
     if (!e) return;
     if (c.source.w > 0) {
         modulate(e->own, e->translucent, c.opacity, c.color);
-        SDL_RenderCopyF(renderer_.get(), e->own.texture, &c.source, &c.pixels.rect);
+        // A picture of one colour is its top row: any part of it looks the same.
+        SDL_Rect source = c.source;
+        if (e->oneColour) source.y = 0, source.h = 1;
+        SDL_RenderCopyF(renderer_.get(), e->own.texture, &source, &c.pixels.rect);
         return;
     }
-    if (Modulated* copy = onCpu_ ? textures_.sizedCopy(*e, c.pixels, frame_, outputPixels_) : nullptr) {
-        modulate(*copy, e->translucent, c.opacity, c.color);
-        SDL_RenderCopyF(renderer_.get(), copy->texture, nullptr, &c.pixels.rect);
+    if (TextureCache::SizedCopy* copy = onCpu_ ? textures_.sizedCopy(*e, c.pixels, frame_, outputPixels_) : nullptr) {
+        modulate(copy->copy, e->translucent, c.opacity, c.color);
+        const SDL_FRect& r = c.pixels.rect;
+        if (e->oneColour) {
+            drawRows(copy->copy.texture, r, copy->height);
+            return;
+        }
+        // The copy is drawn one to one from the whole pixel the picture starts in; it holds
+        // only the part of it where anything shows, which lands where it was.
+        const SDL_FRect kept{float(int(r.x) + copy->kept.x), float(int(r.y) + copy->kept.y), float(copy->kept.w),
+                             float(copy->kept.h)};
+        SDL_RenderCopyF(renderer_.get(), copy->copy.texture, nullptr, &kept);
         return;
     }
     modulate(e->own, e->translucent, c.opacity, c.color);
+    if (e->oneColour && c.pixels.flip == SDL_FLIP_NONE && int(c.pixels.rect.w) == e->width &&
+        int(c.pixels.rect.h) == e->height) {
+        drawRows(e->own.texture, c.pixels.rect, e->height);
+        return;
+    }
     if (c.pixels.flip == SDL_FLIP_NONE)
         SDL_RenderCopyF(renderer_.get(), e->own.texture, nullptr, &c.pixels.rect);
     else
         SDL_RenderCopyExF(renderer_.get(), e->own.texture, nullptr, &c.pixels.rect, 0.0, nullptr, c.pixels.flip);
+}
+
+void SdlRenderer::drawRows(SDL_Texture* row, const SDL_FRect& rect, int rows) {
+    // One to one, a row at a time: a picture of one colour kept as one of its rows.
+    for (int y = 0; y < rows; ++y) {
+        const SDL_FRect line{rect.x, float(int(rect.y) + y), rect.w, 1.0f};
+        SDL_RenderCopyF(renderer_.get(), row, nullptr, &line);
+    }
 }
 
 void SdlRenderer::issueMargins() {
@@ -356,6 +387,7 @@ void SdlRenderer::endFrame() {
         drawWhole(first, onBlack);
     else
         drawParts(first, onBlack, lastRepaint_->parts);
+    textures_.endFrame();
 }
 
 namespace {

@@ -43,6 +43,8 @@ public:
     Rect shownPart(const Texture& texture) const override;
     Texture makeImage(int width, int height, std::span<const std::uint32_t> rgba) override;
     void releaseTexture(const Texture& texture) override;
+    void letGoOfUnusedImages() override;
+    void prepareImage(const Texture& texture) override;
 
     void setViewSize(Size visible) override { view_ = visible; }
     /// Keep: the view keeps its shape, centred between margins; Stretch (the default): it covers the output.
@@ -96,6 +98,7 @@ private:
     /// The look of a command and where it draws, within `within`.
     DrawnItem describe(const Command& command, const SDL_Rect& within);
     void issue(const Command& command);
+    void drawRows(SDL_Texture* row, const SDL_FRect& rect, int rows);
     /// The margins: the backdrop's draws clipped to each strip around the field.
     void issueMargins();
     /// The frame whole, from commands_[first] on (all of them under the black the frame

@@ -13,6 +13,7 @@
 #include "platform/engine/files.h"
 #include "platform/engine/log.h"
 
+
 namespace engine::sdl {
 
 namespace {
@@ -62,7 +63,6 @@ std::string sizeText(std::uint64_t bytes) {
     return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
 }
 
-/// True when some pixel of the surface is not fully opaque.
 /// The smallest rectangle holding every pixel that is not wholly transparent (all of
 /// the surface when it has no alpha, or a format this does not read).
 SDL_Rect shownPixels(SDL_Surface* surface) {
@@ -125,51 +125,149 @@ std::string TextureCache::resolve(const std::string& file) const {
 }
 
 TextureCache::Entry* TextureCache::entry(int id) {
-    if (id <= 0 || id >= int(entries_.size()) || !entries_[id].own.texture) return nullptr;
-    return &entries_[id];
+    if (id <= 0 || id >= int(entries_.size()) || !entries_[id].live) return nullptr;
+    Entry& e = entries_[id];
+    if (!e.own.texture && e.image && e.png) decode(e, id);
+    if (!e.own.texture) return nullptr;
+    e.lastUsed = frame_;
+    e.wanted = false;
+    return &e;
 }
 
+bool TextureCache::exists(int id) const { return id > 0 && id < int(entries_.size()) && entries_[id].live; }
+
 void TextureCache::destroy(Entry& e) {
-    for (auto& sized : e.sized)
-        if (sized.copy.texture) SDL_DestroyTexture(sized.copy.texture);
-    if (e.own.texture) SDL_DestroyTexture(e.own.texture);
+    letGo(e);
     e = Entry{};
 }
 
-Texture TextureCache::add(SDL_Surface* surface, bool image) {
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
-    if (!texture) return {};
-    Entry e;
-    e.own.texture = texture;
-    e.width = surface->w;
-    e.height = surface->h;
-    e.translucent = hasTranslucentPixels(surface);
-    e.shown = e.translucent ? shownPixels(surface) : SDL_Rect{0, 0, surface->w, surface->h};
-    e.image = image;
-    e.serial = ++serials_;
-    // An opaque texture at full opacity looks the same copied as blended, and
-    // copying is several times cheaper on the software path.
-    e.own.blend = e.translucent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
-    SDL_SetTextureBlendMode(texture, e.own.blend);
-    SDL_SetTextureAlphaMod(texture, 255);
-    SDL_SetTextureColorMod(texture, 255, 255, 255);
+bool TextureCache::readPixel(const Entry& e, Uint32 format, Uint32& pixel) {
+    // The colour as the renderer holds it, read through a one-pixel target.
+    SDL_Texture* target = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, 1, 1);
+    if (!target) return false;
+    SDL_Texture* frameTarget = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_SetTextureBlendMode(e.own.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureAlphaMod(e.own.texture, 255);
+    SDL_SetTextureColorMod(e.own.texture, 255, 255, 255);
+    const SDL_Rect one{0, 0, 1, 1};
+    SDL_RenderCopy(renderer_, e.own.texture, &one, &one);
+    const bool read = SDL_RenderReadPixels(renderer_, &one, format, &pixel, 4) == 0;
+    SDL_SetTextureBlendMode(e.own.texture, e.own.blend);
+    SDL_SetTextureAlphaMod(e.own.texture, e.own.alpha);
+    SDL_SetTextureColorMod(e.own.texture, e.own.color.r, e.own.color.g, e.own.color.b);
+    SDL_SetRenderTarget(renderer_, frameTarget);
+    SDL_DestroyTexture(target);
+    return read;
+}
 
+void TextureCache::letGo(Entry& e) {
+    // What was drawn at which size stays known: the copies come back as they were.
+    for (auto& sized : e.sized) freeCopy(sized);
+    if (e.own.texture) SDL_DestroyTexture(e.own.texture);
+    e.own = Modulated{};
+}
+
+void TextureCache::endFrame() {
+    const bool unused = letGoAfterFrame_;
+    letGoAfterFrame_ = false;
+    for (Entry& e : entries_) {
+        if (!e.image || !e.png || !e.own.texture || e.wanted || e.lastUsed == frame_) continue;
+        if ((unused && e.lastUsed >= 0) || frame_ - e.lastUsed > kIdleFrames) letGo(e);
+    }
+}
+
+std::size_t TextureCache::pixelBytes() const {
+    std::size_t bytes = sizedCopyBytes_;
+    for (const Entry& e : entries_) {
+        if (!e.own.texture) continue;
+        int w = 0, h = 0;
+        SDL_QueryTexture(e.own.texture, nullptr, nullptr, &w, &h);
+        bytes += std::size_t(w) * std::size_t(h) * 4;
+    }
+    return bytes;
+}
+
+int TextureCache::addEntry(Entry e) {
+    e.live = true;
+    e.serial = ++serials_;
     int id;
     if (!freeIds_.empty()) {
         id = freeIds_.back();
         freeIds_.pop_back();
-        entries_[id] = e;
+        entries_[id] = std::move(e);
     } else {
         id = int(entries_.size());
-        entries_.push_back(e);
+        entries_.push_back(std::move(e));
     }
-    return {id, e.width, e.height};
+    return id;
+}
+
+void TextureCache::setPixels(Entry& e, SDL_Surface* surface) {
+    SDL_Surface* pixel = nullptr;
+    if (e.oneColour) {
+        // A picture of one colour is kept as its top row, drawn once a row where it is
+        // drawn one to one and stretched where it is stretched: the same blends, the same pixels.
+        pixel = SDL_CreateRGBSurfaceWithFormat(0, surface->w, 1, surface->format->BitsPerPixel, surface->format->format);
+        if (pixel) std::memcpy(pixel->pixels, surface->pixels, std::size_t(surface->w) * surface->format->BytesPerPixel);
+    }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, pixel ? pixel : surface);
+    if (pixel) SDL_FreeSurface(pixel);
+    if (!texture) return;
+    // An opaque texture at full opacity looks the same copied as blended, and
+    // copying is several times cheaper on the software path.
+    e.own = Modulated{texture, e.translucent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE, 255, Color3{}};
+    SDL_SetTextureBlendMode(texture, e.own.blend);
+    SDL_SetTextureAlphaMod(texture, 255);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+}
+
+Texture TextureCache::add(SDL_Surface* surface, bool image) {
+    Entry e;
+    e.width = surface->w;
+    e.height = surface->h;
+    e.image = image;
+    e.translucent = hasTranslucentPixels(surface);
+    e.shown = e.translucent ? shownPixels(surface) : SDL_Rect{0, 0, surface->w, surface->h};
+    setPixels(e, surface);
+    if (!e.own.texture) return {};
+    const int width = e.width, height = e.height;
+    return {addEntry(std::move(e)), width, height};
+}
+
+void TextureCache::decode(Entry& e, int id) {
+    DecodedImage decoded = decoder_.take(id, e.png);
+    if (!decoded.surface) {
+        // Its header was sound, its pixels are not: it shows as the placeholder from now on.
+        log("image: %s cannot be decoded (%s)", e.file.c_str(), decoded.error.c_str());
+        problem("missing image: %s", e.file.c_str());
+        e.png.reset();
+        e.translucent = false;
+        e.oneColour = false;
+        e.shown = {0, 0, e.width, e.height};
+        decoded.surface = placeholderSurface();
+        if (!decoded.surface) return;
+    } else {
+        e.translucent = decoded.translucent;
+        e.shown = decoded.shown;
+        e.oneColour = decoded.oneColour;
+    }
+    setPixels(e, decoded.surface);
+    SDL_FreeSurface(decoded.surface);
+}
+
+void TextureCache::prepare(int id) {
+    if (id <= 0 || id >= int(entries_.size())) return;
+    Entry& e = entries_[id];
+    if (!e.live || !e.image || !e.png) return;
+    e.wanted = true;
+    if (!e.own.texture) decoder_.request(id, e.png);
 }
 
 Texture TextureCache::loadImage(const std::string& file) {
     if (auto found = images_.find(file); found != images_.end()) return found->second;
     Texture texture;
-    const std::string bytes = readAsset(resolve(file), file);
+    std::string bytes = readAsset(resolve(file), file);
     const auto size = declaredPngSize(bytes);
     // Decoding takes width x height x 4 bytes, whatever the file's own size.
     const std::uint64_t decoded = size ? std::uint64_t(size->first) * size->second * 4 : 0;
@@ -185,22 +283,24 @@ Texture TextureCache::loadImage(const std::string& file) {
         log("image: %s (%ux%u pixels) would bring the decoded images past the %s they may take together; "
             "not decoded",
             file.c_str(), size->first, size->second, sizeText(bounds_.total).c_str());
-    } else if (size) {
-        SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-        if (SDL_Surface* surface = in ? IMG_LoadTyped_RW(in, /*freesrc=*/1, "PNG") : nullptr) {
-            texture = add(surface, true);
-            SDL_FreeSurface(surface);
-            if (texture.id != 0) decodedImageBytes_ += std::size_t(decoded);
-        }
+    } else if (size && size->first > 0 && size->second > 0) {
+        // Its pixels are decoded when it is first drawn, or ahead when it is prepared.
+        Entry e;
+        e.width = int(size->first);
+        e.height = int(size->second);
+        e.image = true;
+        e.file = file;
+        e.png = std::make_shared<const std::string>(std::move(bytes));
+        texture = {addEntry(std::move(e)), int(size->first), int(size->second)};
+        decodedImageBytes_ += std::size_t(decoded);
     }
     images_.emplace(file, texture);
     return texture;
 }
 
-Texture TextureCache::placeholder() {
-    if (placeholderId_ != 0) return {placeholderId_, kPlaceholderSize, kPlaceholderSize};
+SDL_Surface* TextureCache::placeholderSurface() {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kPlaceholderSize, kPlaceholderSize, 32, SDL_PIXELFORMAT_RGB888);
-    if (!surface) return {};
+    if (!surface) return nullptr;
     const Uint32 magenta = SDL_MapRGB(surface->format, 255, 0, 255);
     const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
     for (int y = 0; y < kPlaceholderSize; y += kPlaceholderCell)
@@ -208,6 +308,13 @@ Texture TextureCache::placeholder() {
             SDL_Rect cell{x, y, kPlaceholderCell, kPlaceholderCell};
             SDL_FillRect(surface, &cell, ((x + y) / kPlaceholderCell) % 2 == 0 ? magenta : black);
         }
+    return surface;
+}
+
+Texture TextureCache::placeholder() {
+    if (placeholderId_ != 0) return {placeholderId_, kPlaceholderSize, kPlaceholderSize};
+    SDL_Surface* surface = placeholderSurface();
+    if (!surface) return {};
     Texture texture = add(surface, true);
     SDL_FreeSurface(surface);
     placeholderId_ = texture.id;
@@ -268,7 +375,7 @@ void TextureCache::release(const Texture& texture) {
     freeIds_.push_back(texture.id);
 }
 
-Modulated* TextureCache::sizedCopy(Entry& e, const PixelQuad& pixels, long frame, int outputPixels) {
+TextureCache::SizedCopy* TextureCache::sizedCopy(Entry& e, const PixelQuad& pixels, long frame, int outputPixels) {
     const int width = int(pixels.rect.w), height = int(pixels.rect.h);
     if (width == e.width && height == e.height && pixels.flip == SDL_FLIP_NONE) return nullptr;
     auto found = std::find_if(e.sized.begin(), e.sized.end(), [&](const SizedCopy& s) {
@@ -278,28 +385,73 @@ Modulated* TextureCache::sizedCopy(Entry& e, const PixelQuad& pixels, long frame
         if (e.sized.size() >= kSizedCopies) {
             // Sizes only asked for go before copies already made, the least recently drawn first.
             auto older = [](const SizedCopy& a, const SizedCopy& b) {
-                const bool aMade = a.copy.texture != nullptr, bMade = b.copy.texture != nullptr;
-                return aMade != bMade ? !aMade : a.lastFrame < b.lastFrame;
+                return a.made != b.made ? !a.made : a.lastFrame < b.lastFrame;
             };
             auto evicted = std::min_element(e.sized.begin(), e.sized.end(), older);
-            if (evicted->copy.texture) SDL_DestroyTexture(evicted->copy.texture);
+            freeCopy(*evicted);
             e.sized.erase(evicted);
         }
-        e.sized.push_back({{}, width, height, pixels.flip, frame, 1});
+        e.sized.push_back({{}, width, height, {}, pixels.flip, frame, 1});
         return nullptr;
     }
     if (found->lastFrame != frame) found->framesRunning = found->lastFrame == frame - 1 ? found->framesRunning + 1 : 1;
     found->lastFrame = frame;
-    if (found->copy.texture) return &found->copy;
+    // A copy let go for room is made again as it was: the picture never depends on the room.
+    if (found->made) return found->copy.texture || stretch(e, *found) ? &*found : nullptr;
     // A copy far larger than the screen is not worth its memory.
     if (found->framesRunning < kStableFrames || std::int64_t(width) * height > 2 * std::int64_t(outputPixels))
         return nullptr;
-    return stretch(e, *found) ? &found->copy : nullptr;
+    if (!stretch(e, *found)) return nullptr;
+    found->made = true;
+    return &*found;
+}
+
+void TextureCache::freeCopy(SizedCopy& sized) {
+    if (!sized.copy.texture) return;
+    SDL_DestroyTexture(sized.copy.texture);
+    sized.copy = Modulated{};
+    sizedCopyBytes_ -= std::size_t(sized.kept.w) * std::size_t(sized.kept.h) * 4;
+    sized.kept = {};
+}
+
+void TextureCache::makeRoomForCopy(std::size_t bytes) {
+    while (sizedCopyBytes_ + bytes > kSizedCopyBytes) {
+        // The copy drawn longest ago goes first; those drawn in this frame stay, over the bound if need be.
+        SizedCopy* oldest = nullptr;
+        for (Entry& e : entries_)
+            for (SizedCopy& s : e.sized)
+                if (s.copy.texture && s.lastFrame != frame_ && (!oldest || s.lastFrame < oldest->lastFrame)) oldest = &s;
+        if (!oldest) return;
+        freeCopy(*oldest);
+    }
 }
 
 bool TextureCache::stretch(const Entry& e, SizedCopy& sized) {
     Uint32 format = SDL_PIXELFORMAT_ARGB8888;
     SDL_QueryTexture(e.own.texture, &format, nullptr, nullptr, nullptr);
+    if (SDL_BITSPERPIXEL(format) != 32) format = SDL_PIXELFORMAT_ARGB8888;
+    if (e.oneColour) {
+        // The stretched copy of one colour is a row of it, drawn once a row.
+        makeRoomForCopy(std::size_t(sized.width) * 4);
+        Uint32 colour = 0;
+        SDL_Texture* frameTarget = SDL_GetRenderTarget(renderer_);
+        SDL_Texture* row = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, sized.width, 1);
+        if (!row) return false;
+        SDL_SetRenderTarget(renderer_, frameTarget);
+        if (!readPixel(e, format, colour)) {
+            SDL_DestroyTexture(row);
+            return false;
+        }
+        std::vector<Uint32> pixels(std::size_t(sized.width), colour);
+        SDL_UpdateTexture(row, nullptr, pixels.data(), sized.width * 4);
+        sizedCopyBytes_ += std::size_t(sized.width) * 4;
+        sized.kept = {0, 0, sized.width, 1};
+        sized.copy = {row, SDL_BLENDMODE_NONE, 255, Color3{}};
+        SDL_SetTextureBlendMode(row, SDL_BLENDMODE_NONE);
+        return true;
+    }
+    // The stretch needs the whole copy for a moment, however much of it is kept.
+    if (!e.translucent) makeRoomForCopy(std::size_t(sized.width) * std::size_t(sized.height) * 4);
     SDL_Texture* copy = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, sized.width, sized.height);
     if (!copy) return false;
     SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_NONE);
@@ -316,7 +468,36 @@ bool TextureCache::stretch(const Entry& e, SizedCopy& sized) {
     SDL_SetTextureBlendMode(e.own.texture, e.own.blend);
     SDL_SetTextureAlphaMod(e.own.texture, e.own.alpha);
     SDL_SetTextureColorMod(e.own.texture, e.own.color.r, e.own.color.g, e.own.color.b);
+    SDL_Rect kept{0, 0, sized.width, sized.height};
+    if (e.translucent) {
+        // Only the part where anything shows is kept: the clear rest draws nothing.
+        std::vector<Uint32> pixels(std::size_t(sized.width) * std::size_t(sized.height));
+        if (SDL_RenderReadPixels(renderer_, nullptr, format, pixels.data(), sized.width * 4) == 0) {
+            SDL_Surface* read = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), sized.width, sized.height, 32,
+                                                                   sized.width * 4, format);
+            if (read) {
+                kept = shownPixels(read);
+                SDL_Texture* trimmed = nullptr;
+                if (kept.w <= 0 || kept.h <= 0) kept = {0, 0, 1, 1};  // nothing shows: one clear pixel
+                makeRoomForCopy(std::size_t(kept.w) * std::size_t(kept.h) * 4);
+                {
+                    trimmed = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, kept.w, kept.h);
+                    if (trimmed)
+                        SDL_UpdateTexture(trimmed, nullptr, pixels.data() + std::size_t(kept.y) * sized.width + kept.x,
+                                          sized.width * 4);
+                }
+                SDL_FreeSurface(read);
+                SDL_SetRenderTarget(renderer_, frameTarget);
+                SDL_DestroyTexture(copy);
+                if (!trimmed) return false;
+                copy = trimmed;
+                SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_NONE);
+            }
+        }
+    }
     SDL_SetRenderTarget(renderer_, frameTarget);
+    sizedCopyBytes_ += std::size_t(kept.w) * std::size_t(kept.h) * 4;
+    sized.kept = kept;
     sized.copy = {copy, SDL_BLENDMODE_NONE, 255, Color3{}};
     return true;
 }

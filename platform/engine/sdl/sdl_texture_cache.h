@@ -1,14 +1,17 @@
 #pragma once
-// The SDL renderer's textures: one per image file, made once and kept for the
-// renderer's life; text rendered in white with fonts opened once per file and
-// size; a placeholder for images that cannot be loaded; and, for drawing on the
-// CPU, copies of a texture stretched to a size it keeps being drawn at.
+// The SDL renderer's textures: one per image file, read once and decoded when it is
+// first drawn, its pixels let go again when it goes undrawn for a while (and decoded
+// again from the bytes kept when it is next drawn); text rendered in white with fonts
+// opened once per file and size; a placeholder for images that cannot be loaded;
+// and, for drawing on the CPU, copies of a texture stretched to a size it keeps
+// being drawn at, within a bound on their bytes.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "platform/engine/renderer.h"
+#include "platform/engine/sdl/sdl_image_decoder.h"
 #include "platform/engine/sdl/sdl_view.h"
 
 namespace engine::sdl {
@@ -46,17 +50,25 @@ public:
     struct SizedCopy {
         Modulated copy;  // no texture yet: only asked for
         int width = 0, height = 0;
+        SDL_Rect kept{};        // the part of the stretched copy that is not wholly clear: all the copy holds
         SDL_RendererFlip flip = SDL_FLIP_NONE;
         long lastFrame = 0;     // the frame it was last drawn in
         int framesRunning = 0;  // frames in a row it was drawn in, up to lastFrame
+        bool made = false;      // made once: drawn from a copy from now on, made again if it was let go
     };
     struct Entry {
-        Modulated own;
-        int width = 0, height = 0;
-        bool translucent = false;  // some pixel has alpha below 255
-        SDL_Rect shown{};          // the pixels not wholly transparent, from the upper-left
-        bool image = false;        // lives as long as the cache
-        std::uint64_t serial = 0;  // new with every texture made, so a reused id is another picture
+        Modulated own;              // an image's: null while its pixels are not decoded
+        int width = 0, height = 0;  // the image's own size, whatever the texture holds
+        bool live = false;
+        bool translucent = false;   // some pixel has alpha below 255
+        SDL_Rect shown{};           // the pixels not wholly transparent, from the upper-left
+        bool image = false;         // lives as long as the cache
+        bool oneColour = false;     // every pixel the same: the texture is its top row
+        bool wanted = false;        // prepared and not drawn since: its pixels stay
+        std::uint64_t serial = 0;   // new with every texture made, so a reused id is another picture
+        std::string file;                         // an image's name
+        std::shared_ptr<const std::string> png;   // an image's file, decoded again when its pixels were let go
+        long lastUsed = -1;         // the frame it was last drawn or asked about in; -1: never
         std::vector<SizedCopy> sized;
     };
 
@@ -78,27 +90,61 @@ public:
     /// Frees a text texture or a made image (loaded images stay); its id is given out again.
     void release(const Texture& texture);
 
-    /// The live entry of a texture id, or null.
+    /// The live entry of a texture id, or null; an image's pixels are decoded now when
+    /// they are not yet (or no longer). Counts as a use in the current frame.
     Entry* entry(int id);
+    /// True for a live texture id, without decoding anything.
+    bool exists(int id) const;
+    /// Decodes an image ahead, off the frame loop, for a draw to come; its pixels stay
+    /// until it has been drawn.
+    void prepare(int id);
+    /// Starts frame `frame`: uses from now on count in it.
+    void beginFrame(long frame) { frame_ = frame; }
+    /// Ends the current frame: images not drawn for a while let their pixels go, and
+    /// after letGoOfUnused() every image drawn before but not in this frame does.
+    void endFrame();
+    /// At the end of the next frame, the images drawn before but not in it let their
+    /// pixels go (a scene that went away takes its pictures along).
+    void letGoOfUnused() { letGoAfterFrame_ = true; }
+    /// The bytes the decoded images and the stretched copies take now.
+    std::size_t pixelBytes() const;
     /// The texture to copy unscaled for a draw of `e` at `pixels` in frame `frame`, or
     /// null to draw the entry scaled. Copies far larger than an output of
     /// `outputPixels` pixels are not made.
-    Modulated* sizedCopy(Entry& e, const PixelQuad& pixels, long frame, int outputPixels);
+    SizedCopy* sizedCopy(Entry& e, const PixelQuad& pixels, long frame, int outputPixels);
 
 private:
     static constexpr int kStableFrames = 8;         // frames in a row before a copy is made
     static constexpr std::size_t kSizedCopies = 4;  // per texture
+    /// Drawn frames an image may go undrawn before its pixels are let go.
+    static constexpr long kIdleFrames = 300;
+    /// What all stretched copies may take together.
+    static constexpr std::size_t kSizedCopyBytes = std::size_t(12) << 20;
 
     std::string resolve(const std::string& file) const;
     Texture add(SDL_Surface* surface, bool image);
+    int addEntry(Entry e);
+    /// Gives an image's entry its pixels from its file's bytes; the placeholder's when they
+    /// cannot be decoded.
+    void decode(Entry& e, int id);
+    void setPixels(Entry& e, SDL_Surface* surface);
+    static SDL_Surface* placeholderSurface();
+    void letGo(Entry& e);
     bool stretch(const Entry& e, SizedCopy& sized);
+    /// Frees the least recently drawn copies (none drawn in this frame) until `bytes` more fit.
+    void makeRoomForCopy(std::size_t bytes);
+    void freeCopy(SizedCopy& sized);
+    bool readPixel(const Entry& e, Uint32 format, Uint32& pixel);
     void destroy(Entry& e);
     TTF_Font* font(const std::string& file, int pointSize);
 
     SDL_Renderer* renderer_;
     std::string assetDir_;
     ImageBounds bounds_;
-    std::size_t decodedImageBytes_ = 0;  // of the images decoded so far (they stay)
+    std::size_t decodedImageBytes_ = 0;  // of the images accepted so far, decoded or not
+    std::size_t sizedCopyBytes_ = 0;     // of the stretched copies made
+    long frame_ = 0;
+    bool letGoAfterFrame_ = false;
     std::vector<Entry> entries_;  // index = texture id; 0 is "none"
     std::vector<int> freeIds_;    // released text textures
     std::unordered_map<std::string, Texture> images_;  // failures are kept as id 0
@@ -106,6 +152,7 @@ private:
     std::uint64_t serials_ = 0;  // textures made so far
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;  // null: cannot be opened
     std::map<std::string, std::string> fontFiles_;             // the bytes the fonts of a file are opened on
+    ImageDecoder decoder_;  // last: its thread ends before the rest goes
 };
 
 }  // namespace engine::sdl

@@ -1,0 +1,133 @@
+#include "platform/engine/sdl/sdl_image_decoder.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace engine::sdl {
+
+namespace {
+
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreads = false;
+#else
+constexpr bool kThreads = true;
+#endif
+
+const Uint32* row(const SDL_Surface* surface, int y) {
+    return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+}
+
+/// Measures a surface of four bytes a pixel in one pass; other formats count as
+/// translucent all over (palettes and odd formats: assume so).
+void measure(SDL_Surface* surface, DecodedImage& out) {
+    const SDL_PixelFormat* format = surface->format;
+    const SDL_Rect all{0, 0, surface->w, surface->h};
+    out.shown = all;
+    out.translucent = format->Amask != 0 || SDL_HasColorKey(surface);
+    if (format->BytesPerPixel != 4) return;
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    const Uint32 amask = format->Amask, first = surface->w > 0 && surface->h > 0 ? row(surface, 0)[0] : 0;
+    bool translucent = false, same = true;
+    int left = surface->w, right = -1, top = surface->h, bottom = -1;
+    for (int y = 0; y < surface->h; ++y) {
+        const Uint32* pixels = row(surface, y);
+        for (int x = 0; x < surface->w; ++x) {
+            const Uint32 p = pixels[x];
+            same = same && p == first;
+            if (amask == 0) continue;
+            if ((p & amask) != amask) translucent = true;
+            if ((p & amask) == 0) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    out.oneColour = same && surface->w > 0 && surface->h > 0;
+    out.translucent = translucent || (amask == 0 && SDL_HasColorKey(surface));
+    if (amask != 0 && translucent) out.shown = right < 0 ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+}  // namespace
+
+DecodedImage decodePng(const std::string& bytes) {
+    DecodedImage out;
+    SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    out.surface = in ? IMG_LoadTyped_RW(in, /*freesrc=*/1, "PNG") : nullptr;
+    if (!out.surface) {
+        out.error = SDL_GetError();
+        return out;
+    }
+    measure(out.surface, out);
+    return out;
+}
+
+ImageDecoder::ImageDecoder() {
+    if (kThreads) worker_ = std::thread([this] { work(); });
+}
+
+ImageDecoder::~ImageDecoder() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        queue_.clear();
+    }
+    changed_.notify_all();
+    if (worker_.joinable()) worker_.join();
+    for (auto& [id, image] : done_)
+        if (image.surface) SDL_FreeSurface(image.surface);
+}
+
+void ImageDecoder::request(int id, std::shared_ptr<const std::string> png) {
+    if (!kThreads || !png) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (decoding_ == id || done_.count(id) ||
+            std::any_of(queue_.begin(), queue_.end(), [&](const auto& q) { return q.first == id; }))
+            return;
+        queue_.emplace_back(id, std::move(png));
+    }
+    changed_.notify_all();
+}
+
+bool ImageDecoder::requested(int id) const {
+    std::lock_guard lock(mutex_);
+    return decoding_ == id || done_.count(id) ||
+           std::any_of(queue_.begin(), queue_.end(), [&](const auto& q) { return q.first == id; });
+}
+
+DecodedImage ImageDecoder::take(int id, const std::shared_ptr<const std::string>& png) {
+    {
+        std::unique_lock lock(mutex_);
+        // One still waiting its turn is decoded here rather than waited for.
+        queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [&](const auto& q) { return q.first == id; }),
+                     queue_.end());
+        changed_.wait(lock, [&] { return decoding_ != id; });
+        if (auto found = done_.find(id); found != done_.end()) {
+            DecodedImage image = std::move(found->second);
+            done_.erase(found);
+            return image;
+        }
+    }
+    return png ? decodePng(*png) : DecodedImage{};
+}
+
+void ImageDecoder::work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        auto [id, png] = std::move(queue_.front());
+        queue_.pop_front();
+        decoding_ = id;
+        lock.unlock();
+        DecodedImage image = decodePng(*png);
+        lock.lock();
+        decoding_ = 0;
+        done_[id] = std::move(image);
+        changed_.notify_all();
+    }
+}
+
+}  // namespace engine::sdl

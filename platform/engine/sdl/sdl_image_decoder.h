@@ -1,0 +1,58 @@
+#pragma once
+// Decodes PNG images off the frame loop: one worker thread turns a file's bytes into a
+// surface and measures it (translucent, where anything shows, one colour), and the
+// frame loop takes the result when it first needs it, waiting only for one still being
+// decoded. Where there are no threads (a browser without them) the taking decodes.
+
+#include <SDL.h>
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace engine::sdl {
+
+/// A decoded image and what was measured on its pixels.
+struct DecodedImage {
+    SDL_Surface* surface = nullptr;  // null: the bytes are not a PNG that decodes; owned by the taker
+    bool translucent = false;        // some pixel has alpha below 255
+    SDL_Rect shown{};                // the pixels not wholly transparent, from the upper-left
+    bool oneColour = false;          // every pixel the same
+    std::string error;               // why there is no surface
+};
+
+/// Decodes and measures a PNG on the calling thread.
+DecodedImage decodePng(const std::string& bytes);
+
+class ImageDecoder {
+public:
+    ImageDecoder();
+    ~ImageDecoder();  // waits for the image being decoded; frees what was not taken
+    ImageDecoder(const ImageDecoder&) = delete;
+    ImageDecoder& operator=(const ImageDecoder&) = delete;
+
+    /// Starts decoding image `id` from `png` unless it is asked for already.
+    void request(int id, std::shared_ptr<const std::string> png);
+    /// True when `id` was requested and not taken yet.
+    bool requested(int id) const;
+    /// The decoded image `id`, decoded now when it was not requested; waits for one
+    /// being decoded and decodes here one still waiting its turn.
+    DecodedImage take(int id, const std::shared_ptr<const std::string>& png);
+
+private:
+    void work();
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::pair<int, std::shared_ptr<const std::string>>> queue_;
+    std::map<int, DecodedImage> done_;
+    int decoding_ = 0;  // the id the worker decodes now; 0: none
+    bool stopping_ = false;
+    std::thread worker_;  // last: starts once the rest is made
+};
+
+}  // namespace engine::sdl
