@@ -16,4 +16,6 @@ void goToGame(engine::Engine& engine, double fadeSeconds) {
 
 void goToMenu(engine::Engine& engine) { engine.replaceScene(MainScreen::createScene(engine)); }
 
+void prepareMenu(engine::Engine& engine) { MainScreen::prepareImages(engine); }
+
 }  // namespace scenes

@@ -17,5 +17,7 @@ void startWithGame(engine::Engine& engine);
 void goToGame(engine::Engine& engine, double fadeSeconds = 0);
 /// A new main menu in place of the running scene, at once.
 void goToMenu(engine::Engine& engine);
+/// Decodes the main menu's pictures ahead, for a goToMenu to come.
+void prepareMenu(engine::Engine& engine);
 
 }  // namespace scenes

@@ -43,6 +43,9 @@ struct ButtonPress {
 constexpr ButtonPress kMenuButtonPress{0.1, 0.9f};   // play and more games
 constexpr ButtonPress kSoundButtonPress{0.2, 0.95f};  // the sound switch
 
+/// The skyline beyond the field on a screen of another shape.
+constexpr const char* kWideBackground = "Main_Bg_Wide.png";
+
 /// The game the play button starts fades in over this long.
 constexpr double kGameFadeIn = 1.0;
 
@@ -64,12 +67,18 @@ bool hit(const engine::Sprite* sprite, engine::Vec2 point) {
 std::unique_ptr<engine::Scene> MainScreen::createScene(engine::Engine& engine) {
     // A screen of another shape shows the menu's own skyline, wider, around it.
     return scenes::sceneWith(engine, create(engine), [](const MainScreen& layer) {
-        return engine::Backdrop{"Main_Bg_Wide.png", layer.Scale_Y, nullptr};
+        return engine::Backdrop{kWideBackground, layer.Scale_Y, nullptr};
     });
 }
 
 std::unique_ptr<MainScreen> MainScreen::create(engine::Engine& engine) {
     return scenes::setUp(std::unique_ptr<MainScreen>(new MainScreen(engine)), "MainScreen");
+}
+
+void MainScreen::prepareImages(engine::Engine& engine) {
+    for (const NodeSpec& spec : kNodes) engine.prepareImage(spec.image);
+    engine.prepareImage(MUSIC == 1 ? "Sound.png" : "Mute.png");
+    if (engine.renderer() && engine.renderer()->hasMargins()) engine.prepareImage(kWideBackground);
 }
 
 MainScreen::~MainScreen() = default;

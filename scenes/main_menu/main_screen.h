@@ -17,6 +17,8 @@ public:
     static std::unique_ptr<engine::Scene> createScene(engine::Engine& engine);
     /// Two-phase creation: a zeroed object whose set-up ran; empty when the set-up failed.
     static std::unique_ptr<MainScreen> create(engine::Engine& engine);
+    /// Decodes the menu's pictures ahead, off the frame loop, for a menu about to be made.
+    static void prepareImages(engine::Engine& engine);
 
     ~MainScreen() override;
     bool init() override;

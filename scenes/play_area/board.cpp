@@ -90,6 +90,8 @@ void Play_Area::Show_Score_Board() {
     Board_Score_Label->setVisible(true);
     Board_Best_Label->setVisible(true);
     Board_Kills_Label->setVisible(true);
+    // The menu's pictures are decoded while the board waits, ready for its main-menu button.
+    scenes::prepareMenu(engine());
 }
 
 void Play_Area::call_tryagain(engine::MenuItem&) {

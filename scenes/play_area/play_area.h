@@ -41,6 +41,8 @@ public:
         int z;
     };
     static constexpr int kMilestones = 21;
+    /// The street beyond the field on a screen of another shape.
+    static constexpr const char* kWideBackground = "Play_Area_Bg_Wide.png";
     /// The milestones in the order of their banners, Milestone_Img.
     static constexpr Milestone kMilestoneTable[kMilestones] = {
         {10, "Kill_10.png", 5},   {25, "Kill_25.png", 5},   {50, "Kill_50.png", 5},   {75, "Kill_75.png", 5},
@@ -125,6 +127,8 @@ public:
     void Check_Wrong_Shots();
     /// Flies the banner of a milestone when Positive_Count equals one.
     void Check_Milestones();
+    /// True for one of Milestone_Img.
+    bool Is_Banner(const engine::Sprite& sprite) const;
 
     // --- game-over board (board.cpp) ----------------------------------------------
     void Game_Over(float dt);

@@ -83,6 +83,7 @@ void Play_Area::Check_Milestones() {
         // Asked again on its way, the banner keeps its pace: a second move would start
         // the whole flight time over from where the banner is and slow it down.
         engine::Sprite* banner = Milestone_Img[i];
+        if (i + 1 < kMilestones) engine().prepareImage(kMilestoneTable[i + 1].image);
         if (banner->runningActions() == 0)
             banner->runAction(engine::MoveTo::create(kBannerFlight, Design().at(kBannerEnd)));
         return;

@@ -1,6 +1,8 @@
 // The set-up of a game: the design scale, the touch listener, the counters, the
 // 99 nodes of the play field and the two timers that drive a game.
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -171,7 +173,22 @@ bool Play_Area::init() {
         Wrong_Img[i] =
             field.sprite(indexed("Wrong_Img", std::to_string(i)), "Worng_img.png", 0.5f, kWrongMarkers[i], 25, kHidden);
 
+    // Decoded ahead, off the frame loop: what the game shows from its first frames on,
+    // the pause's and the board's pictures, and the first banner (each flight asks for the next).
+    for (const char* image : {"Score-board.png", "Btn_Try_Again.png", "Share_btn.png", "Btn_Main_Menu.png",
+                              "Paused.png", "Btn_Resume.png", "Btn_Restart.png", "Btn_Home.png"})
+        eng.prepareImage(image);
+    for (const auto& node : children())
+        if (const auto* sprite = dynamic_cast<const engine::Sprite*>(node.get()); sprite && !Is_Banner(*sprite))
+            eng.prepareImage(sprite->imageFile());
+    if (eng.renderer() && eng.renderer()->hasMargins()) eng.prepareImage(kWideBackground);
+    eng.prepareImage(kMilestoneTable[0].image);
+
     call_kild_rober();
     init_kild_cops();
     return true;
+}
+
+bool Play_Area::Is_Banner(const engine::Sprite& sprite) const {
+    return std::find(std::begin(Milestone_Img), std::end(Milestone_Img), &sprite) != std::end(Milestone_Img);
 }

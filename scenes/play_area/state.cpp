@@ -7,7 +7,7 @@ std::unique_ptr<engine::Scene> Play_Area::createScene(engine::Engine& engine) {
     // A screen of another shape shows the street going on around the field,
     // dimmed with it while the pause menu or the score board is up.
     return scenes::sceneWith(engine, create(engine), [](const Play_Area& layer) {
-        return engine::Backdrop{"Play_Area_Bg_Wide.png", layer.Scale_Y, layer.Pause_Bg};
+        return engine::Backdrop{kWideBackground, layer.Scale_Y, layer.Pause_Bg};
     });
 }
 
