@@ -81,6 +81,8 @@ public:
 
     /// The size in engine points that a frame covers.
     Size viewSize() const { return view_; }
+    /// The bytes the decoded images and their stretched copies take now.
+    std::size_t pixelBytes() const { return textures_.pixelBytes(); }
     /// The SDL driver's name ("software", "opengl", ...).
     std::string driverName() const;
 

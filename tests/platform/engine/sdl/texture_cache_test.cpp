@@ -1,10 +1,13 @@
 // The decoded bytes an image cache may take: each PNG's header is read before it is
 // decoded, and an image past what one may take, or past what all may take together,
 // is not decoded; the reason is logged and the caller gets no texture (the engine
-// then draws its placeholder).
+// then draws its placeholder). And when pixels are held: from an image's first use
+// until it goes unused, a picture of one colour as one row.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +74,61 @@ TEST_F(ImageBoundsTest, ImagesPastTheTotalAreNotDecodedWhileSmallerOnesStillFit)
     EXPECT_NE(lineAbout("c.png").find("past the 25 KB they may take together"), std::string::npos) << lineAbout("c.png");
     EXPECT_NE(images.loadImage("small.png").id, 0) << "the total is counted, not closed";
     EXPECT_NE(images.loadImage("a.png").id, 0) << "an image decoded once costs nothing again";
+}
+
+class ImageLifeTest : public ImageBoundsTest {
+protected:
+    /// A frame in which the images `used` are drawn.
+    void frame(std::initializer_list<int> used, bool sceneWent = false) {
+        images().beginFrame(++frameNumber);
+        for (int id : used) EXPECT_NE(images().entry(id), nullptr) << "image " << id;
+        if (sceneWent) images().letGoOfUnused();
+        images().endFrame();
+    }
+    engine::sdl::TextureCache& images() { return cache ? *cache : makeCache({}); }
+    long frameNumber = 0;
+};
+
+TEST_F(ImageLifeTest, PixelsAreHeldFromTheFirstDrawUntilTheSceneGoesOrTheyIdle) {
+    sdl_test::writePng(folder / "left.png", 64, 48, [](int x, int) { return SDL_Color{Uint8(x * 4), 0, 0, 255}; });
+    sdl_test::writePng(folder / "right.png", 64, 48, [](int, int y) { return SDL_Color{0, Uint8(y * 5), 0, 255}; });
+    const int left = images().loadImage("left.png").id, right = images().loadImage("right.png").id;
+    EXPECT_EQ(images().pixelBytes(), 0u) << "nothing is decoded before it is drawn";
+    frame({left, right});
+    EXPECT_EQ(images().pixelBytes(), 2 * kImageBytes);
+    frame({left}, /*sceneWent=*/true);
+    EXPECT_EQ(images().pixelBytes(), kImageBytes) << "the picture the last frame did not draw went with its scene";
+
+    frame({left, right});
+    images().prepare(right);  // the next scene wants it too
+    frame({left}, true);
+    frame({left}, true);
+    EXPECT_EQ(images().pixelBytes(), 2 * kImageBytes) << "prepared, its pixels wait for its next draw";
+    frame({right});
+    for (int i = 0; i < 300; ++i) frame({left});
+    EXPECT_EQ(images().pixelBytes(), 2 * kImageBytes) << "300 frames undrawn is not too long";
+    frame({left});
+    EXPECT_EQ(images().pixelBytes(), kImageBytes) << "undrawn for longer, it let go";
+    frame({left, right});
+    EXPECT_EQ(images().pixelBytes(), 2 * kImageBytes) << "and is decoded again when drawn";
+}
+
+TEST_F(ImageLifeTest, APictureOfOneColourHoldsOneRow) {
+    frame({images().loadImage("a.png").id});
+    EXPECT_EQ(images().pixelBytes(), std::size_t(64 * 4));
+}
+
+TEST_F(ImageLifeTest, AnImageWhosePixelsDoNotDecodeIsThePlaceholderAtItsSizeSaidOnce) {
+    testing_support::writeFile(folder / "broken.png", testing_support::pngHeaderOnly(64, 48));
+    const engine::Texture broken = images().loadImage("broken.png");
+    ASSERT_NE(broken.id, 0) << "its header is sound";
+    EXPECT_EQ(broken.width, 64);
+    frame({broken.id});
+    frame({broken.id});
+    EXPECT_NE(lineAbout("broken.png").find("cannot be decoded"), std::string::npos) << lineAbout("broken.png");
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                            [](const std::string& line) { return line.find("missing image: broken.png") != std::string::npos; }),
+              1);
 }
 
 }  // namespace
