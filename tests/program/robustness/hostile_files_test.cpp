@@ -332,7 +332,10 @@ std::vector<Case> cases() {
         {"outputs: a trace into a pipe that closes", Case::Anyone,
          [](const TempFolder& d) {
              ::mkfifo((d / "t.fifo").c_str(), 0644);
-             return kPlay + " --settings settings.json --trace t.fifo";
+             // A trace of more than the pipe holds (about 230 KB): the game writes after the
+             // reader is gone however fast it starts.
+             return "--headless --autoplay=100 --seed 1 --frames 20000 --assets assets --settings settings.json "
+                    "--trace t.fifo";
          },
          1, {"--trace: cannot write 't.fifo' (Broken pipe)"},
          [](const TempFolder& d) { EXPECT_GE(savedBest(d / "settings.json"), 5) << "the game played on and saved"; },
