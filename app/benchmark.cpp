@@ -1,7 +1,5 @@
 #include "app/benchmark.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include "app/process_figures.h"
 #include "app/runner.h"
 #include "app/screen.h"
+#include "platform/engine/process.h"
 #include "scenes/play_area/play_area.h"
 
 namespace app {
@@ -204,7 +203,7 @@ int runBenchmark(const Options& options, engine::Application& app) {
 }
 
 ScratchSettings::ScratchSettings(const std::string& prefix)
-    : path_((std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()) + ".json")).string()) {}
+    : path_((std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(engine::process::id()) + ".json")).string()) {}
 
 ScratchSettings::~ScratchSettings() {
     std::error_code ec;

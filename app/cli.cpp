@@ -1,8 +1,6 @@
 #include "app/cli.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
@@ -22,6 +20,8 @@ namespace app {
 namespace {
 
 namespace fs = std::filesystem;
+using engine::files::pathOf;
+using engine::files::textOf;
 
 constexpr int kMaxSide = 16384;
 constexpr int kDefaultAutoplayMs = 250;
@@ -206,15 +206,15 @@ std::optional<std::string> parseSize(const std::string& text, Options& options) 
 /// Why a file cannot be written at `path`, or nothing when it can. Writes nothing.
 std::optional<std::string> whyUnwritable(const std::string& path) {
     if (path.empty()) return "the path is empty";
-    fs::path file(path);
+    const fs::path file = pathOf(path);
     fs::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) return "the folder '" + folder.string() + "' does not exist";
-    if (::access(folder.c_str(), W_OK) != 0) return "the folder '" + folder.string() + "' is not writable";
+    if (!fs::is_directory(folder, ec)) return "the folder '" + textOf(folder) + "' does not exist";
+    if (engine::files::writeAccessError(textOf(folder)) != 0) return "the folder '" + textOf(folder) + "' is not writable";
     auto status = fs::status(file, ec);
     if (fs::is_directory(status)) return "'" + path + "' is a folder";
-    if (fs::exists(status) && ::access(file.c_str(), W_OK) != 0) return "'" + path + "' is not writable";
+    if (fs::exists(status) && engine::files::writeAccessError(path) != 0) return "'" + path + "' is not writable";
     return std::nullopt;
 }
 
@@ -225,9 +225,10 @@ std::optional<std::string> checkWritable(const std::string& option, const std::s
 
 std::optional<std::string> checkWritableFolder(const std::string& option, const std::string& folder) {
     std::error_code ec;
-    if (folder.empty() || !fs::is_directory(folder, ec)) return optionError(option, "'" + folder + "' is not a folder");
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return optionError(option, "cannot write in '" + folder + "' (" + std::strerror(errno) + ")");
+    if (folder.empty() || !fs::is_directory(pathOf(folder), ec))
+        return optionError(option, "'" + folder + "' is not a folder");
+    if (const int error = engine::files::writeAccessError(folder); error != 0)
+        return optionError(option, "cannot write in '" + folder + "' (" + std::strerror(error) + ")");
     return std::nullopt;
 }
 
@@ -267,41 +268,32 @@ std::optional<std::string> parseBenchmark(const std::string& text, bool endOrInp
 
 /// Why the files of a folder cannot be listed and opened, or nothing when they can.
 std::optional<std::string> whyUnreadableFolder(const std::string& folder) {
-    DIR* listing = ::opendir(folder.c_str());
-    if (!listing) return "cannot be read (" + std::string(std::strerror(errno)) + ")";
-    ::closedir(listing);
-    if (::access(folder.c_str(), X_OK) != 0) return "cannot be read (" + std::string(std::strerror(errno)) + ")";
+    if (const int error = engine::files::folderAccessError(folder); error != 0)
+        return "cannot be read (" + std::string(std::strerror(error)) + ")";
     return std::nullopt;
 }
 
-/// How a path is told apart from another: by device and inode where a file is there, by
-/// the path with its links followed where none is.
+/// How a path is told apart from another: by the file's identity where a file is there,
+/// by the path with its links followed where none is.
 struct FileIdentity {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+    engine::files::Identity file;
     fs::path resolved;
 };
 
 FileIdentity identify(const std::string& path) {
     FileIdentity identity;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        identity.exists = true;
-        identity.device = info.st_dev;
-        identity.inode = info.st_ino;
-        return identity;
-    }
+    identity.file = engine::files::identityOf(path);
+    if (identity.file.exists) return identity;
     std::error_code ec;
-    const std::string followed = engine::files::followLinks(path).path;
+    const fs::path followed = pathOf(engine::files::followLinks(path).path);
     identity.resolved = fs::weakly_canonical(fs::absolute(followed, ec), ec);
     if (ec) identity.resolved = fs::absolute(followed, ec).lexically_normal();
     return identity;
 }
 
 bool sameFile(const FileIdentity& a, const FileIdentity& b) {
-    if (a.exists != b.exists) return false;
-    return a.exists ? a.device == b.device && a.inode == b.inode : a.resolved == b.resolved;
+    if (a.file.exists != b.file.exists) return false;
+    return a.file.exists ? a.file.volume == b.file.volume && a.file.index == b.file.index : a.resolved == b.resolved;
 }
 
 /// A file the game reads or writes, and the option that names it (or what it is).
@@ -342,9 +334,9 @@ std::optional<std::string> firstClash(const std::vector<Named>& inputs, const st
 /// True when `path`, its links followed, lies inside the existing folder `folder`.
 bool insideFolder(const std::string& path, const std::string& folder) {
     std::error_code ec;
-    const fs::path root = fs::canonical(folder, ec);
+    const fs::path root = fs::canonical(pathOf(folder), ec);
     if (ec) return false;
-    const fs::path file = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    const fs::path file = fs::weakly_canonical(fs::absolute(pathOf(path), ec), ec);
     if (ec) return false;
     return std::mismatch(root.begin(), root.end(), file.begin(), file.end()).first == root.end();
 }
@@ -386,8 +378,8 @@ constexpr const char* kNotWithWatch[] = {"--replay",  "--verify", "--record",   
 /// pipe can be read only once, so it is checked as it plays. error() names a problem.
 std::shared_ptr<engine::ReplayReader> openCheckedReplay(const std::string& path) {
     std::shared_ptr<engine::ReplayReader> reader = engine::ReplayReader::fromFile(path);
-    struct stat info {};
-    if (reader->error().empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    mode_t mode = 0;
+    if (reader->error().empty() && engine::files::modeOf(path, mode) == 0 && S_ISREG(mode)) {
         while (reader->peek()) reader->pop();
         if (reader->error().empty()) reader = engine::ReplayReader::fromFile(path);
     }
@@ -472,7 +464,7 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
 
     if (given("--assets")) {
         std::error_code ec;
-        if (!fs::is_directory(raw.assets, ec)) return optionError("--assets", "'" + raw.assets + "' is not a folder");
+        if (!fs::is_directory(pathOf(raw.assets), ec)) return optionError("--assets", "'" + raw.assets + "' is not a folder");
         options.assetDir = raw.assets;
     } else {
         options.assetDir = defaultAssetDir();
@@ -542,9 +534,9 @@ std::vector<OptionDoc> optionDocs() {
 
 std::string installedAssetDir(const std::string& programFolder) {
     std::error_code ec;
-    const fs::path folder = fs::path(programFolder) / VANTRELL_ASSETS_FROM_PROGRAM;
+    const fs::path folder = pathOf(programFolder) / VANTRELL_ASSETS_FROM_PROGRAM;
     if (!fs::is_directory(folder, ec)) return {};
-    return fs::weakly_canonical(folder, ec).string();
+    return textOf(fs::weakly_canonical(folder, ec));
 }
 
 std::string defaultAssetDir() {

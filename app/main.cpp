@@ -1,12 +1,8 @@
 // The program's start-up entry: checks the command line, writes the start-up line
 // to the system log, makes the application object and hands both to the frame loop.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <iostream>
+#include <vector>
 
 #include "app/app_delegate.h"
 #include "app/benchmark.h"
@@ -14,32 +10,21 @@
 #include "app/runner.h"
 #include "app/verify.h"
 #include "platform/engine/log.h"
-
-namespace {
-
-/// Opens each of the standard descriptors that is closed on /dev/null: started with one
-/// closed, the first file the game opened would take its number and get its messages
-/// (the record file, the display's connection).
-void openClosedStandardDescriptors() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) {
-            ::dup2(opened, fd);
-            ::close(opened);
-        }
-    }
-}
-
-}  // namespace
+#include "platform/engine/process.h"
+#include "platform/engine/sdl/sdl_folders.h"
 
 int main(int argc, char** argv) {
-    openClosedStandardDescriptors();
     // An output over the file-size limit or into a pipe that closed fails its write, which
-    // says so ("cannot write '...' (...)"); the game plays on instead of being killed.
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
-    const app::CommandLine commandLine = app::parseCommandLine(argc, argv);
+    // says so ("cannot write '...' (...)"); the game plays on instead of being killed. A
+    // Windows start with no console keeps its messages beside the settings.
+    engine::process::prepareStandardStreams([] {
+        const std::string folder = engine::sdl::userFolder(app::kUserFolderOrganisation, app::kUserFolderProgram);
+        return folder.empty() ? folder : folder + "vantrell.log";
+    });
+    const std::vector<std::string> words = engine::process::arguments(argc, argv);
+    std::vector<const char*> args;
+    for (const std::string& word : words) args.push_back(word.c_str());
+    const app::CommandLine commandLine = app::parseCommandLine(int(args.size()), args.data());
     switch (commandLine.outcome) {
         case app::CommandLine::Outcome::Print: std::cout << commandLine.message; return 0;
         case app::CommandLine::Outcome::Error: std::cerr << commandLine.message << '\n'; return 2;

@@ -1,79 +1,31 @@
 #pragma once
 // What a benchmark reads of its own process: CPU time of all its threads, peak
-// memory and the time since it started, and the one line it prints. Plain POSIX,
-// no engine and no SDL, so the floor program (bench/floor) measures itself with
-// exactly the same code as the game's --benchmark.
-
-#include <sys/resource.h>
-#include <time.h>
-#include <unistd.h>
+// memory and the time since it started, and the one line it prints. No engine and no
+// SDL (process_figures_posix.cpp, process_figures_windows.cpp), so the floor program
+// (bench/floor) measures itself with exactly the same code as the game's --benchmark.
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace process_figures {
 
 /// User plus system CPU seconds of every thread of this process so far.
-inline double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+double cpuSeconds();
 
 /// The most resident memory this process has had, in megabytes (2^20 bytes).
-inline double peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;  // Linux gives kilobytes
-}
+double peakRssMb();
 
 /// Seconds on a monotonic clock; differences only.
-inline double now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+double now();
 
 /// The environment variable a launcher may set to the wall-clock time (seconds since
 /// the epoch, with a fraction, as bash's $EPOCHREALTIME gives it) just before it
 /// starts the program.
 inline constexpr const char* kLaunchTimeVariable = "VANTRELL_LAUNCH_TIME";
 
-/// Seconds since this process started. The kernel keeps the start in clock ticks
-/// (10 ms); a launcher's stamp in kLaunchTimeVariable is finer and is used when it
-/// agrees with the kernel's.
-inline double secondsSinceStart() {
-    double kernel = -1;
-    std::ifstream stat("/proc/self/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The fields after the command name (which may hold blanks) start with field 3;
-    // the start time is field 22.
-    if (const auto close = text.rfind(')'); close != std::string::npos) {
-        std::istringstream fields(text.substr(close + 1));
-        std::string field;
-        for (int i = 3; i <= 22 && fields >> field; ++i)
-            if (i == 22) {
-                timespec boot{};
-                clock_gettime(CLOCK_BOOTTIME, &boot);
-                const double started = std::strtod(field.c_str(), nullptr) / double(sysconf(_SC_CLK_TCK));
-                kernel = double(boot.tv_sec) + double(boot.tv_nsec) * 1e-9 - started;
-            }
-    }
-    if (const char* stamp = std::getenv(kLaunchTimeVariable); stamp && *stamp) {
-        timespec wall{};
-        clock_gettime(CLOCK_REALTIME, &wall);
-        const double since = double(wall.tv_sec) + double(wall.tv_nsec) * 1e-9 - std::strtod(stamp, nullptr);
-        // The kernel's start is cut down to a whole tick, so it reads up to a tick early; the
-        // stamp comes a little before the start. One left over from another launch lies far before.
-        const double tick = 1.0 / double(sysconf(_SC_CLK_TCK));
-        if (since >= 0 && (kernel < 0 || (since >= kernel - tick - 0.001 && since <= kernel + 0.05))) return since;
-    }
-    return kernel;
-}
+/// Seconds since this process started, by the system's own start time, or by a
+/// launcher's stamp in kLaunchTimeVariable when that is finer and agrees with it.
+double secondsSinceStart();
 
 /// The figures of one benchmark run.
 struct Figures {

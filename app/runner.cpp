@@ -30,7 +30,7 @@ namespace {
 /// resolved; empty (kept in memory) when the player has no such folder.
 engine::SettingsFile settingsFileOf(const Options& options, std::string& noFolder) {
     if (!options.settingsPath.empty()) return engine::SettingsFile::resolve(options.settingsPath);
-    const std::string folder = engine::sdl::userFolder("vantrell", "Vantrell", &noFolder);
+    const std::string folder = engine::sdl::userFolder(kUserFolderOrganisation, kUserFolderProgram, &noFolder);
     return folder.empty() ? engine::SettingsFile{} : engine::SettingsFile::resolve(folder + "settings.json");
 }
 

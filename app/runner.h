@@ -26,6 +26,11 @@
 
 namespace app {
 
+/// The player's own folder for the game (sdl::userFolder): the settings, and on Windows
+/// the messages of a start with no console to show them.
+inline constexpr const char* kUserFolderOrganisation = "vantrell";
+inline constexpr const char* kUserFolderProgram = "Vantrell";
+
 /// Frames a headless run goes on after its input has ended (and the length of a run with no input).
 inline constexpr long kFramesAfterInput = 600;
 

@@ -1,9 +1,5 @@
 #include "app/verify.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -36,20 +32,13 @@ constexpr std::size_t kMaxSettingsBytes = 1 << 20;  // as the settings store rea
 /// The width and height a PNG file's header declares, read from its first 24 bytes;
 /// nothing when it is not a regular file that starts like a PNG of a size the backend takes.
 std::optional<std::pair<int, int>> pngHeaderSize(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    unsigned char bytes[24];
-    ssize_t got = -1;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        do got = ::pread(fd, bytes, sizeof bytes, 0);
-        while (got < 0 && errno == EINTR);
-    }
-    ::close(fd);
+    std::string start;
+    if (!engine::files::readStart(path, 24, start) || start.size() != 24) return std::nullopt;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(start.data());
     // The signature, then the header chunk's length (13) and type.
     static const unsigned char kStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
                                              0,    0,   0,   13,  'I',  'H',  'D',  'R'};
-    if (got != ssize_t(sizeof bytes) || std::memcmp(bytes, kStart, sizeof kStart) != 0) return std::nullopt;
+    if (std::memcmp(bytes, kStart, sizeof kStart) != 0) return std::nullopt;
     auto bigEndian = [&](int at) {
         return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 |
                std::uint32_t(bytes[at + 3]);
@@ -66,7 +55,7 @@ class SizesOnlyRenderer final : public engine::Renderer {
 public:
     explicit SizesOnlyRenderer(std::string assetDir) : assetDir_(std::move(assetDir)) {}
     engine::Texture loadImage(const std::string& file) override {
-        const auto size = pngHeaderSize((std::filesystem::path(assetDir_) / file).string());
+        const auto size = pngHeaderSize(engine::files::textOf(engine::files::pathOf(assetDir_) / engine::files::pathOf(file)));
         if (!size) return {};
         const std::uint64_t decoded = std::uint64_t(size->first) * std::uint64_t(size->second) * 4;
         if (decoded > kMaxDecodedImage || decodedImages_ + decoded > kMaxDecodedImages) return {};

@@ -12,12 +12,15 @@
 #include "app/cli.h"
 #include "app/verify.h"
 #include "platform/engine/log.h"
+#include "platform/engine/process.h"
 
 int main(int argc, char** argv) {
+    engine::process::prepareStandardStreams({});
+    const std::vector<std::string> words = engine::process::arguments(argc, argv);
     std::vector<const char*> args = {"vantrell"};
     // A first word that is not an option is the replay; --help and --version go as they are.
-    if (argc > 1 && argv[1][0] != '-') args.push_back("--verify");
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    if (words.size() > 1 && words[1][0] != '-') args.push_back("--verify");
+    for (std::size_t i = 1; i < words.size(); ++i) args.push_back(words[i].c_str());
     const app::CommandLine commandLine = app::parseCommandLine(int(args.size()), args.data());
     switch (commandLine.outcome) {
         case app::CommandLine::Outcome::Print: std::cout << commandLine.message; return 0;

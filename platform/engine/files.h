@@ -6,10 +6,17 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace engine::files {
+
+// Paths are UTF-8 text from the system's folders to every open, whatever the system's
+// own code page; these two cross to and from std::filesystem without losing a letter.
+std::filesystem::path pathOf(const std::string& utf8);
+std::string textOf(const std::filesystem::path& path);
 
 /// What a file mode is, in words: "a regular file", "a folder", "a FIFO", "a device",
 /// "a socket", "a symbolic link".
@@ -82,7 +89,44 @@ private:
     std::string failure_;
 };
 
+/// Renames `from` to `to` unless something is already at `to`: then EEXIST. 0 or errno.
+int renameWithoutReplacing(const std::string& from, const std::string& to);
+
+/// What is at `path`, its links followed: 0 with `mode` set, or errno.
+int modeOf(const std::string& path, mode_t& mode);
+
+/// 0 when the file or folder at `path` may be written to (a folder: files made in it), else errno.
+int writeAccessError(const std::string& path);
+
+/// What tells one file from another whatever names lead to it: the device (volume) and
+/// the file's number on it. `exists` is false when nothing is at the path.
+struct Identity {
+    bool exists = false;
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+};
+Identity identityOf(const std::string& path);
+
+/// 0 when the files of `folder` can be listed and opened, else why not (errno).
+int folderAccessError(const std::string& folder);
+
+/// The first `count` bytes of the regular file at `path` (fewer when it is shorter);
+/// false when it is not a regular file or cannot be read. Never blocks on a FIFO.
+bool readStart(const std::string& path, std::size_t count, std::string& bytes);
+
+/// Removes the regular files of this account in the folder of `prefix` whose names start
+/// with the last component of `prefix` (what a killed writer left behind).
+void removeOwnFilesStartingWith(const std::string& prefix);
+
+/// Opening, reading and closing by number, on every system: a file opened for reading,
+/// or made or truncated for writing, always in binary. -1 with errno set on failure.
+int openForReading(const std::string& path);
+int openForWriting(const std::string& path);
+/// Reads at most `size` bytes, going on after interruptions: the count, 0 at the end, -1 with errno.
+long long readSome(int fd, char* into, std::size_t size);
 /// Writes all of `bytes` to `fd`, going on after interruptions; false with errno set on failure.
 bool writeAll(int fd, std::string_view bytes);
+/// false with errno set when the close reports a failed write.
+bool closeFile(int fd);
 
 }  // namespace engine::files

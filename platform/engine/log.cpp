@@ -1,9 +1,5 @@
 #include "platform/engine/log.h"
 
-#ifndef __EMSCRIPTEN__
-#include <syslog.h>
-#endif
-
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -53,14 +49,6 @@ void trimTrailingNewlines(std::string& line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
 }
 
-/// One terminal line however many breaks the text holds.
-std::string oneLine(std::string text) {
-    trimTrailingNewlines(text);
-    for (char& c : text)
-        if (c == '\n' || c == '\r') c = ' ';
-    return text;
-}
-
 enum class Kind { Debug, Problem };
 
 void write(Kind kind, const char* format, std::va_list args) {
@@ -90,6 +78,13 @@ void write(Kind kind, const char* format, std::va_list args) {
 }
 
 }  // namespace
+
+std::string oneLine(std::string text) {
+    trimTrailingNewlines(text);
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
 
 void log(const char* format, ...) {
     std::va_list args;
@@ -121,17 +116,6 @@ ScopedLogSink::~ScopedLogSink() {
 
 void setLogConsole(LogConsole newConsole) { console() = std::move(newConsole); }
 
-void systemLog(const char* tag, const std::string& line) {
-    const std::string text = oneLine(line);
-    const char* name = tag ? tag : "";
-#ifdef __EMSCRIPTEN__
-    // The browser's console is the page's system log.
-    std::fprintf(stderr, "%s: %s\n", name, text.c_str());
-#else
-    ::syslog(LOG_USER | LOG_DEBUG, "%s: %s", name, text.c_str());
-    if (console().verbose) std::fprintf(stderr, "%s: %s\n", name, text.c_str());
-#endif
-    std::fflush(stderr);
-}
+const LogConsole& logConsole() { return console(); }
 
 }  // namespace engine

@@ -42,6 +42,11 @@ struct LogConsole {
     bool verbose = false;
 };
 void setLogConsole(LogConsole console);
+const LogConsole& logConsole();
+
+/// One terminal line however many breaks the text holds: its trailing breaks dropped,
+/// the others made blanks.
+std::string oneLine(std::string text);
 
 /// Writes one line to the system log under a tag (used once, at process start); a
 /// verbose console shows it as well.

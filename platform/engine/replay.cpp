@@ -1,8 +1,6 @@
 #include "platform/engine/replay.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/engine/files.h"
 #include "platform/engine/float_text.h"
 
 namespace engine {
@@ -232,12 +231,12 @@ std::unique_ptr<ReplayReader> ReplayReader::fromText(std::string text) {
 std::unique_ptr<ReplayReader> ReplayReader::fromFile(const std::string& path) {
     std::unique_ptr<ReplayReader> reader(new ReplayReader());
     reader->ended_ = true;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        reader->error_ = "replay: cannot open " + path + " (" + std::strerror(errno) + ")";
-    } else if (S_ISDIR(info.st_mode)) {
+    mode_t mode = 0;
+    if (const int error = files::modeOf(path, mode); error != 0) {
+        reader->error_ = "replay: cannot open " + path + " (" + std::strerror(error) + ")";
+    } else if (S_ISDIR(mode)) {
         reader->error_ = "replay: " + path + " is a folder, not a replay file";
-    } else if ((reader->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
+    } else if ((reader->fd_ = files::openForReading(path)) < 0) {
         reader->error_ = "replay: cannot open " + path + " (" + std::strerror(errno) + ")";
     } else {
         reader->ended_ = false;
@@ -246,7 +245,7 @@ std::unique_ptr<ReplayReader> ReplayReader::fromFile(const std::string& path) {
 }
 
 ReplayReader::~ReplayReader() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) files::closeFile(fd_);
 }
 
 // Reads the next chunk of the file behind the unused bytes; false at its end or on an error.
@@ -258,10 +257,8 @@ bool ReplayReader::fill() {
     }
     const std::size_t had = buffer_.size();
     buffer_.resize(had + kReadChunk);
-    ssize_t got;
-    do got = ::read(fd_, buffer_.data() + had, kReadChunk);
-    while (got < 0 && errno == EINTR);
-    buffer_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    const long long got = files::readSome(fd_, buffer_.data() + had, kReadChunk);
+    buffer_.resize(had + static_cast<std::size_t>(std::max<long long>(got, 0)));
     if (got < 0) error_ = "replay:" + std::to_string(lineNumber_ + 1) + ": cannot read (" + std::strerror(errno) + ")";
     if (got <= 0) ended_ = true;
     return got > 0;

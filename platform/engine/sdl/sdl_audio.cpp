@@ -62,10 +62,10 @@ Mix_Chunk* decodeEffect(const std::string& path, const std::string& name, std::s
 /// Sound files are opened only when they are regular files: a FIFO would block the game.
 /// Otherwise SDL's error says what is there instead (the caller's message shows it).
 bool regularFile(const std::string& path, const std::string& name) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return true;  // the loader says what is missing
-    if (S_ISREG(info.st_mode)) return true;
-    SDL_SetError("%s is %s, not a regular file", name.c_str(), files::describeKind(info.st_mode).c_str());
+    mode_t mode = 0;
+    if (files::modeOf(path, mode) != 0) return true;  // the loader says what is missing
+    if (S_ISREG(mode)) return true;
+    SDL_SetError("%s is %s, not a regular file", name.c_str(), files::describeKind(mode).c_str());
     return false;
 }
 
@@ -186,7 +186,7 @@ SdlAudio::~SdlAudio() {
 
 std::string SdlAudio::resolve(const std::string& file) const {
     if (assetDir_.empty()) return file;
-    return (std::filesystem::path(assetDir_) / file).string();
+    return files::textOf(files::pathOf(assetDir_) / files::pathOf(file));
 }
 
 Mix_Chunk* SdlAudio::effect(const std::string& file) {

@@ -121,7 +121,7 @@ TextureCache::~TextureCache() {
 
 std::string TextureCache::resolve(const std::string& file) const {
     if (assetDir_.empty()) return file;
-    return (std::filesystem::path(assetDir_) / file).string();  // an absolute name stays as it is
+    return files::textOf(files::pathOf(assetDir_) / files::pathOf(file));  // an absolute name stays as it is
 }
 
 TextureCache::Entry* TextureCache::entry(int id) {
