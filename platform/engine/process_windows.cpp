@@ -1,12 +1,12 @@
 #include "platform/engine/process.h"
 
+#include "platform/engine/windows_support.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 
 #include <cstdio>
-
-#include "platform/engine/windows_support.h"
 
 namespace engine::process {
 namespace {

@@ -1,9 +1,6 @@
 #include "platform/engine/settings.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -16,6 +13,7 @@
 
 #include "platform/engine/files.h"
 #include "platform/engine/log.h"
+#include "platform/engine/settings_lock_system.h"
 
 namespace engine {
 
@@ -262,67 +260,6 @@ void Settings::setAfterWrite(AfterWrite hook) { afterWrite() = std::move(hook); 
 
 void Settings::setReadCheck(ReadCheck check) { readCheck() = std::move(check); }
 
-#ifndef __EMSCRIPTEN__
-namespace {
-
-/// Temporaries left beside `file` by a copy that was killed mid-write. Only the lock's
-/// holder may call this: no other copy is writing one now. Files of other users stay.
-void removeLeftoverTemporaries(const std::string& file) {
-    const fs::path target(file);
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    const std::string prefix = fs::path(files::temporaryPrefix(file)).filename().string();
-    std::error_code ec;
-    for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
-        const std::string name = entry->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        struct stat info {};
-        if (::lstat(entry->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
-            ::unlink(entry->path().c_str());
-    }
-}
-
-/// "a FIFO", "a symbolic link"... for what is at `path`.
-std::string describeLockFile(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 ? files::describeKind(info.st_mode) : "not a regular file";
-}
-
-/// Opens the lock file at `path`, making it when it is not there; `existed` tells which.
-/// Anything but a regular file is never opened: -1 with errno ENOTSUP. -1 with errno
-/// set when it cannot be opened or made.
-int openLockFile(const std::string& path, bool& existed) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        struct stat info {};
-        existed = ::lstat(path.c_str(), &info) == 0;
-        if (existed && !S_ISREG(info.st_mode)) {
-            errno = ENOTSUP;
-            return -1;
-        }
-        // O_NOFOLLOW and O_EXCL: a link planted since the look is not followed, nor made into another file.
-        const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (existed ? 0 : O_CREAT | O_EXCL);
-        const int fd = ::open(path.c_str(), flags, 0644);
-        if (fd < 0 && !existed && errno == EEXIST) continue;  // made meanwhile: look again
-        if (fd < 0 && existed && errno == ENOENT) continue;   // removed meanwhile
-        if (fd < 0 && errno == ELOOP) {
-            existed = true;
-            errno = ENOTSUP;
-        }
-        if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-            ::close(fd);
-            existed = true;
-            errno = ENOTSUP;
-            return -1;
-        }
-        return fd;
-    }
-    errno = EAGAIN;
-    existed = true;
-    return -1;
-}
-
-}  // namespace
-#endif
-
 SettingsLock::SettingsLock(const SettingsFile& settings) {
 #ifdef __EMSCRIPTEN__
     // The page refuses a second tab itself; one tab is one process.
@@ -330,17 +267,17 @@ SettingsLock::SettingsLock(const SettingsFile& settings) {
 #else
     if (settings.path.empty() || settings.linkError) return;  // a store that never writes
     const std::string& file = settings.file;
-    struct stat info {};
+    mode_t mode = 0;
     // Nothing is ever written over a FIFO, a device or a folder: no lock file beside one either.
-    if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return;
+    if (files::modeOf(file, mode) == 0 && !S_ISREG(mode)) return;
     lockPath_ = file + ".lock";
-    const fs::path folder = fs::path(file).parent_path();
+    const fs::path folder = files::pathOf(file).parent_path();
     std::error_code made;
     if (!folder.empty() && !fs::is_directory(folder, made)) fs::create_directories(folder, made);
-    const std::string folderName = folder.empty() ? std::string(".") : folder.string();
+    const std::string folderName = folder.empty() ? std::string(".") : files::textOf(folder);
 
     bool existed = false;
-    fd_ = openLockFile(lockPath_, existed);
+    fd_ = settings_lock::openLockFile(lockPath_, existed);
     const int openError = errno;
     if (fd_ < 0 && !existed) {
         // No file can be made in the folder, so the store could never save there either.
@@ -351,24 +288,24 @@ SettingsLock::SettingsLock(const SettingsFile& settings) {
     }
     if (fd_ < 0) {
         state_ = State::Refused;
-        problem_ = openError == ENOTSUP ? "the lock file '" + lockPath_ + "' is " + describeLockFile(lockPath_) +
+        problem_ = openError == ENOTSUP ? "the lock file '" + lockPath_ + "' is " + settings_lock::describe(lockPath_) +
                                               ", not a regular file"
                                         : "the lock file '" + lockPath_ + "' cannot be opened (" +
                                               std::strerror(openError) + ")";
         return;
     }
-    int locked;
-    do locked = ::flock(fd_, LOCK_EX | LOCK_NB);
-    while (locked != 0 && errno == EINTR);
-    if (locked == 0) {
+    const int lockError = settings_lock::lockAlone(fd_);
+    if (lockError == 0) {
         state_ = State::Held;
-        removeLeftoverTemporaries(file);
+        // Temporaries left beside the file by a copy killed mid-write: only the lock's
+        // holder may remove them, as no other copy is writing one now.
+        files::removeOwnFilesStartingWith(files::temporaryPrefix(file));
         return;
     }
-    state_ = errno == EWOULDBLOCK ? State::HeldElsewhere : State::Refused;
+    state_ = lockError == EWOULDBLOCK ? State::HeldElsewhere : State::Refused;
     if (state_ == State::Refused)
-        problem_ = "the lock file '" + lockPath_ + "' cannot be locked (" + std::strerror(errno) + ")";
-    ::close(fd_);
+        problem_ = "the lock file '" + lockPath_ + "' cannot be locked (" + std::strerror(lockError) + ")";
+    files::closeFile(fd_);
     fd_ = -1;
 #endif
 }
@@ -376,7 +313,7 @@ SettingsLock::SettingsLock(const SettingsFile& settings) {
 SettingsLock::SettingsLock(const std::string& settingsPath) : SettingsLock(SettingsFile::resolve(settingsPath)) {}
 
 SettingsLock::~SettingsLock() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) files::closeFile(fd_);
 }
 
 }  // namespace engine
