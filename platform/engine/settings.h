@@ -98,8 +98,6 @@ public:
     /// False after a write failed (values then live in memory only). Behind, a failure
     /// shows from the first commit() after it, or flush().
     bool writable() const { return writable_; }
-    /// Writes that reached the file so far.
-    long writesDone() const { return writer_ ? writer_->writesDone() : 0; }
 
     /// Called with the file's path after every write that reached it, for any store, on
     /// the thread that wrote it; the browser build keeps the file in the browser's storage

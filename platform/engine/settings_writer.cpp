@@ -43,11 +43,6 @@ std::string SettingsWriter::takeFailure() {
     return failure_;
 }
 
-long SettingsWriter::writesDone() {
-    const std::lock_guard lock(mutex_);
-    return writesDone_;
-}
-
 // Called with the lock held and a snapshot pending; the lock is let go during the write.
 void SettingsWriter::writeOne(std::unique_lock<std::mutex>& lock) {
     std::string bytes = std::move(*pending_);
@@ -57,9 +52,7 @@ void SettingsWriter::writeOne(std::unique_lock<std::mutex>& lock) {
     std::string why = write_(bytes);
     lock.lock();
     writing_ = false;
-    if (why.empty()) {
-        ++writesDone_;
-    } else {
+    if (!why.empty()) {
         failed_ = true;
         failure_ = std::move(why);
         pending_.reset();

@@ -37,9 +37,6 @@ public:
     /// Why the first failed write failed, the first time it is asked after it failed;
     /// empty otherwise.
     std::string takeFailure();
-    /// Writes that reached the file so far.
-    long writesDone();
-    bool threaded() const { return threaded_; }
 
     /// Whether this build can write on a thread of its own.
     static constexpr bool kThreadsAvailable =
@@ -63,7 +60,6 @@ private:
     bool failureTaken_ = false;
     bool stopping_ = false;
     std::string failure_;
-    long writesDone_ = 0;
     std::thread thread_;  // last: it starts once everything above is in place
 };
 

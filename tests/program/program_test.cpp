@@ -184,6 +184,9 @@ TEST(Program, TheGoldenReplaysTraceKeepsItsSha256) {
     EXPECT_EQ(digest.substr(0, scenes::kRulesId.size()), scenes::kRulesId)
         << "the rules changed: scenes/rules.h's kRulesId must become the new digest's first "
         << scenes::kRulesId.size() << " digits";
+    // Written off the frame loop, the file the run leaves still holds its last values.
+    EXPECT_EQ(readFile(dir / "s.json"),
+              "{\n  \"Is_High_Score\": 25,\n  \"Is_Score\": 25,\n  \"isRunMoreThanOnce\": true\n}\n");
 }
 
 TEST(Program, RecordedPlayReplaysToTheSameTraceEveryTime) {
