@@ -11,6 +11,7 @@
 #include <system_error>
 #include <variant>
 
+#include "app/board/identity.h"
 #include "app/usage.h"
 #include "platform/engine/files.h"
 #include "platform/engine/sdl/sdl_folders.h"
@@ -33,7 +34,7 @@ constexpr double kMaxBenchmarkSeconds = 3600.0;
 // that each error names its option and what it expected.
 struct RawArguments {
     std::string size, fit, frames, seed, settings, assets, replay, record, autoplay, trace, renderer, benchmark, monkey, hints;
-    std::string gameSeed, recordGames, verify, watch;
+    std::string gameSeed, recordGames, verify, watch, board, name;
     bool anyRules = false;
     std::vector<std::string> screenshots, dumps;
     bool fullscreen = false;
@@ -114,6 +115,17 @@ const OptionRow kOptions[] = {
      "for a malformed replay, 3 for one recorded under other rules."},
     {"--any-rules", "", &RawArguments::anyRules, "play or verify a replay recorded under other rules anyway",
      "Play or verify a replay recorded under other rules anyway."},
+    {"--board", "URL", &RawArguments::board,
+     "play on the world board at URL: its seeds, and each game sent to be ranked (off: none)",
+     "Play on the world board at URL (http:// or https://; off for none): each game is played on a seed the "
+     "board issues, sent in the background when it ends, and ranked on the score board. Without it the game "
+     "makes no network call" +
+         std::string(*VANTRELL_BOARD_URL ? std::string(" unless built with a board (") + VANTRELL_BOARD_URL + ")"
+                                         : std::string()) +
+         "."},
+    {"--name", "NAME", &RawArguments::name, "your name on the world board, 1 to 16 characters (kept)",
+     "Your name on the world board: 1 to 16 printable characters, kept for later games (default: Cop and four "
+     "letters of your player key)."},
     {"--autoplay", "[=MS]", &RawArguments::autoplay,
      "the built-in player; shoots a robber after MS milliseconds (default 250)",
      "The built-in player; it shoots a robber after MS milliseconds (default 250)."},
@@ -387,6 +399,43 @@ std::shared_ptr<engine::ReplayReader> openCheckedReplay(const std::string& path)
     return reader;
 }
 
+/// Why `url` cannot name a board, or nothing: only http and https, a host, no blanks,
+/// controls or fragment, and no longer than any real address.
+std::optional<std::string> badBoardUrl(const std::string& url) {
+    const bool http = url.rfind("http://", 0) == 0, https = url.rfind("https://", 0) == 0;
+    if (!http && !https) return "an http:// or https:// address";
+    const std::size_t host = http ? 7 : 8;
+    if (url.size() <= host || url[host] == '/' || url[host] == ':') return "an address with a host";
+    if (url.size() > 2000) return "an address of at most 2000 characters";
+    for (const char c : url)
+        if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7f || c == '#' || c == '\\')
+            return "an address without blanks, control characters, '#' or '\\'";
+    return std::nullopt;
+}
+
+/// --board (else the build's own board) and --name. Replays, verifications and benchmarks
+/// play their own seeds and never reach a board.
+template <class Given>
+std::optional<std::string> convertBoard(const Given& given, const RawArguments& raw, Options& options) {
+    const bool ownSeeds = given("--replay") || given("--verify") || given("--watch") || given("--benchmark");
+    if (given("--board") && raw.board != "off") {
+        if (ownSeeds)
+            return optionError("--board",
+                               "plays on the board's seeds; leave out --replay, --verify, --watch and --benchmark");
+        if (auto what = badBoardUrl(raw.board)) return expected("--board", *what, raw.board);
+        options.boardUrl = raw.board;
+    } else if (!given("--board") && !ownSeeds) {
+        options.boardUrl = VANTRELL_BOARD_URL;
+    }
+    while (!options.boardUrl.empty() && options.boardUrl.back() == '/') options.boardUrl.pop_back();
+    if (given("--name")) {
+        if (options.boardUrl.empty()) return optionError("--name", "names you on a board; give --board URL too");
+        if (!board_client::validName(raw.name)) return expected("--name", "1 to 16 printable characters", raw.name);
+        options.playerName = raw.name;
+    }
+    return std::nullopt;
+}
+
 // Turns the raw strings into Options; the first problem found is the error.
 std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw, Options& options) {
     auto given = [&](const char* name) { return cli.count(name) > 0; };
@@ -510,6 +559,7 @@ std::optional<std::string> convert(const CLI::App& cli, const RawArguments& raw,
         }
         options.replayReader = std::move(reader);
     }
+    if (auto error = convertBoard(given, raw, options)) return error;
     // The settings file is the program's to find and check (settingsClash), once it knows which it is.
     return outputClash(options);
 }

@@ -62,6 +62,8 @@ struct Options {
     std::string verifyPath;                 // --verify: re-play this file and print its results
     bool anyRules = false;                  // --any-rules: play a replay of other rules anyway
     bool watch = false;                     // --watch: the replay (replayPath) is shown to a viewer
+    std::string boardUrl;                   // --board, else the build's default: the world board (empty: none)
+    std::optional<std::string> playerName;  // --name: the player's name on the board, kept from then on
 };
 
 /// What the command line asks for: a run, a text to print (--help, --version), or an error.

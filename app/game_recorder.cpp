@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "app/cli.h"
 #include "platform/engine/files.h"
@@ -24,39 +25,47 @@ engine::ReplayHeader replayHeaderOf(const engine::Engine& engine) {
 GameRecorder::GameRecorder(engine::Engine& engine, std::string folder)
     : engine_(engine), folder_(std::move(folder)) {}
 
-void GameRecorder::roundStarted(long frame, std::uint32_t seed) {
+void GameRecording::start(const engine::Engine& engine, long frame, std::uint32_t seed) {
     firstFrame_ = frame;
     seed_ = seed;
-    engine::ReplayHeader header = replayHeaderOf(engine_);
+    engine::ReplayHeader header = replayHeaderOf(engine);
     header.gameSeed = seed;
     text_ = engine::formatReplayHeader(header);
 }
 
-void GameRecorder::roundInput(long frame, const engine::InputEvent& event) {
+void GameRecording::input(long frame, const engine::InputEvent& event) {
     text_ += engine::formatReplayLine({frame - firstFrame_ + 1, event});
     text_ += '\n';
 }
 
-void GameRecorder::roundEnded(long frame, std::string_view result) {
+std::string GameRecording::finish(long frame, std::string_view result) {
     std::string fields(result);
     for (char& c : fields)
         if (c == '\t') c = ' ';
     // For people only: a verification computes the result again and never reads this line.
     text_ += "# result " + fields + " in frame " + std::to_string(frame - firstFrame_ + 1) + '\n';
+    return std::exchange(text_, std::string());
+}
+
+void GameRecorder::roundStarted(long frame, std::uint32_t seed) { game_.start(engine_, frame, seed); }
+
+void GameRecorder::roundInput(long frame, const engine::InputEvent& event) { game_.input(frame, event); }
+
+void GameRecorder::roundEnded(long frame, std::string_view result) {
+    const std::string text = game_.finish(frame, result);
 
     // A new name every time: a file already there, of this session or another, stays as it is.
     namespace fs = std::filesystem;
-    const std::string stem = (fs::path(folder_) / ("game-" + std::to_string(seed_))).string();
+    const std::string stem = (fs::path(folder_) / ("game-" + std::to_string(game_.seed()))).string();
     std::string path = stem + ".txt";
     std::error_code ec;
     for (int n = 2; fs::exists(fs::symlink_status(path, ec)); ++n) path = stem + "-" + std::to_string(n) + ".txt";
     engine::files::OutputFile file;
-    if (file.open(path)) file.append(text_);
+    if (file.open(path)) file.append(text);
     if (!file.close())
         problems_.push_back("vantrell: --record-games: " + file.failure());
     else
         written_.push_back(path);
-    text_.clear();
 }
 
 }  // namespace app

@@ -16,6 +16,22 @@ namespace app {
 /// The header every replay this build writes starts with: version, rules id, size.
 engine::ReplayHeader replayHeaderOf(const engine::Engine& engine);
 
+/// One game's replay text, made as the engine hands the game its events: the header,
+/// the events counted from the game's frame 1, and a closing result line for people.
+class GameRecording {
+public:
+    void start(const engine::Engine& engine, long frame, std::uint32_t seed);
+    void input(long frame, const engine::InputEvent& event);
+    /// The whole text, with the result line; the recording starts over empty.
+    std::string finish(long frame, std::string_view result);
+    std::uint32_t seed() const { return seed_; }
+
+private:
+    long firstFrame_ = 0;  // the session frame of the game's frame 1
+    std::uint32_t seed_ = 0;
+    std::string text_;     // the game's text so far
+};
+
 class GameRecorder final : public engine::RoundObserver {
 public:
     /// Writes into `folder` (an existing folder); nothing is written before a game ends.
@@ -33,9 +49,7 @@ public:
 private:
     engine::Engine& engine_;
     std::string folder_;
-    long firstFrame_ = 0;      // the session frame of the game's frame 1
-    std::uint32_t seed_ = 0;
-    std::string text_;         // the game's file so far
+    GameRecording game_;
     std::vector<std::string> written_;
     std::vector<std::string> problems_;
 };

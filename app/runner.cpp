@@ -9,6 +9,10 @@
 #include <utility>
 
 #include "app/autoplay.h"
+#ifndef __EMSCRIPTEN__
+#include "app/board/board_files.h"
+#include "app/board/curl_transport.h"
+#endif
 #include "app/monkey.h"
 #include "app/replay_source.h"
 #include "platform/engine/node_dump.h"
@@ -88,6 +92,7 @@ Session::Session(const Options& options, engine::SettingsFile settings, std::uni
 
 std::unique_ptr<Session> Session::create(const Options& options, engine::SettingsFile settings,
                                          std::unique_ptr<engine::Platform> platform, std::string* error) {
+    const engine::SettingsFile where = settings;
     std::unique_ptr<Session> session(new Session(options, std::move(settings), std::move(platform)));
     if (!session->engine_->traceOpened()) {
         if (error) *error = "vantrell: --trace: " + session->engine_->trace().failure();
@@ -104,6 +109,22 @@ std::unique_ptr<Session> Session::create(const Options& options, engine::Setting
         session->engine_->setRoundObserver(session->games_.get());
     }
     if (options.watch) session->watch_ = std::make_unique<WatchControls>();
+#ifndef __EMSCRIPTEN__
+    if (!options.boardUrl.empty()) {
+        // The player file and the outbox live beside the settings, and in memory where they do.
+        const std::string beside = where.path.empty() ? "" : where.file;
+        const bool sync = !options.headless;
+        board_client::Identity player = board_client::loadIdentity(
+            board_client::playerFileBeside(beside), options.playerName, where.readOnly, sync,
+            [](const std::string& line) { engine::problem("%s", line.c_str()); });
+        session->board_ = std::make_unique<BoardLink>(
+            *session->engine_,
+            std::make_unique<board_client::CurlTransport>(options.boardUrl, versionText()),
+            std::make_unique<board_client::FileOutbox>(board_client::outboxFileBeside(beside), where.readOnly, sync),
+            std::move(player), session->games_.get());
+        session->engine_->setRoundObserver(session->board_.get());
+    }
+#endif
     if (!options.replay.empty()) session->addSource(std::make_unique<ReplaySource>(options.replay));
     session->equipEngine();
     if (options.autoplayMs) session->addSource(std::make_unique<Autoplay>(*options.autoplayMs));
@@ -129,6 +150,10 @@ void Session::equipEngine() {
 }
 
 Session::~Session() {
+    if (board_) {
+        engine_->setRoundObserver(games_.get());
+        board_.reset();
+    }
     engine_.reset();
     services::install(nullptr);
 }
@@ -235,6 +260,10 @@ bool Session::runUpdate() {
     if (replay_ && replayError_.empty()) replayError_ = replay_->error();
     record(frame, input_);
 
+    if (board_) {
+        if (options_.headless) board_->settle(kHeadlessBoardWaitSeconds);
+        else board_->pump();
+    }
     engine_->frame(engine_->animationInterval(), input_, false);
     // A screenshot is of its own update, even when the displayed frame runs several.
     // In the background nothing is drawn: the screenshot keeps the last picture.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/board/board_link.h"
 #include "app/cli.h"
 #include "app/game_recorder.h"
 #include "app/input_source.h"
@@ -33,6 +34,9 @@ inline constexpr const char* kUserFolderProgram = "Vantrell";
 
 /// Frames a headless run goes on after its input has ended (and the length of a run with no input).
 inline constexpr long kFramesAfterInput = 600;
+/// A headless run waits at most this long in a frame for the world board's answers (a
+/// window never waits: they come in whichever frame they arrive).
+inline constexpr double kHeadlessBoardWaitSeconds = 30.0;
 
 /// A window rests when nothing moves: the engine is paused (the pause menu, the score
 /// board), the app is in the background, or nobody touched anything for this long.
@@ -105,6 +109,8 @@ public:
     engine::Engine& engine() { return *engine_; }
     engine::Platform& platform() { return *platform_; }
     std::uint32_t seed() const { return seed_; }
+    /// The world board's link, or null without a board.
+    const BoardLink* board() const { return board_.get(); }
     /// Closes the trace and the record file, checking that everything reached them.
     /// Called once the run is over; the problems then include theirs, and a line for each
     /// screenshot or dump of a frame the run never reached.
@@ -154,6 +160,7 @@ private:
     double sinceDrawSeconds_ = 0;            // real time since the last draw
     engine::files::OutputFile recordFile_;  // the --record file, when one is asked for
     std::unique_ptr<GameRecorder> games_;   // --record-games
+    std::unique_ptr<BoardLink> board_;      // --board: hears the rounds first, then hands them to games_
     long lastInputFrame_ = 0;
     long lastDrawFrame_ = 0;
     std::vector<std::string> problems_;

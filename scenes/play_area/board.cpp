@@ -9,12 +9,19 @@
 #include "scenes/game_globals.h"
 #include "scenes/play_area/play_area.h"
 #include "scenes/scene_flow.h"
+#include "scenes/world_standing.h"
 
 namespace {
 
 constexpr const char* kButtonSound = "other button.mp3";
 constexpr const char* kGameTitle = "Vantrell";
 constexpr engine::Vec2 kOffField{10000, 10000};
+/// The world line sits in the panel's free band between the kills and the buttons, in the
+/// board's font and the gold of its captions.
+constexpr const char* kWorldFont = "COASBL_.TTF";
+constexpr int kWorldPointSize = 30;
+constexpr engine::Vec2 kWorldLine{512, 245};
+constexpr engine::Color3 kWorldGold{255, 214, 64};
 
 /// The timers either end of a game cancels. A pending group wave is only held by the pause.
 constexpr void (Play_Area::*kEndedTimers[])(float) = {
@@ -92,6 +99,23 @@ void Play_Area::Show_Score_Board() {
     Board_Kills_Label->setVisible(true);
     // The menu's pictures are decoded while the board waits, ready for its main-menu button.
     scenes::prepareMenu(engine());
+
+    if (scenes::worldBoardConfigured()) {
+        auto line = engine::Label::create(engine(), "", kWorldFont, kWorldPointSize);
+        line->setName("World_Label");
+        line->setColor(kWorldGold);
+        board.place(*line, kWorldLine.x, kWorldLine.y);
+        World_Label = add(std::move(line), 50);
+        Show_World_Standing();
+    }
+}
+
+void Play_Area::Show_World_Standing() {
+    if (!World_Label) return;
+    const std::string line = scenes::worldStandingLine(scenes::worldStanding());
+    if (line == World_Label->string()) return;
+    engine::log("world line: %s", line.c_str());
+    World_Label->setString(line);
 }
 
 void Play_Area::call_tryagain(engine::MenuItem&) {

@@ -135,6 +135,9 @@ public:
     /// Ends the game's round with its result record: score, good hits, wrong shots and how it ended.
     void Record_Result(const char* ending);
     void Show_Score_Board();
+    /// Sets the score board's world line from what the world board says of this game
+    /// (see scenes/world_standing.h); there is no such line without a board.
+    void Show_World_Standing();
     void call_tryagain(engine::MenuItem& item);
     void Share_whith_fb(engine::MenuItem& item);
     void clickedHomePopup(engine::MenuItem& item);
@@ -212,6 +215,7 @@ public:
     engine::MenuItem* Main_Menu_Btn = nullptr;  // score board: the main menu
     engine::MenuItem* Share_Btn = nullptr;      // score board: share the game
     engine::Sprite* Score_Board = nullptr;      // the score board's panel, made when the game ends
+    engine::Label* World_Label = nullptr;       // score board: the world board's line, made only while a board is configured
 
 protected:
     explicit Play_Area(engine::Engine& engine) : Layer(engine) {}
