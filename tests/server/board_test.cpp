@@ -6,7 +6,7 @@
 #include <future>
 #include <sstream>
 
-#include "tests/server/board_server.h"
+#include "tests/helpers/board_server.h"
 
 // The same suite runs on each store: Board and Page on SQLite, BoardOnPostgresql and
 // PageOnPostgresql on a PostgreSQL the test program starts.
