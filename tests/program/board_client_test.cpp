@@ -103,6 +103,7 @@ public:
         server_.Post("/v1/scores", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
         port_ = server_.bind_to_any_port("127.0.0.1");
         listening_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::yield();
     }
     ~FailingFront() {
         server_.stop();

@@ -10,6 +10,7 @@
 
 #include "platform/engine/sprite.h"
 #include "scenes/main_menu/main_screen.h"
+#include "scenes/world_standing.h"
 #include "tests/helpers/play_area_fixture.h"
 
 namespace {
@@ -193,6 +194,31 @@ TEST_F(Board, PanelLinesAndButtonsStandAtTheirDesignPlaces) {
         EXPECT_EQ(line.label->scaleX(), 1.0f);
         EXPECT_EQ(line.label->zOrder(), 50);
     }
+}
+
+TEST_F(Board, TheWorldLineIsThereOnlyWithABoardAndFollowsItsVerdictInsideThePanel) {
+    Play_Area& alone = endedGame();
+    EXPECT_EQ(alone.World_Label, nullptr) << "no board, no line";
+    for (const auto& child : alone.children()) EXPECT_NE(child->name(), "World_Label");
+
+    scenes::WorldStanding standing{scenes::WorldStanding::Kind::Checking};
+    scenes::setWorldStandingQuery([&] { return standing; });
+    Play_Area& area = endedGame({2048, 1536});
+    ASSERT_NE(area.World_Label, nullptr);
+    EXPECT_EQ(area.World_Label->string(), "Checking...");
+    EXPECT_EQ(area.World_Label->fontFile(), area.Board_Kills_Label->fontFile()) << "the board's own font";
+    // In the panel's free band: below the kills, above the buttons, at the panel's middle.
+    EXPECT_EQ(area.World_Label->position(), (engine::Vec2{1024, 490}));
+    EXPECT_LT(area.World_Label->position().y, area.Board_Kills_Label->position().y - 35);
+    EXPECT_GT(area.World_Label->position().y, centreOf(*area.Main_Menu_Btn).y + 40);
+
+    standing = {scenes::WorldStanding::Kind::Ranked, 3, 9};
+    scenes::refreshWorldStanding(*eng);
+    EXPECT_EQ(area.World_Label->string(), "World #3 of 9");
+    standing = {};
+    scenes::refreshWorldStanding(*eng);
+    EXPECT_EQ(area.World_Label->string(), "") << "nothing when the board cannot be reached";
+    scenes::setWorldStandingQuery({});
 }
 
 TEST_F(Board, TryAgainStartsAFreshGame) {
