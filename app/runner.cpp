@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app/autoplay.h"
-#ifndef __EMSCRIPTEN__
+#ifdef VANTRELL_BOARD_OVER_CURL
 #include "app/board/board_files.h"
 #include "app/board/curl_transport.h"
 #endif
@@ -92,7 +92,7 @@ Session::Session(const Options& options, engine::SettingsFile settings, std::uni
 
 std::unique_ptr<Session> Session::create(const Options& options, engine::SettingsFile settings,
                                          std::unique_ptr<engine::Platform> platform, std::string* error) {
-    const engine::SettingsFile where = settings;
+    [[maybe_unused]] const engine::SettingsFile where = settings;  // the board's files go beside it
     std::unique_ptr<Session> session(new Session(options, std::move(settings), std::move(platform)));
     if (!session->engine_->traceOpened()) {
         if (error) *error = "vantrell: --trace: " + session->engine_->trace().failure();
@@ -109,7 +109,7 @@ std::unique_ptr<Session> Session::create(const Options& options, engine::Setting
         session->engine_->setRoundObserver(session->games_.get());
     }
     if (options.watch) session->watch_ = std::make_unique<WatchControls>();
-#ifndef __EMSCRIPTEN__
+#ifdef VANTRELL_BOARD_OVER_CURL
     if (!options.boardUrl.empty()) {
         // The player file and the outbox live beside the settings, and in memory where they do.
         const std::string beside = where.path.empty() ? "" : where.file;
@@ -124,6 +124,8 @@ std::unique_ptr<Session> Session::create(const Options& options, engine::Setting
             std::move(player), session->games_.get());
         session->engine_->setRoundObserver(session->board_.get());
     }
+#else
+    if (!options.boardUrl.empty()) engine::problem("this build cannot reach a world board; the game plays alone");
 #endif
     if (!options.replay.empty()) session->addSource(std::make_unique<ReplaySource>(options.replay));
     session->equipEngine();

@@ -1,6 +1,11 @@
 #include "app/board/identity.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <bcrypt.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -9,7 +14,11 @@ namespace board_client {
 
 std::string newPlayerKey() {
     std::uint8_t bytes[16];
+#ifdef _WIN32
+    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) return "";
+#else
     if (::getentropy(bytes, sizeof bytes) != 0) return "";
+#endif
     static const char kHex[] = "0123456789abcdef";
     std::string key;
     for (const std::uint8_t byte : bytes) {

@@ -13,7 +13,7 @@ struct Identity {
     std::string name;       // 1 to 16 printable characters
 };
 
-/// A new player key from the system's random source (getentropy): 128 bits as 32 hex
+/// A new player key from the system's random source (getentropy, BCryptGenRandom): 128 bits as 32 hex
 /// digits. Empty when the system gives no randomness, which never happens on Linux.
 std::string newPlayerKey();
 
