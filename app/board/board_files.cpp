@@ -51,8 +51,18 @@ Identity loadIdentity(const std::string& path, const std::optional<std::string>&
     return *identity;
 }
 
+FileOutbox::FileOutbox(std::string path, bool readOnly, bool sync) : path_(readOnly ? "" : std::move(path)) {
+    if (path_.empty()) return;
+    writer_ = std::make_unique<engine::SettingsWriter>(
+        [file = path_, sync](const std::string& bytes) {
+            std::string error;
+            return engine::files::replaceAtomically(file, bytes, sync, error) ? std::string() : error;
+        },
+        engine::SettingsWriter::kThreadsAvailable);
+}
+
 std::optional<std::string> FileOutbox::read() {
-    if (path_.empty() || readOnly_) return memory_;
+    if (!writer_) return memory_;
     const auto read = engine::files::readRegularFile(path_, kMaxOutboxFileBytes);
     if (read.status == engine::files::ReadStatus::Missing) return std::nullopt;
     // Anything else that is not a whole readable file reads as damaged.
@@ -60,12 +70,12 @@ std::optional<std::string> FileOutbox::read() {
 }
 
 bool FileOutbox::write(const std::string& bytes) {
-    if (path_.empty() || readOnly_) {
+    if (!writer_) {
         memory_ = bytes;
         return true;
     }
-    std::string error;
-    return engine::files::replaceAtomically(path_, bytes, sync_, error);
+    writer_->post(bytes);
+    return writer_->takeFailure().empty();
 }
 
 }  // namespace board_client

@@ -5,11 +5,13 @@
 // new file renamed over the old one, so a kill at any moment leaves one or the other.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/board/board_client.h"
 #include "app/board/identity.h"
+#include "platform/engine/settings_writer.h"
 
 namespace board_client {
 
@@ -24,18 +26,20 @@ std::string outboxFileBeside(const std::string& settingsFile);
 Identity loadIdentity(const std::string& path, const std::optional<std::string>& name, bool readOnly, bool sync,
                       const std::function<void(const std::string&)>& log);
 
-/// An outbox kept in a file (in memory only for an empty path or `readOnly`).
+/// An outbox kept in a file (in memory only for an empty path or `readOnly`). Its writes
+/// go to a writer thread of their own, as the settings' do, so that a game's end never
+/// waits for the disk; whatever waits is written before it goes.
 class FileOutbox final : public OutboxStorage {
 public:
-    FileOutbox(std::string path, bool readOnly, bool sync) : path_(std::move(path)), readOnly_(readOnly), sync_(sync) {}
+    FileOutbox(std::string path, bool readOnly, bool sync);
     std::optional<std::string> read() override;
+    /// False when an earlier write failed.
     bool write(const std::string& bytes) override;
 
 private:
     std::string path_;
-    bool readOnly_;
-    bool sync_;
     std::optional<std::string> memory_;  // where no file is kept
+    std::unique_ptr<engine::SettingsWriter> writer_;  // where one is
 };
 
 }  // namespace board_client

@@ -121,6 +121,10 @@ Answer CurlTransport::perform(void* handle, const Request& request) {
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    // libcurl's defaults, said here so that nobody turns them off unseen: the board's
+    // certificate is checked against the system's authorities and its name.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectMilliseconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits_.totalMilliseconds);
