@@ -3,6 +3,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace engine::sdl {
@@ -60,6 +62,32 @@ DecodedImage decodePng(const std::string& bytes) {
         return out;
     }
     measure(out.surface, out);
+    out.stored = {0, 0, out.surface->w, out.surface->h};
+    SDL_Rect keep = out.stored;
+    if (out.oneColour) {
+        keep.h = 1;
+    } else if (out.translucent && out.shown.w > 0 && out.shown.h > 0 &&
+               std::int64_t(out.shown.w) * out.shown.h * 10 < std::int64_t(out.surface->w) * out.surface->h * 9) {
+        keep = out.shown;  // the clear border is not kept
+        out.stored = keep;
+    }
+    if (keep.w != out.surface->w || keep.h != out.surface->h) {
+        SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, keep.w, keep.h, out.surface->format->BitsPerPixel,
+                                                           out.surface->format->format);
+        if (part) {
+            const int pixelBytes = out.surface->format->BytesPerPixel;
+            for (int y = 0; y < keep.h; ++y)
+                std::memcpy(static_cast<Uint8*>(part->pixels) + y * part->pitch,
+                            static_cast<const Uint8*>(out.surface->pixels) + (keep.y + y) * out.surface->pitch +
+                                keep.x * pixelBytes,
+                            std::size_t(keep.w) * pixelBytes);
+            SDL_FreeSurface(out.surface);
+            out.surface = part;
+        } else {
+            out.stored = {0, 0, out.surface->w, out.surface->h};
+            out.oneColour = false;
+        }
+    }
     return out;
 }
 

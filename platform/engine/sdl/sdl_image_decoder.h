@@ -21,11 +21,13 @@ struct DecodedImage {
     SDL_Surface* surface = nullptr;  // null: the bytes are not a PNG that decodes; owned by the taker
     bool translucent = false;        // some pixel has alpha below 255
     SDL_Rect shown{};                // the pixels not wholly transparent, from the upper-left
-    bool oneColour = false;          // every pixel the same
+    bool oneColour = false;          // every pixel the same: the surface is its top row
+    SDL_Rect stored{};               // the part of the image the surface holds: where anything shows
     std::string error;               // why there is no surface
 };
 
-/// Decodes and measures a PNG on the calling thread.
+/// Decodes and measures a PNG on the calling thread, and keeps only what is needed to
+/// draw it: the part where anything shows, or one row of an image of one colour.
 DecodedImage decodePng(const std::string& bytes);
 
 class ImageDecoder {

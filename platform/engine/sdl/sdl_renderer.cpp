@@ -186,11 +186,13 @@ void SdlRenderer::issue(const Command& c) {
     TextureCache::Entry* e = textures_.entry(c.texture);
     if (!e) return;
     if (c.source.w > 0) {
-        modulate(e->own, e->translucent, c.opacity, c.color);
+        Modulated* picture = textures_.whole(*e);
+        if (!picture) return;
+        modulate(*picture, e->translucent, c.opacity, c.color);
         // A picture of one colour is its top row: any part of it looks the same.
         SDL_Rect source = c.source;
         if (e->oneColour) source.y = 0, source.h = 1;
-        SDL_RenderCopyF(renderer_.get(), e->own.texture, &source, &c.pixels.rect);
+        SDL_RenderCopyF(renderer_.get(), picture->texture, &source, &c.pixels.rect);
         return;
     }
     if (TextureCache::SizedCopy* copy = onCpu_ ? textures_.sizedCopy(*e, c.pixels, frame_, outputPixels_) : nullptr) {
@@ -207,16 +209,34 @@ void SdlRenderer::issue(const Command& c) {
         SDL_RenderCopyF(renderer_.get(), copy->copy.texture, nullptr, &kept);
         return;
     }
-    modulate(e->own, e->translucent, c.opacity, c.color);
-    if (e->oneColour && c.pixels.flip == SDL_FLIP_NONE && int(c.pixels.rect.w) == e->width &&
-        int(c.pixels.rect.h) == e->height) {
-        drawRows(e->own.texture, c.pixels.rect, e->height);
+    const SDL_FRect& r = c.pixels.rect;
+    const bool oneToOne = c.pixels.flip == SDL_FLIP_NONE && int(r.w) == e->width && int(r.h) == e->height;
+    if (e->oneColour && oneToOne) {
+        modulate(e->own, e->translucent, c.opacity, c.color);
+        drawRows(e->own.texture, r, e->height);
         return;
     }
+    if (TextureCache::trimmed(*e) && c.pixels.flip == SDL_FLIP_NONE && (oneToOne || !onCpu_)) {
+        // Only the part where anything shows, where it lies in the picture: one to one on the
+        // CPU from the whole pixel the picture starts in, as the whole picture is copied.
+        modulate(e->own, e->translucent, c.opacity, c.color);
+        const SDL_Rect& part = e->stored;
+        const float sx = r.w / float(e->width), sy = r.h / float(e->height);
+        const SDL_FRect to = onCpu_ ? SDL_FRect{float(int(r.x) + part.x), float(int(r.y) + part.y), float(part.w),
+                                                float(part.h)}
+                                    : SDL_FRect{r.x + float(part.x) * sx, r.y + float(part.y) * sy,
+                                                float(part.w) * sx, float(part.h) * sy};
+        SDL_RenderCopyF(renderer_.get(), e->own.texture, nullptr, &to);
+        return;
+    }
+    // Stretched or mirrored, a trimmed picture is drawn whole, as it was made.
+    Modulated* picture = textures_.whole(*e);
+    if (!picture) return;
+    modulate(*picture, e->translucent, c.opacity, c.color);
     if (c.pixels.flip == SDL_FLIP_NONE)
-        SDL_RenderCopyF(renderer_.get(), e->own.texture, nullptr, &c.pixels.rect);
+        SDL_RenderCopyF(renderer_.get(), picture->texture, nullptr, &r);
     else
-        SDL_RenderCopyExF(renderer_.get(), e->own.texture, nullptr, &c.pixels.rect, 0.0, nullptr, c.pixels.flip);
+        SDL_RenderCopyExF(renderer_.get(), picture->texture, nullptr, &r, 0.0, nullptr, c.pixels.flip);
 }
 
 void SdlRenderer::drawRows(SDL_Texture* row, const SDL_FRect& rect, int rows) {

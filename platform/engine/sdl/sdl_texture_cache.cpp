@@ -165,13 +165,46 @@ void TextureCache::letGo(Entry& e) {
     // What was drawn at which size stays known: the copies come back as they were.
     for (auto& sized : e.sized) freeCopy(sized);
     if (e.own.texture) SDL_DestroyTexture(e.own.texture);
+    if (e.whole.texture) SDL_DestroyTexture(e.whole.texture);
     e.own = Modulated{};
+    e.whole = Modulated{};
+}
+
+Modulated* TextureCache::whole(Entry& e) {
+    if (!trimmed(e)) return &e.own;
+    e.wholeUsed = frame_;
+    if (e.whole.texture) return &e.whole;
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    SDL_QueryTexture(e.own.texture, &format, nullptr, nullptr, nullptr);
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, e.width, e.height);
+    if (!texture) return nullptr;
+    // The trimmed part copied back in place over the clear it was cut from.
+    SDL_Texture* frameTarget = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, texture);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    SDL_SetTextureBlendMode(e.own.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureAlphaMod(e.own.texture, 255);
+    SDL_SetTextureColorMod(e.own.texture, 255, 255, 255);
+    SDL_RenderCopy(renderer_, e.own.texture, nullptr, &e.stored);
+    SDL_SetTextureBlendMode(e.own.texture, e.own.blend);
+    SDL_SetTextureAlphaMod(e.own.texture, e.own.alpha);
+    SDL_SetTextureColorMod(e.own.texture, e.own.color.r, e.own.color.g, e.own.color.b);
+    SDL_SetRenderTarget(renderer_, frameTarget);
+    SDL_SetTextureBlendMode(texture, e.own.blend);
+    e.whole = {texture, e.own.blend, 255, Color3{}};
+    return &e.whole;
 }
 
 void TextureCache::endFrame() {
     const bool unused = letGoAfterFrame_;
     letGoAfterFrame_ = false;
     for (Entry& e : entries_) {
+        if (e.whole.texture && frame_ - e.wholeUsed > kWholeIdleFrames) {
+            SDL_DestroyTexture(e.whole.texture);
+            e.whole = Modulated{};
+        }
         if (!e.image || !e.png || !e.own.texture || e.wanted || e.lastUsed == frame_) continue;
         if ((unused && e.lastUsed >= 0) || frame_ - e.lastUsed > kIdleFrames) letGo(e);
     }
@@ -179,12 +212,13 @@ void TextureCache::endFrame() {
 
 std::size_t TextureCache::pixelBytes() const {
     std::size_t bytes = sizedCopyBytes_;
-    for (const Entry& e : entries_) {
-        if (!e.own.texture) continue;
-        int w = 0, h = 0;
-        SDL_QueryTexture(e.own.texture, nullptr, nullptr, &w, &h);
-        bytes += std::size_t(w) * std::size_t(h) * 4;
-    }
+    for (const Entry& e : entries_)
+        for (SDL_Texture* texture : {e.own.texture, e.whole.texture}) {
+            if (!texture) continue;
+            int w = 0, h = 0;
+            SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+            bytes += std::size_t(w) * std::size_t(h) * 4;
+        }
     return bytes;
 }
 
@@ -204,15 +238,9 @@ int TextureCache::addEntry(Entry e) {
 }
 
 void TextureCache::setPixels(Entry& e, SDL_Surface* surface) {
-    SDL_Surface* pixel = nullptr;
-    if (e.oneColour) {
-        // A picture of one colour is kept as its top row, drawn once a row where it is
-        // drawn one to one and stretched where it is stretched: the same blends, the same pixels.
-        pixel = SDL_CreateRGBSurfaceWithFormat(0, surface->w, 1, surface->format->BitsPerPixel, surface->format->format);
-        if (pixel) std::memcpy(pixel->pixels, surface->pixels, std::size_t(surface->w) * surface->format->BytesPerPixel);
-    }
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, pixel ? pixel : surface);
-    if (pixel) SDL_FreeSurface(pixel);
+    // A picture of one colour comes as its top row, drawn once a row where it is drawn
+    // one to one and stretched where it is stretched: the same blends, the same pixels.
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
     if (!texture) return;
     // An opaque texture at full opacity looks the same copied as blended, and
     // copying is several times cheaper on the software path.
@@ -229,6 +257,7 @@ Texture TextureCache::add(SDL_Surface* surface, bool image) {
     e.image = image;
     e.translucent = hasTranslucentPixels(surface);
     e.shown = e.translucent ? shownPixels(surface) : SDL_Rect{0, 0, surface->w, surface->h};
+    e.stored = {0, 0, surface->w, surface->h};
     setPixels(e, surface);
     if (!e.own.texture) return {};
     const int width = e.width, height = e.height;
@@ -245,12 +274,14 @@ void TextureCache::decode(Entry& e, int id) {
         e.translucent = false;
         e.oneColour = false;
         e.shown = {0, 0, e.width, e.height};
+        e.stored = e.shown;
         decoded.surface = placeholderSurface();
         if (!decoded.surface) return;
     } else {
         e.translucent = decoded.translucent;
         e.shown = decoded.shown;
         e.oneColour = decoded.oneColour;
+        e.stored = decoded.stored;
     }
     setPixels(e, decoded.surface);
     SDL_FreeSurface(decoded.surface);
@@ -426,7 +457,7 @@ void TextureCache::makeRoomForCopy(std::size_t bytes) {
     }
 }
 
-bool TextureCache::stretch(const Entry& e, SizedCopy& sized) {
+bool TextureCache::stretch(Entry& e, SizedCopy& sized) {
     Uint32 format = SDL_PIXELFORMAT_ARGB8888;
     SDL_QueryTexture(e.own.texture, &format, nullptr, nullptr, nullptr);
     if (SDL_BITSPERPIXEL(format) != 32) format = SDL_PIXELFORMAT_ARGB8888;
@@ -452,6 +483,9 @@ bool TextureCache::stretch(const Entry& e, SizedCopy& sized) {
     }
     // The stretch needs the whole copy for a moment, however much of it is kept.
     if (!e.translucent) makeRoomForCopy(std::size_t(sized.width) * std::size_t(sized.height) * 4);
+    Modulated* wholePicture = whole(e);
+    if (!wholePicture) return false;
+    const Modulated from = *wholePicture;
     SDL_Texture* copy = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, sized.width, sized.height);
     if (!copy) return false;
     SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_NONE);
@@ -461,13 +495,13 @@ bool TextureCache::stretch(const Entry& e, SizedCopy& sized) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderClear(renderer_);
     // A plain copy: no blending, no tint (the draws modulate the copy instead).
-    SDL_SetTextureBlendMode(e.own.texture, SDL_BLENDMODE_NONE);
-    SDL_SetTextureAlphaMod(e.own.texture, 255);
-    SDL_SetTextureColorMod(e.own.texture, 255, 255, 255);
-    SDL_RenderCopyEx(renderer_, e.own.texture, nullptr, nullptr, 0.0, nullptr, sized.flip);
-    SDL_SetTextureBlendMode(e.own.texture, e.own.blend);
-    SDL_SetTextureAlphaMod(e.own.texture, e.own.alpha);
-    SDL_SetTextureColorMod(e.own.texture, e.own.color.r, e.own.color.g, e.own.color.b);
+    SDL_SetTextureBlendMode(from.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureAlphaMod(from.texture, 255);
+    SDL_SetTextureColorMod(from.texture, 255, 255, 255);
+    SDL_RenderCopyEx(renderer_, from.texture, nullptr, nullptr, 0.0, nullptr, sized.flip);
+    SDL_SetTextureBlendMode(from.texture, from.blend);
+    SDL_SetTextureAlphaMod(from.texture, from.alpha);
+    SDL_SetTextureColorMod(from.texture, from.color.r, from.color.g, from.color.b);
     SDL_Rect kept{0, 0, sized.width, sized.height};
     if (e.translucent) {
         // Only the part where anything shows is kept: the clear rest draws nothing.

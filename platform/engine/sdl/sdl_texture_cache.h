@@ -64,6 +64,9 @@ public:
         SDL_Rect shown{};           // the pixels not wholly transparent, from the upper-left
         bool image = false;         // lives as long as the cache
         bool oneColour = false;     // every pixel the same: the texture is its top row
+        SDL_Rect stored{};          // the part of the image the texture holds (all of it, or where anything shows)
+        Modulated whole;            // a trimmed image made whole again while it is drawn stretched
+        long wholeUsed = 0;         // the frame the whole one was last used in
         bool wanted = false;        // prepared and not drawn since: its pixels stay
         std::uint64_t serial = 0;   // new with every texture made, so a reused id is another picture
         std::string file;                         // an image's name
@@ -98,6 +101,12 @@ public:
     /// Decodes an image ahead, off the frame loop, for a draw to come; its pixels stay
     /// until it has been drawn.
     void prepare(int id);
+    /// True when the entry's texture holds only the part of its image where anything shows.
+    static bool trimmed(const Entry& e) {
+        return !e.oneColour && (e.stored.w != e.width || e.stored.h != e.height);
+    }
+    /// The entry's picture whole, made from its trimmed part while it is needed.
+    Modulated* whole(Entry& e);
     /// Starts frame `frame`: uses from now on count in it.
     void beginFrame(long frame) { frame_ = frame; }
     /// Ends the current frame: images not drawn for a while let their pixels go, and
@@ -118,6 +127,8 @@ private:
     static constexpr std::size_t kSizedCopies = 4;  // per texture
     /// Drawn frames an image may go undrawn before its pixels are let go.
     static constexpr long kIdleFrames = 300;
+    /// Drawn frames a trimmed image made whole is kept unused.
+    static constexpr long kWholeIdleFrames = 30;
     /// What all stretched copies may take together.
     static constexpr std::size_t kSizedCopyBytes = std::size_t(12) << 20;
 
@@ -130,7 +141,7 @@ private:
     void setPixels(Entry& e, SDL_Surface* surface);
     static SDL_Surface* placeholderSurface();
     void letGo(Entry& e);
-    bool stretch(const Entry& e, SizedCopy& sized);
+    bool stretch(Entry& e, SizedCopy& sized);
     /// Frees the least recently drawn copies (none drawn in this frame) until `bytes` more fit.
     void makeRoomForCopy(std::size_t bytes);
     void freeCopy(SizedCopy& sized);
