@@ -184,14 +184,12 @@ void Client::sendDue() {
     if (otherRules_) return;
     // One game at a time, oldest first: a server that is down is not asked once per game.
     if (std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.inFlight; })) return;
+    std::vector<std::string> expired;
+    for (const Entry& entry : entries_)
+        if (clock_.wallSeconds() >= entry.expiresAt) expired.push_back(entry.ticket);
+    for (const std::string& ticket : expired) drop(ticket, "its ticket expired before the board could take it");
     const double now = clock_.steadySeconds();
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (clock_.wallSeconds() >= entries_[i].expiresAt) {
-            drop(entries_[i].ticket, "its ticket expired before the board could take it");
-            --i;
-            continue;
-        }
-        Entry& entry = entries_[i];
+    for (Entry& entry : entries_) {
         if (entry.dueAt > now) continue;
         entry.inFlight = true;
         if (entry.submission > 0) {
