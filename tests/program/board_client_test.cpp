@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -58,7 +59,9 @@ constexpr const char* kAutoplayed = "--headless --autoplay=1000 --frames 9000 --
 TEST(WorldBoard, AGameOfTheBuiltInPlayerIsAcceptedWithTheScoreTheGameShowedAndItsRankIsOnTheBoard) {
     BoardServer server(kLenientBoard);
     TempFolder dir("world-board");
-    const Outcome run = runProgram(dir, std::string(kAutoplayed) + " --name Ada --board " + boardUrl(server.port()));
+    std::filesystem::create_directories(dir / "games");
+    const Outcome run = runProgram(dir, std::string(kAutoplayed) + " --name Ada --record-games games --board " +
+                                            boardUrl(server.port()));
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "") << "the terminal stays quiet";
 
@@ -69,6 +72,12 @@ TEST(WorldBoard, AGameOfTheBuiltInPlayerIsAcceptedWithTheScoreTheGameShowedAndIt
     ASSERT_GE(top.size(), 1u) << trace.substr(0, 2000);
     EXPECT_EQ(top.at(0).at("name"), "Ada");
     EXPECT_EQ(top.at(0).at("score").get<std::int64_t>(), score) << "the board's score is the one the game showed";
+    // What went to the board is the game's own recording, which --record-games still writes beside it.
+    const auto recorded = testing_support::namesIn(dir / "games");
+    ASSERT_FALSE(recorded.empty());
+    const auto sent = server.client()->Get(top.at(0).at("replay").get<std::string>().c_str());
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->body, readFile(dir / ("games/" + recorded.front())));
 
     // The score board says so: checking, then the world rank, while the first board is up.
     const auto checking = linesWith(trace, "world line: Checking...");
