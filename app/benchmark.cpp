@@ -11,6 +11,7 @@
 #include "app/process_figures.h"
 #include "app/runner.h"
 #include "app/screen.h"
+#include "platform/engine/files.h"
 #include "platform/engine/process.h"
 #include "scenes/play_area/play_area.h"
 
@@ -203,12 +204,13 @@ int runBenchmark(const Options& options, engine::Application& app) {
 }
 
 ScratchSettings::ScratchSettings(const std::string& prefix)
-    : path_((std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(engine::process::id()) + ".json")).string()) {}
+    : path_(engine::files::textOf(std::filesystem::temp_directory_path() /
+                                  (prefix + "-" + std::to_string(engine::process::id()) + ".json"))) {}
 
 ScratchSettings::~ScratchSettings() {
     std::error_code ec;
-    std::filesystem::remove(path_, ec);
-    std::filesystem::remove(path_ + ".lock", ec);
+    std::filesystem::remove(engine::files::pathOf(path_), ec);
+    std::filesystem::remove(engine::files::pathOf(path_ + ".lock"), ec);
 }
 
 }  // namespace app

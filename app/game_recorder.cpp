@@ -56,10 +56,12 @@ void GameRecorder::roundEnded(long frame, std::string_view result) {
 
     // A new name every time: a file already there, of this session or another, stays as it is.
     namespace fs = std::filesystem;
-    const std::string stem = (fs::path(folder_) / ("game-" + std::to_string(game_.seed()))).string();
+    using engine::files::pathOf;
+    const std::string stem = engine::files::textOf(pathOf(folder_) / ("game-" + std::to_string(game_.seed())));
     std::string path = stem + ".txt";
     std::error_code ec;
-    for (int n = 2; fs::exists(fs::symlink_status(path, ec)); ++n) path = stem + "-" + std::to_string(n) + ".txt";
+    for (int n = 2; fs::exists(fs::symlink_status(pathOf(path), ec)); ++n)
+        path = stem + "-" + std::to_string(n) + ".txt";
     engine::files::OutputFile file;
     if (file.open(path)) file.append(text);
     if (!file.close())
