@@ -66,18 +66,21 @@ TEST(WorldBoard, AGameOfTheBuiltInPlayerIsAcceptedWithTheScoreTheGameShowedAndIt
     EXPECT_EQ(run.errors, "") << "the terminal stays quiet";
 
     const std::string trace = readFile(dir / "t.txt");
-    const auto [ended, score] = firstResult(trace);
+    const long ended = firstResult(trace).first;
     ASSERT_GT(ended, 0) << "no game ended";
+    // The board keeps the player's best game: the best the game showed, as the game recorded it.
+    std::int64_t best = -1;
+    for (const std::string& line : linesWith(trace, "\tresult\t"))
+        best = std::max<std::int64_t>(best, std::stoll(line.substr(line.find("result\t") + 7)));
     const json top = board_testing::get(server, "/v1/top").body.at("top");
-    ASSERT_GE(top.size(), 1u) << trace.substr(0, 2000);
+    ASSERT_EQ(top.size(), 1u) << trace.substr(0, 2000);
     EXPECT_EQ(top.at(0).at("name"), "Ada");
-    EXPECT_EQ(top.at(0).at("score").get<std::int64_t>(), score) << "the board's score is the one the game showed";
+    EXPECT_EQ(top.at(0).at("score").get<std::int64_t>(), best) << "the board's score is the one the game showed";
     // What went to the board is the game's own recording, which --record-games still writes beside it.
-    const auto recorded = testing_support::namesIn(dir / "games");
-    ASSERT_FALSE(recorded.empty());
     const auto sent = server.client()->Get(top.at(0).at("replay").get<std::string>().c_str());
     ASSERT_TRUE(sent);
-    EXPECT_EQ(sent->body, readFile(dir / ("games/" + recorded.front())));
+    const std::string seedLine = linesWith(sent->body, "game-seed ").at(0);
+    EXPECT_EQ(sent->body, readFile(dir / ("games/game-" + seedLine.substr(10) + ".txt")));
 
     // The score board says so: checking, then the world rank, while the first board is up.
     const auto checking = linesWith(trace, "world line: Checking...");
