@@ -212,21 +212,25 @@ void SdlRenderer::issue(const Command& c) {
     const SDL_FRect& r = c.pixels.rect;
     const bool oneToOne = c.pixels.flip == SDL_FLIP_NONE && int(r.w) == e->width && int(r.h) == e->height;
     if (e->oneColour && oneToOne) {
-        modulate(e->own, e->translucent, c.opacity, c.color);
-        drawRows(e->own.texture, r, e->height);
+        Modulated* row = textures_.own(*e);
+        if (!row) return;
+        modulate(*row, e->translucent, c.opacity, c.color);
+        drawRows(row->texture, r, e->height);
         return;
     }
     if (TextureCache::trimmed(*e) && c.pixels.flip == SDL_FLIP_NONE && (oneToOne || !onCpu_)) {
         // Only the part where anything shows, where it lies in the picture: one to one on the
         // CPU from the whole pixel the picture starts in, as the whole picture is copied.
-        modulate(e->own, e->translucent, c.opacity, c.color);
-        const SDL_Rect& part = e->stored;
+        Modulated* part = textures_.own(*e);
+        if (!part) return;
+        modulate(*part, e->translucent, c.opacity, c.color);
+        const SDL_Rect& at = e->stored;
         const float sx = r.w / float(e->width), sy = r.h / float(e->height);
-        const SDL_FRect to = onCpu_ ? SDL_FRect{float(int(r.x) + part.x), float(int(r.y) + part.y), float(part.w),
-                                                float(part.h)}
-                                    : SDL_FRect{r.x + float(part.x) * sx, r.y + float(part.y) * sy,
-                                                float(part.w) * sx, float(part.h) * sy};
-        SDL_RenderCopyF(renderer_.get(), e->own.texture, nullptr, &to);
+        const SDL_FRect to = onCpu_ ? SDL_FRect{float(int(r.x) + at.x), float(int(r.y) + at.y), float(at.w),
+                                                float(at.h)}
+                                    : SDL_FRect{r.x + float(at.x) * sx, r.y + float(at.y) * sy,
+                                                float(at.w) * sx, float(at.h) * sy};
+        SDL_RenderCopyF(renderer_.get(), part->texture, nullptr, &to);
         return;
     }
     // Stretched or mirrored, a trimmed picture is drawn whole, as it was made.

@@ -127,11 +127,18 @@ std::string TextureCache::resolve(const std::string& file) const {
 TextureCache::Entry* TextureCache::entry(int id) {
     if (id <= 0 || id >= int(entries_.size()) || !entries_[id].live) return nullptr;
     Entry& e = entries_[id];
-    if (!e.own.texture && e.image && e.png) decode(e, id);
-    if (!e.own.texture) return nullptr;
+    if (!e.measured && e.image && e.png) decode(e, id);
+    if (!e.measured) return nullptr;
     e.lastUsed = frame_;
     e.wanted = false;
     return &e;
+}
+
+Modulated* TextureCache::own(Entry& e) {
+    if (!e.own.texture && e.image && e.png) decode(e, int(&e - entries_.data()));
+    if (!e.own.texture) return nullptr;
+    e.ownUsed = frame_;
+    return &e.own;
 }
 
 bool TextureCache::exists(int id) const { return id > 0 && id < int(entries_.size()) && entries_[id].live; }
@@ -171,9 +178,10 @@ void TextureCache::letGo(Entry& e) {
 }
 
 Modulated* TextureCache::whole(Entry& e) {
-    if (!trimmed(e)) return &e.own;
+    if (!trimmed(e)) return own(e);
     e.wholeUsed = frame_;
     if (e.whole.texture) return &e.whole;
+    if (!own(e)) return nullptr;
     Uint32 format = SDL_PIXELFORMAT_ARGB8888;
     SDL_QueryTexture(e.own.texture, &format, nullptr, nullptr, nullptr);
     SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, e.width, e.height);
@@ -205,7 +213,15 @@ void TextureCache::endFrame() {
             SDL_DestroyTexture(e.whole.texture);
             e.whole = Modulated{};
         }
-        if (!e.image || !e.png || !e.own.texture || e.wanted || e.lastUsed == frame_) continue;
+        if (!e.image || !e.png || !e.own.texture || e.wanted) continue;
+        if (e.lastUsed == frame_) {
+            // Drawn only from its stretched copies for a while: the picture itself can go.
+            if (frame_ - e.ownUsed > kOwnIdleFrames && !e.whole.texture) {
+                SDL_DestroyTexture(e.own.texture);
+                e.own = Modulated{};
+            }
+            continue;
+        }
         if ((unused && e.lastUsed >= 0) || frame_ - e.lastUsed > kIdleFrames) letGo(e);
     }
 }
@@ -260,6 +276,7 @@ Texture TextureCache::add(SDL_Surface* surface, bool image) {
     e.stored = {0, 0, surface->w, surface->h};
     setPixels(e, surface);
     if (!e.own.texture) return {};
+    e.measured = true;
     const int width = e.width, height = e.height;
     return {addEntry(std::move(e)), width, height};
 }
@@ -285,6 +302,8 @@ void TextureCache::decode(Entry& e, int id) {
     }
     setPixels(e, decoded.surface);
     SDL_FreeSurface(decoded.surface);
+    e.measured = e.own.texture != nullptr;
+    e.ownUsed = frame_;
 }
 
 void TextureCache::prepare(int id) {
@@ -458,6 +477,7 @@ void TextureCache::makeRoomForCopy(std::size_t bytes) {
 }
 
 bool TextureCache::stretch(Entry& e, SizedCopy& sized) {
+    if (!own(e)) return false;
     Uint32 format = SDL_PIXELFORMAT_ARGB8888;
     SDL_QueryTexture(e.own.texture, &format, nullptr, nullptr, nullptr);
     if (SDL_BITSPERPIXEL(format) != 32) format = SDL_PIXELFORMAT_ARGB8888;

@@ -67,6 +67,8 @@ public:
         SDL_Rect stored{};          // the part of the image the texture holds (all of it, or where anything shows)
         Modulated whole;            // a trimmed image made whole again while it is drawn stretched
         long wholeUsed = 0;         // the frame the whole one was last used in
+        bool measured = false;      // decoded once: translucent, shown, oneColour and stored are known
+        long ownUsed = 0;           // the frame its own texture was last drawn or copied from
         bool wanted = false;        // prepared and not drawn since: its pixels stay
         std::uint64_t serial = 0;   // new with every texture made, so a reused id is another picture
         std::string file;                         // an image's name
@@ -93,8 +95,8 @@ public:
     /// Frees a text texture or a made image (loaded images stay); its id is given out again.
     void release(const Texture& texture);
 
-    /// The live entry of a texture id, or null; an image's pixels are decoded now when
-    /// they are not yet (or no longer). Counts as a use in the current frame.
+    /// The live entry of a texture id, or null; an image is decoded now when it never was
+    /// (its pixels come from own()). Counts as a use in the current frame.
     Entry* entry(int id);
     /// True for a live texture id, without decoding anything.
     bool exists(int id) const;
@@ -105,6 +107,8 @@ public:
     static bool trimmed(const Entry& e) {
         return !e.oneColour && (e.stored.w != e.width || e.stored.h != e.height);
     }
+    /// The entry's own texture, decoded again when it was let go; null when it cannot be.
+    Modulated* own(Entry& e);
     /// The entry's picture whole, made from its trimmed part while it is needed.
     Modulated* whole(Entry& e);
     /// Starts frame `frame`: uses from now on count in it.
@@ -129,6 +133,8 @@ private:
     static constexpr long kIdleFrames = 300;
     /// Drawn frames a trimmed image made whole is kept unused.
     static constexpr long kWholeIdleFrames = 30;
+    /// Drawn frames an image drawn only from its stretched copies keeps its own pixels.
+    static constexpr long kOwnIdleFrames = 30;
     /// What all stretched copies may take together.
     static constexpr std::size_t kSizedCopyBytes = std::size_t(12) << 20;
 

@@ -81,7 +81,10 @@ protected:
     /// A frame in which the images `used` are drawn.
     void frame(std::initializer_list<int> used, bool sceneWent = false) {
         images().beginFrame(++frameNumber);
-        for (int id : used) EXPECT_NE(images().entry(id), nullptr) << "image " << id;
+        for (int id : used) {
+            engine::sdl::TextureCache::Entry* e = images().entry(id);
+            EXPECT_TRUE(e && images().own(*e)) << "image " << id << " drawn";
+        }
         if (sceneWent) images().letGoOfUnused();
         images().endFrame();
     }
@@ -111,6 +114,25 @@ TEST_F(ImageLifeTest, PixelsAreHeldFromTheFirstDrawUntilTheSceneGoesOrTheyIdle) 
     EXPECT_EQ(images().pixelBytes(), kImageBytes) << "undrawn for longer, it let go";
     frame({left, right});
     EXPECT_EQ(images().pixelBytes(), 2 * kImageBytes) << "and is decoded again when drawn";
+}
+
+TEST_F(ImageLifeTest, APictureDrawnOnlyFromItsStretchedCopyLetsItsOwnPixelsGoUntilANewSizeNeedsThem) {
+    sdl_test::writePng(folder / "left.png", 64, 48, [](int x, int) { return SDL_Color{Uint8(x * 4), 0, 0, 255}; });
+    const int left = images().loadImage("left.png").id;
+    // Drawn at half its size, frame after frame: once the size holds, a copy is made and drawn.
+    auto drawAt = [&](float width, float height) {
+        images().beginFrame(++frameNumber);
+        engine::sdl::TextureCache::Entry* e = images().entry(left);
+        ASSERT_NE(e, nullptr);
+        images().sizedCopy(*e, {{0, 0, width, height}, SDL_FLIP_NONE}, frameNumber, 64 * 48);
+        images().endFrame();
+    };
+    for (int i = 0; i < 10; ++i) drawAt(32, 24);
+    EXPECT_EQ(images().pixelBytes(), kImageBytes + 32 * 24 * 4) << "the picture and its copy";
+    for (int i = 0; i < 40; ++i) drawAt(32, 24);
+    EXPECT_EQ(images().pixelBytes(), std::size_t(32 * 24 * 4)) << "only the copy is drawn: the picture went";
+    for (int i = 0; i < 10; ++i) drawAt(48, 36);
+    EXPECT_EQ(images().pixelBytes(), kImageBytes + (32 * 24 + 48 * 36) * 4) << "a new size is stretched from it again";
 }
 
 TEST_F(ImageLifeTest, APictureOfOneColourHoldsOneRow) {
