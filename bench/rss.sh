@@ -27,7 +27,7 @@ run_size() {
     > "$dir/out.txt" 2>&1 &
   local runner=$!
   for _ in $(seq 100); do
-    game="$(pgrep -f -n -- "--settings $dir/s.json" || true)"
+    game="$(pgrep -f -- "^$program .*--settings $dir/s.json" || true)"
     [[ -n "$game" ]] && break
     sleep 0.1
   done
