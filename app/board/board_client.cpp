@@ -137,6 +137,11 @@ void Client::gameEnded(std::int64_t score, const std::string& recording) {
     save();
 }
 
+bool Client::busy() const {
+    return inFlight_ > 0 ||
+           std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.judging; });
+}
+
 Standing Client::standing() const {
     Standing standing;
     if (lastGame_.empty()) return standing;
@@ -254,6 +259,7 @@ void Client::onSubmitted(Entry& entry, const Answer& answer, bool poll) {
             save();
         }
         ++entry.attempts;
+        entry.judging = true;
         entry.dueAt = clock_.steadySeconds() + std::min(limits_.mostPollSeconds,
                                                         limits_.firstPollSeconds * std::pow(2.0, entry.attempts - 1));
         return;
@@ -266,6 +272,7 @@ void Client::onSubmitted(Entry& entry, const Answer& answer, bool poll) {
 
 void Client::retryLater(Entry& entry, const Answer& answer) {
     ++entry.attempts;
+    entry.judging = false;
     entry.unreachable = answer.status == 0;
     double wait = jittered(limits_.firstRetrySeconds, limits_.mostRetrySeconds, entry.attempts);
     if (answer.status == 429 && answer.retryAfterSeconds > 0) wait = std::max(wait, double(answer.retryAfterSeconds));

@@ -102,8 +102,9 @@ public:
 
     /// Reads the answers that arrived and sends what is due. Call it every frame.
     void pump();
-    /// True while a request is on its way.
-    bool busy() const { return inFlight_ > 0; }
+    /// True while a request is on its way or a game the board took is still being judged
+    /// (its verdict is asked for again shortly).
+    bool busy() const;
     Standing standing() const;
     /// The games waiting to be sent or judged.
     std::size_t queued() const { return entries_.size(); }
@@ -123,6 +124,7 @@ private:
         double dueAt = 0;
         bool inFlight = false;
         bool unreachable = false;  // the last try found no server
+        bool judging = false;      // the board said it is still judging it: asked again shortly
     };
     enum class Kind { Ticket, Submit, Poll };
     struct Arrival {

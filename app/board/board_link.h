@@ -32,8 +32,9 @@ public:
     /// Before each update: asks for a ticket where a game may start soon, reads the
     /// answers, arms the next game and brings the score board's line up to date.
     void pump();
-    /// Pumps until no request is on its way, for at most `seconds`: a headless run counts
-    /// in frames, so there the board's answers come in the frame they are asked in.
+    /// Pumps until no request is on its way and no verdict is awaited, for at most
+    /// `seconds`: a headless run counts in frames, so there the board's answers come in
+    /// the frame they are asked in.
     void settle(double seconds);
 
     const board_client::Client& client() const { return *client_; }

@@ -300,6 +300,7 @@ TEST_F(BoardClient, AVerdictStillBeingCheckedIsAskedForUntilItComesAndARestartAs
     transport.answer(202, {{"id", 31}, {"status", "pending"}});
     client->pump();
     EXPECT_EQ(client->standing().kind, Standing::Kind::Checking);
+    EXPECT_TRUE(client->busy()) << "a headless run waits for the verdict too";
 
     // A later start polls the same submission.
     auto restarted = start();
@@ -315,7 +316,12 @@ TEST_F(BoardClient, AVerdictStillBeingCheckedIsAskedForUntilItComesAndARestartAs
     client->pump();
     clock.advance(1);
     client->pump();
-    transport.answer(200, accepted(1, 2));
+    transport.answer(503);  // a failed ask is tried again later, and nobody waits for it
+    client->pump();
+    EXPECT_FALSE(client->busy());
+    clock.advance(10);
+    client->pump();
+    ASSERT_EQ(transport.answer(200, accepted(1, 2)).path, "/v1/submissions/31");
     client->pump();
     EXPECT_EQ(client->standing().kind, Standing::Kind::Ranked);
     EXPECT_EQ(client->queued(), 0u);
