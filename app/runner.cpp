@@ -12,6 +12,13 @@
 #ifdef VANTRELL_BOARD_OVER_CURL
 #include "app/board/board_files.h"
 #include "app/board/curl_transport.h"
+#elif defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+
+#include <cstdlib>
+
+#include "app/board/fetch_transport.h"
+#include "app/board/web_storage.h"
 #endif
 #include "app/monkey.h"
 #include "app/replay_source.h"
@@ -29,6 +36,11 @@
 
 namespace app {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+/// The running session's board link, for the page's name field.
+BoardLink* liveBoard = nullptr;
+#endif
 
 /// The --settings file, else settings.json in the player's own folder for the game,
 /// resolved; empty (kept in memory) when the player has no such folder.
@@ -124,6 +136,18 @@ std::unique_ptr<Session> Session::create(const Options& options, engine::Setting
             std::move(player), session->games_.get());
         session->engine_->setRoundObserver(session->board_.get());
     }
+#elif defined(__EMSCRIPTEN__)
+    if (!options.boardUrl.empty()) {
+        // The player's key and name and the outbox are items of the browser's storage of their own.
+        auto say = [](const std::string& line) { engine::problem("%s", line.c_str()); };
+        session->board_ = std::make_unique<BoardLink>(
+            *session->engine_, std::make_unique<board_client::FetchTransport>(options.boardUrl),
+            std::make_unique<board_client::BrowserOutbox>(), board_client::loadBrowserIdentity(options.playerName, say),
+            session->games_.get());
+        session->engine_->setRoundObserver(session->board_.get());
+        liveBoard = session->board_.get();
+        EM_ASM({ if (Module.onBoard) Module.onBoard(); });  // the page shows the player's name field
+    }
 #else
     if (!options.boardUrl.empty()) engine::problem("this build cannot reach a world board; the game plays alone");
 #endif
@@ -152,6 +176,9 @@ void Session::equipEngine() {
 }
 
 Session::~Session() {
+#ifdef __EMSCRIPTEN__
+    if (liveBoard == board_.get()) liveBoard = nullptr;
+#endif
     if (board_) {
         engine_->setRoundObserver(games_.get());
         board_.reset();
@@ -263,8 +290,13 @@ bool Session::runUpdate() {
     record(frame, input_);
 
     if (board_) {
+#ifdef __EMSCRIPTEN__
+        // The page's answers come between frames: waiting here would wait for ever.
+        board_->pump();
+#else
         if (options_.headless) board_->settle(kHeadlessBoardWaitSeconds);
         else board_->pump();
+#endif
     }
     engine_->frame(engine_->animationInterval(), input_, false);
     // A screenshot is of its own update, even when the displayed frame runs several.
@@ -494,3 +526,22 @@ int run(const Options& options, engine::Application& app, RunObserver* observer)
 }
 
 }  // namespace app
+
+#ifdef __EMSCRIPTEN__
+/// The page's name field: the player's new name (taken over; freed here). A name the board
+/// would refuse is said once in the console and changes nothing. 1 when it was taken.
+extern "C" EMSCRIPTEN_KEEPALIVE int vantrell_board_name(char* name) {
+    const std::string chosen = name ? name : "";
+    std::free(name);
+    if (!app::liveBoard) return 0;
+    if (!board_client::validName(chosen)) {
+        engine::problem("board: a name is 1 to 16 printable characters");
+        return 0;
+    }
+    app::liveBoard->rename(chosen);
+    if (!board_client::keepBrowserIdentity(app::liveBoard->client().identity()))
+        engine::problem("board: the browser's storage refused the player's name");
+    engine::log("board: playing as %s", chosen.c_str());
+    return 1;
+}
+#endif

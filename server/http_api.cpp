@@ -144,6 +144,8 @@ private:
         if (!any && config_.allowedOrigins.count(origin) == 0) return;
         res.set_header("Access-Control-Allow-Origin", any ? "*" : origin);
         res.set_header("Vary", "Origin");
+        // A page's client waits as a 429 asks and follows a 202 to its verdict.
+        res.set_header("Access-Control-Expose-Headers", "Retry-After, Location");
         if (req.method == "OPTIONS") {
             res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
             res.set_header("Access-Control-Allow-Headers", "Content-Type");

@@ -100,6 +100,10 @@ public:
     /// ticket's game goes into the outbox and is sent; any other is forgotten.
     void gameEnded(std::int64_t score, const std::string& recording);
 
+    /// Games that end from now on go under `name` (a valid one); those waiting keep theirs.
+    void rename(std::string name) { identity_.name = std::move(name); }
+    const Identity& identity() const { return identity_; }
+
     /// Reads the answers that arrived and sends what is due. Call it every frame.
     void pump();
     /// True while a request is on its way or a game the board took is still being judged

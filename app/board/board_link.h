@@ -38,6 +38,8 @@ public:
     void settle(double seconds);
 
     const board_client::Client& client() const { return *client_; }
+    /// The player's new name, for the games that end from now on (the page's name field).
+    void rename(std::string name) { client_->rename(std::move(name)); }
 
 private:
     engine::Engine& engine_;

@@ -370,6 +370,9 @@ TEST(BOARD_SUITE, CorsAnswersTheAllowedOriginsOnly) {
     EXPECT_EQ(preflight->status, 204);
     EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), "https://play.example");
     EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Methods").find("POST"), std::string::npos);
+    const auto allowed = client->Get("/v1/top", {{"Origin", "https://play.example"}});
+    ASSERT_TRUE(allowed);
+    EXPECT_EQ(allowed->get_header_value("Access-Control-Expose-Headers"), "Retry-After, Location");
     const auto other = client->Get("/v1/top", {{"Origin", "https://elsewhere.example"}});
     ASSERT_TRUE(other);
     EXPECT_FALSE(other->has_header("Access-Control-Allow-Origin"));

@@ -3,7 +3,10 @@
 // built-in player recorded on one of its tickets. The board's own page links the score to
 // the game page's watch view (?replay=); followed, the view plays the recording to the
 // same result record as `vantrell --verify` gives, its bar's pause holds the frame and 4x
-// plays on faster.
+// plays on faster. Then the page plays on the board (?board=): the built-in player's game
+// in the page is sent and accepted under the name typed into the page's field, the score
+// board shows its world rank, the key and name are an item of their own beside the
+// settings; with the board out of reach the game plays all the same.
 //
 // Usage: node tests/program/web/board_test.js <page url> <screenshot folder>
 // Environment: CHROMIUM, NODE_PATH (as phone_test.js), VANTRELL_PROGRAM (the desktop
@@ -134,6 +137,54 @@ async function main() {
       fs.mkdirSync(shotsDir, { recursive: true });
       await page.screenshot({ path: path.join(shotsDir, 'watch-board.png') });
       return `held at frame ${held}; ${result.replace(/\t/g, ' ')}`;
+    });
+
+    await check('a game played in the page on ?board= is accepted under the name typed in, and ranked', async () => {
+      const player = await context.newPage();
+      player.on('pageerror', (error) => errors.push(error.stack || error.message));
+      const played = new Console(player);
+      await player.goto(`${pageUrl}?board=${encodeURIComponent(boardUrl)}&autoplay=2500&trace`);
+      await player.waitForSelector('#board-name input', { timeout: 60000 });
+      await player.fill('#board-name input', 'Pagey');
+      await player.press('#board-name input', 'Enter');
+      await played.waitFor(/\tlog\tboard: playing as Pagey$/, 'the name taken');
+      const result = await played.waitFor(/\tresult\t/, 'the game\'s end', 0, 90);
+      const score = Number(result.split('\t')[2]);
+      const line = await played.waitFor(/\tlog\tworld line: World #\d+ of \d+$/, 'the world rank', 0, 60);
+      const top = await requestJson(`${boardUrl}/v1/top?limit=10`);
+      const entry = top.body.top.find((row) => row.name === 'Pagey');
+      expect(entry && entry.score === score, `the board's top: ${JSON.stringify(top.body)}; the page's score ${score}`);
+      expect(line.endsWith(`World #${entry.rank} of ${top.body.top.length}`), `${line}, the board: rank ${entry.rank}`);
+      const stored = await player.evaluate(() => ({
+        player: JSON.parse(localStorage.getItem('vantrell:board-player')),
+        settings: JSON.parse(localStorage.getItem('vantrell:/settings/settings.json') || '{}'),
+      }));
+      expect(stored.player.name === 'Pagey' && /^[0-9a-f]{32}$/.test(stored.player.player_key || stored.player.playerKey),
+        `the player item: ${JSON.stringify(stored.player)}`);
+      const settingsKeys = Object.keys(stored.settings).sort().join(' ');
+      expect(settingsKeys === 'Is_High_Score Is_Score isRunMoreThanOnce', `the settings hold ${settingsKeys}`);
+      await player.close();
+      return `${line.split('\t').pop()}, score ${score}`;
+    });
+
+    await check('with the board out of reach the page plays as without one', async () => {
+      // The closed tab's hold on the game goes a moment after it closed; until then a new tab does not start.
+      for (const end = Date.now() + 10000; Date.now() < end;) {
+        const held = await page.evaluate(async () => (await navigator.locks.query()).held.some((lock) => lock.name === 'vantrell-game'));
+        if (!held) break;
+        await page.waitForTimeout(100);
+      }
+      const offline = await context.newPage();
+      offline.on('pageerror', (error) => errors.push(error.stack || error.message));
+      const played = new Console(offline);
+      await offline.goto(`${pageUrl}?board=${encodeURIComponent('http://127.0.0.1:9')}&autoplay=2500&trace`);
+      await played.waitFor(/\tresult\t/, 'the game\'s end', 0, 90).catch((error) => {
+        throw new Error(`${error.message}; the page said: ${played.lines.slice(-8).join(' | ')}`);
+      });
+      await offline.waitForTimeout(1000);
+      const world = played.find(/\tlog\tworld line: World/);
+      expect(!world, `an offline game was ranked: ${world}`);
+      await offline.close();
     });
 
     await check('no script error on the page', async () => {
