@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     std::string verifier;
     std::string assets;
     int slackSeconds = 60;
+    int answerWithinMs = 2000;
     int memoryMb = 1024;
     int wallMs = 20000;
     int threads = 32;
@@ -84,6 +85,9 @@ int main(int argc, char** argv) {
         ->capture_default_str()->check(CLI::Range(64, 65536));
     cli.add_option("--verify-wall-ms", wallMs, "wall time per verification, milliseconds")
         ->capture_default_str()->check(CLI::Range(10, 3600000));
+    cli.add_option("--answer-within-ms", answerWithinMs,
+                   "how long a submission waits for its verdict before it is answered 202 (and asked after)")
+        ->capture_default_str()->check(CLI::Range(0, 60000));
     cli.add_option("--frame-slack-seconds", slackSeconds,
                    "how much longer than the time since its ticket a game may be")
         ->capture_default_str()->check(CLI::Range(0, 3600));
@@ -114,6 +118,7 @@ int main(int argc, char** argv) {
     config.verifier.memoryBytes = std::uint64_t(memoryMb) << 20;
     config.verifier.wallMilliseconds = wallMs;
     config.slackFrames = slackSeconds * 60;
+    config.answerWithin = std::chrono::milliseconds(answerWithinMs);
     api.allowedOrigins.insert(origins.begin(), origins.end());
 
     // The recordings are written for the verifier into a folder of our own, by names of ours.

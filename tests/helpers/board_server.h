@@ -216,6 +216,29 @@ inline Answer get(const BoardServer& server, const std::string& path) {
     return answerOf(server.client()->Get(path.c_str()));
 }
 
+/// A submission's verdict: the answer itself, or, when the board is still judging it (a
+/// 202: a loaded machine or a sanitizer build can take longer than the two seconds the
+/// board waits), the submission asked after until it is judged.
+inline Answer judged(const BoardServer& server, Answer answer) {
+    const auto waiting = [](const Answer& a) {
+        const std::string state = a.body.is_object() ? a.body.value("status", "") : "";
+        return state == "pending" || state == "running";
+    };
+    if (!waiting(answer)) return answer;
+    const std::string path = "/v1/submissions/" + std::to_string(answer.body.value("id", 0));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waiting(answer) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        answer = get(server, path);
+    }
+    return answer;
+}
+
+/// Sends a score and waits for its verdict.
+inline Answer submit(const BoardServer& server, const json& body) {
+    return judged(server, postJson(server, "/v1/scores", body));
+}
+
 /// A game of the built-in player on `seed`, recorded as the game records one game:
 /// made once per seed and kept for the test program's run.
 inline std::string gameRecording(std::uint32_t seed, int reactionMs = 1000) {

@@ -27,7 +27,9 @@ using nlohmann::json;
 using testing_support::readFile;
 using testing_support::TempFolder;
 
-const std::vector<std::string> kLenientBoard = {"--frame-slack-seconds", "3600"};
+// A headless game is played in far less time than it shows, and a loaded machine can take
+// longer to judge it than the two seconds a board waits before it answers "still checking".
+const std::vector<std::string> kLenientBoard = {"--frame-slack-seconds", "3600", "--answer-within-ms", "15000"};
 
 std::string boardUrl(int port) { return "http://127.0.0.1:" + std::to_string(port); }
 

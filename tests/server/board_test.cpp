@@ -94,7 +94,7 @@ TEST(BOARD_SUITE, AGameOnItsTicketIsVerifiedRankedListedAndItsRecordingServed) {
     const std::int64_t score = scoreOf(recording);
 
     const Answer verdict =
-        postJson(server, "/v1/scores", scoreBody(ticket.body.at("ticket"), recording, score, "<b>Bo</b> & co"));
+        submit(server, scoreBody(ticket.body.at("ticket"), recording, score, "<b>Bo</b> & co"));
     ASSERT_EQ(verdict.status, 200) << verdict.body.dump();
     EXPECT_EQ(verdict.body.at("status"), "accepted");
     EXPECT_EQ(verdict.body.at("score"), score);
@@ -128,14 +128,14 @@ TEST(BOARD_SUITE, APlayersBestIsTheirHighestAndOnlyItsRecordingIsKept) {
     const bool lowFirst = lowScore < highScore;
     const std::string& first = lowFirst ? low : high;
     const std::string& second = lowFirst ? high : low;
-    const auto a = postJson(server, "/v1/scores", scoreBody(server.ticket(lowFirst ? 11 : 12), first, scoreOf(first)));
-    const auto b = postJson(server, "/v1/scores", scoreBody(server.ticket(lowFirst ? 12 : 11), second, scoreOf(second)));
+    const auto a = submit(server, scoreBody(server.ticket(lowFirst ? 11 : 12), first, scoreOf(first)));
+    const auto b = submit(server, scoreBody(server.ticket(lowFirst ? 12 : 11), second, scoreOf(second)));
     ASSERT_EQ(a.status, 200) << a.body.dump();
     ASSERT_EQ(b.status, 200) << b.body.dump();
     EXPECT_TRUE(a.body.at("best"));
     EXPECT_TRUE(b.body.at("best"));
     // A lower game afterwards is accepted but changes nothing.
-    const auto c = postJson(server, "/v1/scores", scoreBody(server.ticket(lowFirst ? 11 : 12), first, scoreOf(first)));
+    const auto c = submit(server, scoreBody(server.ticket(lowFirst ? 11 : 12), first, scoreOf(first)));
     ASSERT_EQ(c.status, 200) << c.body.dump();
     EXPECT_FALSE(c.body.at("best"));
 
@@ -237,14 +237,15 @@ TEST(BOARD_SUITE, BadInputIsRefusedWithItsStatusAndStoresNothing) {
         {"a used ticket", 409, "already used", [&](BoardServer& s, json body) {
              body["ticket"] = s.ticket(kSeed);
              body["score"] = score + 5;
-             (void)postJson(s, "/v1/scores", body);  // refused, yet the ticket is spent
+             (void)submit(s, body);  // refused, yet the ticket is spent
              return body.dump();
          }},
     };
     for (const BadInput& bad : cases) {
         SCOPED_TRACE(bad.what);
         const std::string body = bad.body(server, scoreBody(server.ticket(kSeed), recording, score));
-        const Answer answer = answerOf(server.client()->Post("/v1/scores", bad.headers, body, bad.contentType.c_str()));
+        const Answer answer =
+            judged(server, answerOf(server.client()->Post("/v1/scores", bad.headers, body, bad.contentType.c_str())));
         EXPECT_EQ(answer.status, bad.status) << answer.body.dump();
         ASSERT_TRUE(answer.body.is_object()) << "every error is JSON";
         EXPECT_NE(answer.body.value("error", "").find(bad.says), std::string::npos) << answer.body.dump();
@@ -266,7 +267,7 @@ TEST(BOARD_SUITE, ATamperedRecordingIsRefusedAndNothingIsStored) {
                                      std::pair{"the score claimed 5 higher",
                                                scoreBody(server.ticket(kSeed), recording, score + 5)}}) {
         SCOPED_TRACE(what);
-        const Answer answer = postJson(server, "/v1/scores", body);
+        const Answer answer = submit(server, body);
         EXPECT_EQ(answer.status, 422) << answer.body.dump();
         EXPECT_EQ(answer.body.value("status", ""), "refused");
         EXPECT_EQ(get(server, "/v1/replays/" + std::to_string(answer.body.value("id", 0))).status, 404);
@@ -305,7 +306,7 @@ TEST(BOARD_SUITE, SixteenClientsAtOnceAreAllJudgedAndTheSameTicketTwiceAtOnceOnl
         const json body = scoreBody(ticket, recording, scoreOf(recording), "twice", "player-key-twice-" + std::to_string(i));
         twice.push_back(std::async(std::launch::async, [&server, body] { return postJson(server, "/v1/scores", body); }));
     }
-    std::vector<int> statuses = {twice[0].get().status, twice[1].get().status};
+    std::vector<int> statuses = {judged(server, twice[0].get()).status, judged(server, twice[1].get()).status};
     std::sort(statuses.begin(), statuses.end());
     EXPECT_EQ(statuses, (std::vector<int>{200, 409}));
     expectCountsAddUp(server);
@@ -329,7 +330,7 @@ TEST(BOARD_SUITE, AnEndlessRecordingHitsItsLimitWhileTheServerAnswersOthers) {
 
     std::atomic<bool> answered{false};
     auto slow = std::async(std::launch::async, [&] {
-        Answer answer = postJson(server, "/v1/scores", scoreBody(ticket, endless, 5));
+        Answer answer = judged(server, postJson(server, "/v1/scores", scoreBody(ticket, endless, 5)));
         answered = true;
         return answer;
     });
@@ -342,7 +343,7 @@ TEST(BOARD_SUITE, AnEndlessRecordingHitsItsLimitWhileTheServerAnswersOthers) {
     EXPECT_EQ(verdict.status, 422) << verdict.body.dump();
     EXPECT_NE(verdict.body.value("error", "").find("limit"), std::string::npos) << verdict.body.dump();
     // The next one is judged as ever.
-    const Answer next = postJson(server, "/v1/scores", scoreBody(server.ticket(kSeed), recording, scoreOf(recording)));
+    const Answer next = submit(server, scoreBody(server.ticket(kSeed), recording, scoreOf(recording)));
     EXPECT_EQ(next.status, 200) << next.body.dump();
 }
 
@@ -411,7 +412,7 @@ TEST(PAGE_SUITE, WithAGameUrlEachScoreLinksToItsWatchViewThere) {
     BoardServer server({"--game-url", "https://game.example/play/?fit=stretch"});
     const std::string recording = gameRecording(300);
     const Answer answer =
-        postJson(server, "/v1/scores", scoreBody(server.ticket(300), recording, scoreOf(recording), "Ada"));
+        submit(server, scoreBody(server.ticket(300), recording, scoreOf(recording), "Ada"));
     ASSERT_EQ(answer.status, 200) << answer.body.dump();
     const std::string replay = get(server, "/v1/top").body["top"][0].at("replay");
     const std::string id = replay.substr(replay.rfind('/') + 1);
@@ -438,8 +439,8 @@ TEST(PAGE_SUITE, ChromiumShowsTheTopInOrderOnAPhoneAndAMarkupNameAsText) {
     for (std::uint32_t i = 0; i < names.size(); ++i) {
         const std::string recording = gameRecording(200 + i);
         const std::int64_t score = scoreOf(recording);
-        const Answer answer = postJson(server, "/v1/scores", scoreBody(server.ticket(200 + i), recording, score, names[i],
-                                                                       "page-player-key-" + std::to_string(i)));
+        const Answer answer = submit(server, scoreBody(server.ticket(200 + i), recording, score, names[i],
+                                                       "page-player-key-" + std::to_string(i)));
         ASSERT_EQ(answer.status, 200) << answer.body.dump();
         played.emplace_back(names[i], score);
     }
