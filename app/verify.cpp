@@ -129,7 +129,7 @@ public:
     void showFullScreenAd() override {}
     void setDispatchInterval(int) override {}
     void setScreenName(const std::string&) override {}
-    void sendEvent(const std::string&, const std::string&, const std::string&, long) override {}
+    void sendEvent(const std::string&, const std::string&, const std::string&, std::int64_t) override {}
     void share(const std::string&, const std::string&, const std::string&, const std::string&,
                const std::string&) override {}
 };

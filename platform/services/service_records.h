@@ -2,6 +2,7 @@
 // Inside the service layer: the fields of each call's trace record, as every
 // implementation writes them.
 
+#include <cstdint>
 #include <string>
 
 namespace services {
@@ -10,7 +11,7 @@ std::string adFields();
 std::string intervalFields(int seconds);
 std::string screenFields(const std::string& name);
 std::string eventFields(const std::string& category, const std::string& action, const std::string& label,
-                        long value);
+                        std::int64_t value);
 std::string shareFields(const std::string& title, const std::string& link, const std::string& text3,
                         const std::string& text4, const std::string& text5);
 

@@ -23,7 +23,7 @@ std::string adFields() { return "ad_fullscreen"; }
 std::string intervalFields(int seconds) { return "analytics_dispatch_interval\t" + std::to_string(seconds); }
 std::string screenFields(const std::string& name) { return "analytics_screen\t" + name; }
 std::string eventFields(const std::string& category, const std::string& action, const std::string& label,
-                        long value) {
+                        std::int64_t value) {
     return "analytics_event\t" + category + "\t" + action + "\t" + label + "\t" + std::to_string(value);
 }
 std::string shareFields(const std::string& title, const std::string& link, const std::string& text3,
@@ -66,9 +66,9 @@ void DesktopServices::setScreenName(const std::string& name) {
 }
 
 void DesktopServices::sendEvent(const std::string& category, const std::string& action, const std::string& label,
-                                long value) {
-    engine::log("analytics: event %s/%s/%s/%ld not sent (analytics not available on desktop)", category.c_str(),
-                action.c_str(), label.c_str(), value);
+                                std::int64_t value) {
+    engine::log("analytics: event %s/%s/%s/%lld not sent (analytics not available on desktop)", category.c_str(),
+                action.c_str(), label.c_str(), static_cast<long long>(value));
     trace(eventFields(category, action, label, value));
 }
 
@@ -98,7 +98,7 @@ void RecordingServices::setScreenName(const std::string& name) {
 }
 
 void RecordingServices::sendEvent(const std::string& category, const std::string& action, const std::string& label,
-                                  long value) {
+                                  std::int64_t value) {
     calls.push_back(eventFields(category, action, label, value));
     trace(calls.back());
 }

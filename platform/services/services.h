@@ -3,6 +3,7 @@
 // and nothing is waited for. When a service is unavailable a call does nothing
 // visible.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ public:
     virtual void setDispatchInterval(int seconds) = 0;
     virtual void setScreenName(const std::string& name) = 0;
     virtual void sendEvent(const std::string& category, const std::string& action, const std::string& label,
-                           long value) = 0;
+                           std::int64_t value) = 0;
     virtual void share(const std::string& title, const std::string& link, const std::string& text3,
                        const std::string& text4, const std::string& text5) = 0;
 
@@ -62,7 +63,7 @@ public:
     void setDispatchInterval(int seconds) override;
     void setScreenName(const std::string& name) override;
     void sendEvent(const std::string& category, const std::string& action, const std::string& label,
-                   long value) override;
+                   std::int64_t value) override;
     void share(const std::string& title, const std::string& link, const std::string& text3,
                const std::string& text4, const std::string& text5) override;
 };
@@ -75,7 +76,7 @@ public:
     void setDispatchInterval(int seconds) override;
     void setScreenName(const std::string& name) override;
     void sendEvent(const std::string& category, const std::string& action, const std::string& label,
-                   long value) override;
+                   std::int64_t value) override;
     void share(const std::string& title, const std::string& link, const std::string& text3,
                const std::string& text4, const std::string& text5) override;
     std::vector<std::string> calls;

@@ -96,9 +96,9 @@ public:
     }
 
     void sendEvent(const std::string& category, const std::string& action, const std::string& label,
-                   long value) override {
-        engine::log("analytics: event %s/%s/%s/%ld handed to the page", category.c_str(), action.c_str(),
-                    label.c_str(), value);
+                   std::int64_t value) override {
+        engine::log("analytics: event %s/%s/%s/%lld handed to the page", category.c_str(), action.c_str(),
+                    label.c_str(), static_cast<long long>(value));
         trace(eventFields(category, action, label, value));
         eventOnPage(category.c_str(), action.c_str(), label.c_str(), double(value));
     }

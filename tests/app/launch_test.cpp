@@ -15,6 +15,7 @@
 #include "platform/services/services.h"
 #include "scenes/design.h"
 #include "tests/helpers/menu_fixture.h"
+#include "tests/helpers/scoped_env.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST_F(LaunchTest, MakesTheSurfaceAndRunsTheMenuBeforeReadingTheStore) {
 }
 
 TEST_F(LaunchTest, HandsTheStoreLinkToTheServices) {
-    ::unsetenv("VANTRELL_STORE_LINK");
+    testing_support::unsetEnv("VANTRELL_STORE_LINK");
     const std::string gamePage = app::storePageLink();
     EXPECT_TRUE(gamePage.starts_with("https://")) << gamePage;
     EXPECT_NE(gamePage.find("com.vantrell.game"), std::string::npos) << gamePage;
@@ -124,15 +125,15 @@ TEST_F(LaunchTest, HandsTheStoreLinkToTheServices) {
     for (const Case& c : {Case{nullptr, gamePage}, Case{"", gamePage},
                           Case{"https://example.org/vantrell", "https://example.org/vantrell"}}) {
         if (c.environment)
-            ::setenv("VANTRELL_STORE_LINK", c.environment, 1);
+            testing_support::setEnv("VANTRELL_STORE_LINK", c.environment);
         else
-            ::unsetenv("VANTRELL_STORE_LINK");
+            testing_support::unsetEnv("VANTRELL_STORE_LINK");
         services::setStorePageLink("left over");
         launch();
         EXPECT_EQ(services::storePageLink(), c.link) << (c.environment ? c.environment : "unset");
         GameFixture::TearDown();  // the next case launches a fresh engine
     }
-    ::unsetenv("VANTRELL_STORE_LINK");
+    testing_support::unsetEnv("VANTRELL_STORE_LINK");
 }
 
 TEST_F(LaunchTest, KeepsASurfaceTheEngineAlreadyHas) {

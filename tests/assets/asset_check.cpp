@@ -100,7 +100,7 @@ std::uint8_t AlphaAt(const SDL_Surface* s, int x, int y) {
 class SdlEnv : public ::testing::Environment {
 public:
     void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);  // SDL's own call: there on every system
         ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
         ASSERT_NE(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG, 0) << IMG_GetError();
         ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();

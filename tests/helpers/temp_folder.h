@@ -7,8 +7,10 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,7 +24,7 @@ class TempFolder {
 public:
     explicit TempFolder(const std::string& name = "test") {
         std::string pattern = (std::filesystem::temp_directory_path() / ("vantrell-" + name + "-XXXXXX")).string();
-        if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a temporary folder from " << pattern;
+        if (!makeUniqueFolder(pattern)) ADD_FAILURE() << "cannot make a temporary folder from " << pattern;
         path_ = pattern;
     }
     ~TempFolder() {
@@ -38,6 +40,27 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    // Replaces the pattern's trailing XXXXXX with the name of a folder it made.
+    static bool makeUniqueFolder(std::string& pattern) {
+#ifdef _WIN32
+        // No mkdtemp: a folder that is made is new, as creating one that exists fails.
+        std::random_device random;
+        const std::string stem = pattern.substr(0, pattern.size() - 6);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char suffix[7];
+            std::snprintf(suffix, sizeof suffix, "%06x", random() & 0xffffffu);
+            std::error_code ec;
+            if (std::filesystem::create_directory(stem + suffix, ec)) {
+                pattern = stem + suffix;
+                return true;
+            }
+        }
+        return false;
+#else
+        return ::mkdtemp(pattern.data()) != nullptr;
+#endif
+    }
+
     std::filesystem::path path_;
 };
 

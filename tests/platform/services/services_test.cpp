@@ -10,6 +10,7 @@
 #include "platform/engine/engine.h"
 #include "platform/services/services.h"
 #include "tests/helpers/log_capture.h"
+#include "tests/helpers/scoped_env.h"
 
 namespace {
 
@@ -114,12 +115,12 @@ TEST(Services, TheInstalledServiceIsUsedUntilItIsRemoved) {
 
 TEST(Services, TheStoreLinkIsTheOneTheProgramHandsIn) {
     // The program decides what the link is; the services read no environment of their own.
-    ::setenv("VANTRELL_STORE_LINK", "https://example.org/ignored", 1);
+    testing_support::setEnv("VANTRELL_STORE_LINK", "https://example.org/ignored");
     services::setStorePageLink("https://example.org/set");
     EXPECT_EQ(services::storePageLink(), "https://example.org/set");
     services::setStorePageLink("https://example.org/again");
     EXPECT_EQ(services::storePageLink(), "https://example.org/again");
-    ::unsetenv("VANTRELL_STORE_LINK");
+    testing_support::unsetEnv("VANTRELL_STORE_LINK");
     services::setStorePageLink("");
     EXPECT_EQ(services::storePageLink(), "");
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The exe started as a player starts it, in a window, under wine on a private X server
 # (tests/helpers/with_private_display.sh gives DISPLAY): the window comes up and shows
-# the title screen, told by its colours in a screenshot of the X screen (the sky's two
-# purples and the title's yellow), not only by a file that exists.
+# the title screen, told by its colours in a screenshot of the window as the X server
+# shows it (the sky's two purples and the title's yellow), not only by a file that exists.
 #   window_menu.sh BUILD_FOLDER
 source "$(dirname "$0")/lib.sh" window "$1"
 [[ -n ${DISPLAY:-} ]] || fail "no X display (run under tests/helpers/with_private_display.sh)"
@@ -11,13 +11,24 @@ for tool in xwininfo xwd xwdtopnm; do
 done
 
 SDL_AUDIODRIVER=dummy wine_in_prefix "$exe" --settings "$work/s.json" >game.log 2>&1 &
+# The game's top-level window. Wine makes and drops windows of its own meanwhile, and a
+# tree that changes while it is read fails the read: it is read again.
+game_window() {
+  xwininfo -root -tree 2>/dev/null | awk '/"Vantrell": \("vantrell.exe"/ { print $1; exit }'
+  return 0
+}
+window=""
 for _ in $(seq 300); do
-  xwininfo -root -tree 2>/dev/null | grep -q '"Vantrell"' && break
+  window=$(game_window)
+  [[ -n $window ]] && break
   sleep 0.1
 done
-xwininfo -root -tree | grep -q '"Vantrell"' || { cat game.log >&2; fail "no window named Vantrell came up in 30 s"; }
+[[ -n $window ]] || { cat game.log >&2; fail "no window named Vantrell came up in 30 s"; }
 sleep 3  # its first frames
-xwd -root -silent | xwdtopnm >shot.ppm 2>/dev/null
+# The window as the X server shows it, with what is drawn inside it (the whole root
+# cannot be read: wine's hidden windows of other visuals fail the read).
+xwd -id "$window" -silent >shot.xwd 2>xwd.log && xwdtopnm <shot.xwd >shot.ppm 2>/dev/null \
+  || { cat xwd.log >&2; fail "the game's window ($window) could not be read"; }
 
 python3 - shot.ppm <<'PY' || { cp shot.ppm "$build/window_menu_shot.ppm"; fail "the window does not show the title screen (screenshot kept as $build/window_menu_shot.ppm)"; }
 import sys

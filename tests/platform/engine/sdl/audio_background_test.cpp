@@ -12,6 +12,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/sdl/sdl_audio.h"
 #include "tests/helpers/log_capture.h"
+#include "tests/helpers/scoped_env.h"
 #include "tests/helpers/temp_folder.h"
 #include "tests/helpers/wav_fixture.h"
 
@@ -39,7 +40,7 @@ protected:
 };
 
 TEST_F(BackgroundAudio, WhatWasAskedForMeanwhileTakesEffectOnceOpen) {
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing_support::setEnv("SDL_AUDIODRIVER", "dummy");
     SdlAudio audio(folder.path().string(), SdlAudio::Opening::InBackground);
     audio.preloadEffect("shot.wav");
     audio.setMusicVolume(0.5f);
@@ -56,13 +57,13 @@ TEST_F(BackgroundAudio, WhatWasAskedForMeanwhileTakesEffectOnceOpen) {
 }
 
 TEST_F(BackgroundAudio, NoDeviceIsReportedOnceFromTheFrameLoopAndPlaysSilent) {
-    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    testing_support::setEnv("SDL_AUDIODRIVER", "no-such-driver");
     SdlAudio audio(folder.path().string(), SdlAudio::Opening::InBackground);
     audio.playMusic("tune.wav", true);
     audio.preloadEffect("shot.wav");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     pollUntilSettled(audio, false);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing_support::setEnv("SDL_AUDIODRIVER", "dummy");
     audio.playEffect("shot.wav");
     audio.stopAllEffects();
     ASSERT_EQ(log.lines.size(), 1u);

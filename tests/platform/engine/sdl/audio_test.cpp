@@ -16,6 +16,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/sdl/sdl_audio.h"
 #include "tests/helpers/log_capture.h"
+#include "tests/helpers/scoped_env.h"
 #include "tests/helpers/temp_folder.h"
 #include "tests/helpers/wav_fixture.h"
 
@@ -34,7 +35,7 @@ protected:
 };
 
 TEST_F(SdlAudioTest, EffectsPlayAndMissingFilesAreLoggedOnce) {
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing_support::setEnv("SDL_AUDIODRIVER", "dummy");
     testing_support::writeSilentWav(folder / "shot.wav");
     engine::sdl::SdlAudio audio(folder.path().string());
     ASSERT_TRUE(audio.isOpen()) << log.lines.size();
@@ -59,7 +60,7 @@ TEST_F(SdlAudioTest, EffectsPlayAndMissingFilesAreLoggedOnce) {
 // Decoded whole, an effect takes 176 KB a second: a file past 1 MB, or one that plays
 // past 30 s (a small file at a low rate), is one line and silence, never decoded.
 TEST_F(SdlAudioTest, AnEffectTooLargeOrTooLongIsOneLineAndSilence) {
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing_support::setEnv("SDL_AUDIODRIVER", "dummy");
     struct Case { const char* file; int samples; std::uint32_t rate; const char* said; };
     const Case cases[] = {
         {"large.wav", 600'000, 44100, "larger than any sound effect, over 1 MB"},  // 1.2 MB, 14 s
@@ -85,9 +86,9 @@ TEST_F(SdlAudioTest, AnEffectTooLargeOrTooLongIsOneLineAndSilence) {
 }
 
 TEST_F(SdlAudioTest, NoDeviceMeansOneLineAndSilence) {
-    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    testing_support::setEnv("SDL_AUDIODRIVER", "no-such-driver");
     engine::sdl::SdlAudio audio(folder.path().string());
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing_support::setEnv("SDL_AUDIODRIVER", "dummy");
     EXPECT_FALSE(audio.isOpen());
     EXPECT_EQ(linesMentioning("audio"), 1);
     audio.playMusic("menu.mp3", true);
@@ -121,7 +122,7 @@ bool mixesAgain() {
 }
 
 TEST_F(SdlAudioTest, TheDeviceIsParkedExactlyWhileNothingCanBeHeard) {
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing_support::setEnv("SDL_AUDIODRIVER", "dummy");
     // Long enough to play through every case, and within what an effect may be (1 MB, 30 s).
     testing_support::writeSilentWav(folder / "long.wav", 8000 * 20, 8000);
     engine::sdl::SdlAudio audio(folder.path().string());
@@ -168,7 +169,7 @@ TEST_F(SdlAudioTest, TheDeviceIsParkedExactlyWhileNothingCanBeHeard) {
 }
 
 TEST_F(SdlAudioTest, SilentMusicGoesOnWhileTheDeviceIsParked) {
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing_support::setEnv("SDL_AUDIODRIVER", "dummy");
     engine::sdl::SdlAudio audio(VANTRELL_SOURCE_ASSETS);
     ASSERT_TRUE(audio.isOpen());
     audio.setMusicVolume(0.0f);
