@@ -26,6 +26,6 @@ for setting in '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/Windo
   grep -qF "$setting" manifest.xml || fail "the manifest lacks $setting"
 done
 version=$(sed -nE 's/^project\(vantrell VERSION ([0-9.]+) .*/\1/p' "$source_root/CMakeLists.txt")
-wrestool -x --raw --type=16 "$released" | tr -d '\0' | grep -qa "ProductVersion$version" \
-  || fail "the version information does not say $version"
+wrestool -x --raw --type=16 "$released" | tr -d '\0' >version.txt
+grep -qa "ProductVersion$version" version.txt || fail "the version information does not say $version"
 echo "exe: windowed, only system DLLs, icon, version $version and manifest"

@@ -17,7 +17,8 @@ WINEDEBUG=trace+file wine_in_prefix "$game" --headless --size 1024x768 --frames 
 grep -q 'Cop\.png' opened.log || fail "the game never opened its assets (no Cop.png in wine's file log)"
 # Wine writes a path with / or with \\ (its escape of \); either way the source tree's
 # assets must not be in it.
-if sed 's|\\\\|/|g' opened.log | grep -qF "${source_root#/}/assets/"; then
+sed 's|\\\\|/|g' opened.log >opened-paths.log
+if grep -qF "${source_root#/}/assets/" opened-paths.log; then
   fail "the unzipped game read assets from the build's source tree, not from beside it"
 fi
 
