@@ -37,6 +37,11 @@ done
 mkdir -p "$prefix"
 {
   flock 9
+  # A persistent server first, so that wineboot and every program after it use it: it
+  # stays up 300 s after its last program (a no-op when one is up). Started without the
+  # lock and without our output, which it would otherwise hold for as long as it lives
+  # (and a caller reading our output to its end would wait for it).
+  wineserver -p 300 </dev/null >/dev/null 2>&1 9>&-
   if [[ ! -f $prefix/.ready ]]; then
     "$wine" wineboot --init >"$prefix/wineboot.log" 2>&1 9>&- || { cat "$prefix/wineboot.log" >&2; exit 1; }
     # The temporary folder on the build machine's drive (Z:, which wine maps to /), so
@@ -50,9 +55,6 @@ mkdir -p "$prefix"
     done
     touch "$prefix/.ready"
   fi
-  # Persistent: it stays up 300 s after its last program. Started without the lock, which
-  # it would otherwise hold for as long as it lives.
-  wineserver -p 300 9>&-
 } 9>"$prefix.lock"
 
 out=$(mktemp) err=$(mktemp)
