@@ -25,6 +25,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# printf and its kin from mingw-w64's own C99 library, not the system's msvcrt, which
+# knows no %zu or %lld.
+set(CMAKE_C_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1")
+set(CMAKE_CXX_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1")
+
 # Statically linked (the C and C++ runtimes and winpthreads too): the exe needs only the
 # DLLs that come with Windows.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

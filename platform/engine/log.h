@@ -8,13 +8,22 @@
 #include <functional>
 #include <string>
 
+// The lines are formatted by the C library's printf. On Windows the build uses mingw-w64's
+// own C99 printf (__USE_MINGW_ANSI_STDIO, cmake/mingw-w64-x86_64.cmake), whose formats
+// (%zu, %lld) the compiler checks as GNU ones.
+#ifdef __MINGW32__
+#define VANTRELL_PRINTF_FORMAT gnu_printf
+#else
+#define VANTRELL_PRINTF_FORMAT printf
+#endif
+
 namespace engine {
 
 /// Formats and writes one debug line (no trailing newline needed).
-void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void log(const char* format, ...) __attribute__((format(VANTRELL_PRINTF_FORMAT, 1, 2)));
 
 /// Formats and writes one problem line: to the sink and, always, to stderr.
-void problem(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void problem(const char* format, ...) __attribute__((format(VANTRELL_PRINTF_FORMAT, 1, 2)));
 
 /// Receives every formatted line, debug lines and problems alike. Installing an empty
 /// function sends debug lines to stderr again.

@@ -29,7 +29,7 @@ protected:
             if (record.fields.rfind(kind + "\t", 0) == 0) out.push_back(record.frame);
         return out;
     }
-    long count(const std::string& kind, const std::string& fields) const {
+    std::ptrdiff_t count(const std::string& kind, const std::string& fields) const {
         const auto all = records(kind);
         return std::count(all.begin(), all.end(), fields);
     }
