@@ -11,7 +11,7 @@ objdump=x86_64-w64-mingw32-objdump
 
 "$objdump" -p "$released" >headers.txt
 grep -qE '^Subsystem[[:space:]]+00000002' headers.txt || fail "not a windowed program: $(grep Subsystem headers.txt)"
-system_dlls=" advapi32.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll setupapi.dll shell32.dll user32.dll version.dll winmm.dll dinput8.dll dxgi.dll d3d9.dll d3d11.dll opengl32.dll ws2_32.dll shlwapi.dll "
+system_dlls=" advapi32.dll bcrypt.dll crypt32.dll winhttp.dll secur32.dll ntdll.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll setupapi.dll shell32.dll user32.dll version.dll winmm.dll dinput8.dll dxgi.dll d3d9.dll d3d11.dll opengl32.dll ws2_32.dll shlwapi.dll "
 while read -r dll; do
   [[ $system_dlls == *" ${dll,,} "* ]] || fail "the exe needs $dll, which Windows does not bring"
 done < <(sed -nE 's/^[[:space:]]*DLL Name: (.*)$/\1/p' headers.txt)
