@@ -202,11 +202,7 @@ void SdlRenderer::issue(const Command& c) {
             drawRows(copy->copy.texture, r, copy->height);
             return;
         }
-        // The copy is drawn one to one from the whole pixel the picture starts in; it holds
-        // only the part of it where anything shows, which lands where it was.
-        const SDL_FRect kept{float(int(r.x) + copy->kept.x), float(int(r.y) + copy->kept.y), float(copy->kept.w),
-                             float(copy->kept.h)};
-        SDL_RenderCopyF(renderer_.get(), copy->copy.texture, nullptr, &kept);
+        SDL_RenderCopyF(renderer_.get(), copy->copy.texture, nullptr, &r);
         return;
     }
     const SDL_FRect& r = c.pixels.rect;

@@ -501,8 +501,7 @@ bool TextureCache::stretch(Entry& e, SizedCopy& sized) {
         SDL_SetTextureBlendMode(row, SDL_BLENDMODE_NONE);
         return true;
     }
-    // The stretch needs the whole copy for a moment, however much of it is kept.
-    if (!e.translucent) makeRoomForCopy(std::size_t(sized.width) * std::size_t(sized.height) * 4);
+    makeRoomForCopy(std::size_t(sized.width) * std::size_t(sized.height) * 4);
     Modulated* wholePicture = whole(e);
     if (!wholePicture) return false;
     const Modulated from = *wholePicture;
@@ -522,33 +521,7 @@ bool TextureCache::stretch(Entry& e, SizedCopy& sized) {
     SDL_SetTextureBlendMode(from.texture, from.blend);
     SDL_SetTextureAlphaMod(from.texture, from.alpha);
     SDL_SetTextureColorMod(from.texture, from.color.r, from.color.g, from.color.b);
-    SDL_Rect kept{0, 0, sized.width, sized.height};
-    if (e.translucent) {
-        // Only the part where anything shows is kept: the clear rest draws nothing.
-        std::vector<Uint32> pixels(std::size_t(sized.width) * std::size_t(sized.height));
-        if (SDL_RenderReadPixels(renderer_, nullptr, format, pixels.data(), sized.width * 4) == 0) {
-            SDL_Surface* read = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), sized.width, sized.height, 32,
-                                                                   sized.width * 4, format);
-            if (read) {
-                kept = shownPixels(read);
-                SDL_Texture* trimmed = nullptr;
-                if (kept.w <= 0 || kept.h <= 0) kept = {0, 0, 1, 1};  // nothing shows: one clear pixel
-                makeRoomForCopy(std::size_t(kept.w) * std::size_t(kept.h) * 4);
-                {
-                    trimmed = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, kept.w, kept.h);
-                    if (trimmed)
-                        SDL_UpdateTexture(trimmed, nullptr, pixels.data() + std::size_t(kept.y) * sized.width + kept.x,
-                                          sized.width * 4);
-                }
-                SDL_FreeSurface(read);
-                SDL_SetRenderTarget(renderer_, frameTarget);
-                SDL_DestroyTexture(copy);
-                if (!trimmed) return false;
-                copy = trimmed;
-                SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_NONE);
-            }
-        }
-    }
+    const SDL_Rect kept{0, 0, sized.width, sized.height};
     SDL_SetRenderTarget(renderer_, frameTarget);
     sizedCopyBytes_ += std::size_t(kept.w) * std::size_t(kept.h) * 4;
     sized.kept = kept;

@@ -50,7 +50,7 @@ public:
     struct SizedCopy {
         Modulated copy;  // no texture yet: only asked for
         int width = 0, height = 0;
-        SDL_Rect kept{};        // the part of the stretched copy that is not wholly clear: all the copy holds
+        SDL_Rect kept{};        // what its texture holds: all of the copy, or one row of a picture of one colour
         SDL_RendererFlip flip = SDL_FLIP_NONE;
         long lastFrame = 0;     // the frame it was last drawn in
         int framesRunning = 0;  // frames in a row it was drawn in, up to lastFrame
