@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/board/identity.h"
 #include "server/hashing.h"
 #include "server/page.h"
 #include "server/rate_limiter.h"
@@ -24,38 +25,6 @@ void sendJson(httplib::Response& res, int status, const json& body) {
 
 void sendError(httplib::Response& res, int status, const std::string& message) {
     sendJson(res, status, json{{"error", message}});
-}
-
-/// The code points of valid UTF-8, or -1.
-long codePoints(const std::string& text, bool& control) {
-    long count = 0;
-    control = false;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::uint32_t point = 0;
-        int more = 0;
-        if (c < 0x80) point = c;
-        else if ((c & 0xe0) == 0xc0) point = c & 0x1fu, more = 1;
-        else if ((c & 0xf0) == 0xe0) point = c & 0x0fu, more = 2;
-        else if ((c & 0xf8) == 0xf0) point = c & 0x07u, more = 3;
-        else return -1;
-        if (more > 0 && i + std::size_t(more) >= text.size()) return -1;
-        for (int k = 1; k <= more; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + std::size_t(k)]);
-            if ((next & 0xc0) != 0x80) return -1;
-            point = point << 6 | (next & 0x3fu);
-        }
-        static const std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-        if (point < kLeast[more] || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) return -1;
-        // C0, DEL, C1, the line and paragraph separators, and the bidirectional overrides
-        // that would turn the rest of a page around.
-        if (point < 0x20 || (point >= 0x7f && point < 0xa0) || point == 0x2028 || point == 0x2029 ||
-            (point >= 0x202a && point <= 0x202e) || (point >= 0x2066 && point <= 0x2069))
-            control = true;
-        i += std::size_t(more) + 1;
-        ++count;
-    }
-    return count;
 }
 
 bool isHex(const std::string& text, std::size_t size) {
@@ -227,7 +196,7 @@ private:
                           *rules = text("rules"), *replay = text("replay");
         const auto score = body.find("score");
         if (!ticket || !isHex(*ticket, 32)) return sendError(res, 400, "ticket: not a ticket");
-        if (!name || !validName(*name))
+        if (!name || !board_client::validName(*name))
             return sendError(res, 400, "name: 1 to 16 printable characters");
         if (!key || !validPlayerKey(*key))
             return sendError(res, 400, "player_key: 16 to 128 letters, digits, '-' or '_'");
@@ -318,13 +287,6 @@ private:
     RateLimiter byAddress_;
     RateLimiter byPlayer_;
 };
-
-bool validName(const std::string& name) {
-    bool control = false;
-    const long count = codePoints(name, control);
-    if (count < 1 || count > 16 || control) return false;
-    return name.find_first_not_of(' ') != std::string::npos;
-}
 
 bool validPlayerKey(const std::string& key) {
     if (key.size() < 16 || key.size() > 128) return false;

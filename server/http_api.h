@@ -23,8 +23,6 @@ struct ApiConfig {
     std::string gameUrl;                   // the game's page, where the board's page links each score's watch view
 };
 
-/// A name as the board shows it: 1 to 16 characters of valid UTF-8, none of them a control character.
-bool validName(const std::string& name);
 /// A player key: 16 to 128 letters, digits, '-' or '_'.
 bool validPlayerKey(const std::string& key);
 
