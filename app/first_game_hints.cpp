@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "app/key_mapper.h"
+#include "app/ring_image.h"
 #include "app/screen.h"
 #include "scenes/game_globals.h"
 #include "scenes/play_area/play_area.h"
@@ -33,26 +34,7 @@ constexpr float kRingAroundShare = 1.1f;
 constexpr float kPulseDepth = 0.1f;
 constexpr double kPulseSeconds = 0.6;
 
-constexpr std::uint32_t rgba(int r, int g, int b, int a) {
-    return std::uint32_t(r) << 24 | std::uint32_t(g) << 16 | std::uint32_t(b) << 8 | std::uint32_t(a);
-}
-
-/// A ring of kRingPixels a side: a gold band with a dark edge on both sides, smoothed.
-std::vector<std::uint32_t> ringPixels() {
-    std::vector<std::uint32_t> pixels(std::size_t(kRingPixels) * kRingPixels);
-    const float centre = kRingPixels / 2.0f, outer = centre - 1.0f;
-    const float band = 16.0f, edge = 5.0f;
-    for (int y = 0; y < kRingPixels; ++y)
-        for (int x = 0; x < kRingPixels; ++x) {
-            const float r = std::hypot(float(x) + 0.5f - centre, float(y) + 0.5f - centre);
-            const float fromOuter = outer - r, width = band + 2 * edge;
-            float alpha = std::clamp(std::min(fromOuter, width - fromOuter) + 0.5f, 0.0f, 1.0f);
-            const bool gold = fromOuter > edge && fromOuter < edge + band;
-            pixels[std::size_t(y) * kRingPixels + x] =
-                gold ? rgba(255, 206, 46, int(alpha * 255)) : rgba(27, 22, 48, int(alpha * 255));
-        }
-    return pixels;
-}
+constexpr RingLook kRing{kRingPixels, 16.0f, 5.0f, rgba(255, 206, 46, 255)};
 
 float pulseAt(double seconds) {
     return 1.0f + kPulseDepth * float(std::sin(2 * std::numbers::pi * seconds / kPulseSeconds));
@@ -177,7 +159,7 @@ void FirstGameHints::draw(engine::Renderer& renderer) {
         textOf_.clear();
         renderer_ = &renderer;
     }
-    if (!rings_.empty() && ring_.id == 0) ring_ = renderer.makeImage(kRingPixels, kRingPixels, ringPixels());
+    if (!rings_.empty() && ring_.id == 0) ring_ = renderer.makeImage(kRingPixels, kRingPixels, ringPixels(kRing));
     if (ring_.id != 0) {
         for (const Ring& ring : rings_) {
             const engine::Rect& box = ring.around;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/ring_image.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/touch.h"
 
@@ -24,24 +25,7 @@ constexpr int kRingPixels = 128;
 constexpr float kStartPoints = 48.0f;
 constexpr float kEndPoints = 104.0f;
 
-constexpr std::uint32_t rgba(int r, int g, int b, int a) {
-    return std::uint32_t(r) << 24 | std::uint32_t(g) << 16 | std::uint32_t(b) << 8 | std::uint32_t(a);
-}
-
-std::vector<std::uint32_t> ringPixels() {
-    std::vector<std::uint32_t> pixels(std::size_t(kRingPixels) * kRingPixels);
-    const float centre = kRingPixels / 2.0f, outer = centre - 1.0f;
-    const float band = 12.0f, edge = 4.0f, width = band + 2 * edge;
-    for (int y = 0; y < kRingPixels; ++y)
-        for (int x = 0; x < kRingPixels; ++x) {
-            const float fromOuter = outer - std::hypot(float(x) + 0.5f - centre, float(y) + 0.5f - centre);
-            const float alpha = std::clamp(std::min(fromOuter, width - fromOuter) + 0.5f, 0.0f, 1.0f);
-            const bool light = fromOuter > edge && fromOuter < edge + band;
-            pixels[std::size_t(y) * kRingPixels + x] =
-                light ? rgba(255, 255, 255, int(alpha * 255)) : rgba(27, 22, 48, int(alpha * 255));
-        }
-    return pixels;
-}
+constexpr RingLook kRing{kRingPixels, 12.0f, 4.0f, rgba(255, 255, 255, 255)};
 
 std::vector<WatchCommand>& requested() {
     static std::vector<WatchCommand> commands;
@@ -94,7 +78,7 @@ void TouchRings::draw(engine::Renderer& renderer) {
         renderer_ = &renderer;
     }
     if (rings_.empty()) return;
-    if (ring_.id == 0) ring_ = renderer.makeImage(kRingPixels, kRingPixels, ringPixels());
+    if (ring_.id == 0) ring_ = renderer.makeImage(kRingPixels, kRingPixels, ringPixels(kRing));
     if (ring_.id == 0) return;
     for (const Ring& ring : rings_) {
         const float along = float(std::clamp(ring.age / kRingSeconds, 0.0, 1.0));
