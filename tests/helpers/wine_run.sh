@@ -8,8 +8,9 @@
 # The wine prefix is private to the build folder and made on first use; one wineserver
 # stays up between programs (a cold start costs seconds, a warm one a fraction) and
 # leaves by itself a few minutes after the last. A run that outlasts
-# VANTRELL_WINE_TIMEOUT seconds (default 600), or that wine itself failed to start, is
-# tried once more; the program's output is passed on from the last try only.
+# VANTRELL_WINE_TIMEOUT seconds (default 600), or that wine itself failed to start (its
+# own error, no output at all, or a test program without GoogleTest's banner), is tried
+# once more; the program's output is passed on from the last try only.
 set -uo pipefail
 prefix=${1:?usage: wine_run.sh WINEPREFIX PROGRAM.exe [ARG...]}
 shift
@@ -59,15 +60,27 @@ mkdir -p "$prefix"
 
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
+# A test program of GoogleTest's always prints its banner; one that failed without it
+# never ran its test.
+gtest_run=false
+for arg in "$@"; do [[ $arg == --gtest_filter=* ]] && gtest_run=true; done
+did_not_start() {
+  ((status == 124 || status == 137)) && return 0  # the timeout
+  ((status == 0)) && return 1
+  # wine's own start-up errors begin with "wine: " or name its server; a rare one says nothing.
+  grep -qE '^(wine: |wine client error|wineserver: )' "$err" && return 0
+  [[ ! -s $out && ! -s $err ]] && return 0
+  $gtest_run && ! grep -q '^\[==========\]' "$out"
+}
 for attempt in 1 2; do
   timeout -k 10 "$timeout_s" "$wine" "$@" >"$out" 2>"$err"
   status=$?
-  # 124 and 137: the timeout; wine's own start-up errors begin with "wine: " or name its server.
-  if ((status == 124 || status == 137)) || { ((status != 0)) && grep -qE '^(wine: |wine client error|wineserver: )' "$err"; }; then
+  if did_not_start; then
     ((attempt == 1)) && { echo "wine_run.sh: $1 did not run (status $status), trying once more" >&2; continue; }
   fi
   break
 done
 cat "$out"
 cat "$err" >&2
+((status != 0)) && [[ ! -s $out && ! -s $err ]] && echo "wine_run.sh: $1 ended with status $status and printed nothing" >&2
 exit "$status"
