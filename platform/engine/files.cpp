@@ -2,6 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
+
+#include "platform/engine/files_shared.h"
+#include "platform/engine/process.h"
 
 // What is the same on every system; files_posix.cpp and files_windows.cpp hold the rest.
 namespace engine::files {
@@ -73,4 +77,18 @@ bool OutputFile::close() {
     return failure_.empty();
 }
 
+namespace shared {
+
+std::string randomSuffix() {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(process::id()));
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string suffix(8, ' ');
+    for (char& c : suffix) c = kLetters[pick(random)];
+    return suffix;
+}
+
+std::string because(const std::string& what, int error) { return what + " (" + std::strerror(error) + ")"; }
+
+}  // namespace shared
 }  // namespace engine::files

@@ -9,12 +9,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
+
+#include "platform/engine/files_shared.h"
 
 namespace engine::files {
 namespace fs = std::filesystem;
 
 namespace {
+
+using shared::because;
+using shared::randomSuffix;
 
 constexpr int kMaxLinkHops = 40;  // the kernel's own limit
 
@@ -30,17 +34,6 @@ void syncFolder(const std::string& folder) {
     ::fsync(fd);
     ::close(fd);
 }
-
-std::string randomSuffix() {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string suffix(8, ' ');
-    for (char& c : suffix) c = kLetters[pick(random)];
-    return suffix;
-}
-
-std::string because(const std::string& what, int error) { return what + " (" + std::strerror(error) + ")"; }
 
 }  // namespace
 

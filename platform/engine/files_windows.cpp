@@ -8,8 +8,8 @@
 #include <climits>
 #include <cstring>
 #include <optional>
-#include <random>
 
+#include "platform/engine/files_shared.h"
 #include "platform/engine/windows_support.h"
 
 // Every path goes to the wide calls as UTF-16 made from the game's UTF-8; every file is
@@ -20,6 +20,9 @@ using windows_support::lastError;
 using windows_support::wide;
 
 namespace {
+
+using shared::because;
+using shared::randomSuffix;
 
 // What a reparse point (a symbolic link, a junction) is when it is looked at itself;
 // the value POSIX gives a symbolic link.
@@ -95,17 +98,6 @@ std::string folderOf(const std::string& path) {
     const std::string folder = textOf(pathOf(path).parent_path());
     return folder.empty() ? "." : folder;
 }
-
-std::string randomSuffix() {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(::GetCurrentProcessId()));
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string suffix(8, ' ');
-    for (char& c : suffix) c = kLetters[pick(random)];
-    return suffix;
-}
-
-std::string because(const std::string& what, int error) { return what + " (" + std::strerror(error) + ")"; }
 
 bool writeAllTo(HANDLE handle, std::string_view bytes) {
     std::size_t done = 0;
