@@ -14,6 +14,7 @@
 #include "platform/engine/sdl/sdl_folders.h"
 
 int main(int argc, char** argv) {
+    engine::process::returnFreedMemory();
     // An output over the file-size limit or into a pipe that closed fails its write, which
     // says so ("cannot write '...' (...)"); the game plays on instead of being killed. A
     // Windows start with no console keeps its messages beside the settings.

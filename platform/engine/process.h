@@ -21,6 +21,14 @@ std::vector<std::string> arguments(int argc, char** argv);
 /// (made or truncated; empty: nowhere), which is asked for only then.
 void prepareStandardStreams(const std::function<std::string()>& messageFile);
 
+/// Has memory freed by the program go back to the system instead of staying with the
+/// process. Called first thing. With glibc, a block of 128 KB or more (a picture's pixels)
+/// always gets pages of its own, returned when it is freed (by default the bar rises to the
+/// largest block freed so far, so later pictures land in the heap and leave holes), the top
+/// of the heap is given back past 128 KB free, and all threads share one heap (the picture
+/// decoder's thread would otherwise keep one of its own). Elsewhere it does nothing.
+void returnFreedMemory();
+
 /// This process's number.
 unsigned long id();
 

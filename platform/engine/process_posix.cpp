@@ -6,6 +6,10 @@
 #include <cerrno>
 #include <csignal>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace engine::process {
 
 std::vector<std::string> arguments(int argc, char** argv) { return {argv, argv + argc}; }
@@ -21,6 +25,15 @@ void prepareStandardStreams(const std::function<std::string()>&) {
     }
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+    constexpr int kOwnPagesFrom = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
+    mallopt(M_TRIM_THRESHOLD, kOwnPagesFrom);
+    mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 unsigned long id() { return static_cast<unsigned long>(::getpid()); }

@@ -52,6 +52,8 @@ void prepareStandardStreams(const std::function<std::string()>& messageFile) {
     std::setvbuf(stderr, nullptr, _IONBF, 0);
 }
 
+void returnFreedMemory() {}  // the system heap gives large blocks back by itself
+
 unsigned long id() { return ::GetCurrentProcessId(); }
 
 }  // namespace engine::process
