@@ -73,6 +73,11 @@ void Play_Area::Game_Over(float) {
     Show_Score_Board();
 }
 
+void Play_Area::Prepare_Score_Board() {
+    for (const char* image : {"Score-board.png", "Btn_Try_Again.png", "Share_btn.png", "Btn_Main_Menu.png"})
+        engine().prepareImage(image);
+}
+
 void Play_Area::Show_Score_Board() {
     const design::Scaler board = Design();
 

@@ -135,6 +135,8 @@ public:
     /// Ends the game's round with its result record: score, good hits, wrong shots and how it ended.
     void Record_Result(const char* ending);
     void Show_Score_Board();
+    /// Has the score board's pictures decoded ahead, for a game that may end soon.
+    void Prepare_Score_Board();
     /// Sets the score board's world line from what the world board says of this game
     /// (see scenes/world_standing.h); there is no such line without a board.
     void Show_World_Standing();

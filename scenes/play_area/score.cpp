@@ -73,7 +73,10 @@ void Play_Area::Check_Wrong_Shots() {
     if (last) engine::log("Game Over");
     Wrong_Img[Negative_Count - 1]->setVisible(true);
     // Asked again while pending, the timer keeps its first deadline.
-    if (last) scheduleOnce(&Play_Area::Game_Over, kGameOverDelay);
+    if (last) {
+        Prepare_Score_Board();
+        scheduleOnce(&Play_Area::Game_Over, kGameOverDelay);
+    }
 }
 
 void Play_Area::Check_Milestones() {

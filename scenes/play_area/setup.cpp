@@ -174,9 +174,11 @@ bool Play_Area::init() {
             field.sprite(indexed("Wrong_Img", std::to_string(i)), "Worng_img.png", 0.5f, kWrongMarkers[i], 25, kHidden);
 
     // Decoded ahead, off the frame loop: what the game shows from its first frames on,
-    // the pause's and the board's pictures, and the first banner (each flight asks for the next).
-    for (const char* image : {"Score-board.png", "Btn_Try_Again.png", "Share_btn.png", "Btn_Main_Menu.png",
-                              "Paused.png", "Btn_Resume.png", "Btn_Restart.png", "Btn_Home.png"})
+    // the pause's and the board's pictures, and the first banner (each flight asks for the
+    // next). Pictures decoded ahead and not drawn go after a while, so a strike and the
+    // last wrong shot ask for the board's again.
+    Prepare_Score_Board();
+    for (const char* image : {"Paused.png", "Btn_Resume.png", "Btn_Restart.png", "Btn_Home.png"})
         eng.prepareImage(image);
     for (const auto& node : children())
         if (const auto* sprite = dynamic_cast<const engine::Sprite*>(node.get()); sprite && !Is_Banner(*sprite))

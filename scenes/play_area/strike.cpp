@@ -58,6 +58,8 @@ void Play_Area::Final_Call_Kild_Cops(float) {
     for (int d = 0; d < kDirections; ++d)
         if (d != striker) Attack_Flag[d] = 0;
     if (striker == Right_up) Attack_Flag[Right_up] = 0;
+    // Unless a touch begins in time, the board comes at the end of the countdown.
+    Prepare_Score_Board();
 
     Killer_1[striker]->runAction(engine::Sequence::create(engine::ScaleTo::create(0.2, 1.2f),
                                                           engine::ScaleTo::create(0.1, 1.0f)));

@@ -111,6 +111,7 @@ void ImageDecoder::request(int id, std::shared_ptr<const std::string> png) {
     if (!kThreads || !png) return;
     {
         std::lock_guard lock(mutex_);
+        if (decoding_ == id) dropDecoding_ = false;  // wanted again before it was done
         if (decoding_ == id || done_.count(id) ||
             std::any_of(queue_.begin(), queue_.end(), [&](const auto& q) { return q.first == id; }))
             return;
@@ -125,12 +126,32 @@ bool ImageDecoder::requested(int id) const {
            std::any_of(queue_.begin(), queue_.end(), [&](const auto& q) { return q.first == id; });
 }
 
+void ImageDecoder::drop(int id) {
+    std::lock_guard lock(mutex_);
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [&](const auto& q) { return q.first == id; }),
+                 queue_.end());
+    if (decoding_ == id) dropDecoding_ = true;
+    if (auto found = done_.find(id); found != done_.end()) {
+        if (found->second.surface) SDL_FreeSurface(found->second.surface);
+        done_.erase(found);
+    }
+}
+
+std::size_t ImageDecoder::heldBytes() const {
+    std::lock_guard lock(mutex_);
+    std::size_t bytes = 0;
+    for (const auto& [id, image] : done_)
+        if (image.surface) bytes += std::size_t(image.surface->h) * std::size_t(image.surface->pitch);
+    return bytes;
+}
+
 DecodedImage ImageDecoder::take(int id, const std::shared_ptr<const std::string>& png) {
     {
         std::unique_lock lock(mutex_);
         // One still waiting its turn is decoded here rather than waited for.
         queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [&](const auto& q) { return q.first == id; }),
                      queue_.end());
+        if (decoding_ == id) dropDecoding_ = false;
         changed_.wait(lock, [&] { return decoding_ != id; });
         if (auto found = done_.find(id); found != done_.end()) {
             DecodedImage image = std::move(found->second);
@@ -153,6 +174,12 @@ void ImageDecoder::work() {
         DecodedImage image = decodePng(*png);
         lock.lock();
         decoding_ = 0;
+        if (dropDecoding_) {
+            dropDecoding_ = false;
+            if (image.surface) SDL_FreeSurface(image.surface);
+            changed_.notify_all();
+            continue;
+        }
         done_[id] = std::move(image);
         changed_.notify_all();
     }

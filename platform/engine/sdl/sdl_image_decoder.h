@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <map>
 #include <memory>
@@ -41,6 +42,10 @@ public:
     void request(int id, std::shared_ptr<const std::string> png);
     /// True when `id` was requested and not taken yet.
     bool requested(int id) const;
+    /// Forgets a request for `id`: the pixels decoded for it, or being decoded, are freed.
+    void drop(int id);
+    /// The bytes of the pixels decoded and not taken yet.
+    std::size_t heldBytes() const;
     /// The decoded image `id`, decoded now when it was not requested; waits for one
     /// being decoded and decodes here one still waiting its turn.
     DecodedImage take(int id, const std::shared_ptr<const std::string>& png);
@@ -53,6 +58,7 @@ private:
     std::deque<std::pair<int, std::shared_ptr<const std::string>>> queue_;
     std::map<int, DecodedImage> done_;
     int decoding_ = 0;  // the id the worker decodes now; 0: none
+    bool dropDecoding_ = false;  // what the worker decodes now is freed when done
     bool stopping_ = false;
     std::thread worker_;  // last: starts once the rest is made
 };

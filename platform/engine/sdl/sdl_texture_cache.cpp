@@ -213,6 +213,11 @@ void TextureCache::endFrame() {
             SDL_DestroyTexture(e.whole.texture);
             e.whole = Modulated{};
         }
+        if (e.wanted && frame_ - e.wantedFrom > kIdleFrames) {
+            // Prepared for a draw that did not come: its scene asks again when it is near.
+            e.wanted = false;
+            decoder_.drop(int(&e - entries_.data()));
+        }
         if (!e.image || !e.png || !e.own.texture || e.wanted) continue;
         if (e.lastUsed == frame_) {
             // Drawn only from its stretched copies for a while: the picture itself can go.
@@ -227,7 +232,7 @@ void TextureCache::endFrame() {
 }
 
 std::size_t TextureCache::pixelBytes() const {
-    std::size_t bytes = sizedCopyBytes_;
+    std::size_t bytes = sizedCopyBytes_ + decoder_.heldBytes();
     for (const Entry& e : entries_)
         for (SDL_Texture* texture : {e.own.texture, e.whole.texture}) {
             if (!texture) continue;
@@ -311,6 +316,7 @@ void TextureCache::prepare(int id) {
     Entry& e = entries_[id];
     if (!e.live || !e.image || !e.png) return;
     e.wanted = true;
+    e.wantedFrom = frame_;
     if (!e.own.texture) decoder_.request(id, e.png);
 }
 

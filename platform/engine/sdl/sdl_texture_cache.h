@@ -69,7 +69,8 @@ public:
         long wholeUsed = 0;         // the frame the whole one was last used in
         bool measured = false;      // decoded once: translucent, shown, oneColour and stored are known
         long ownUsed = 0;           // the frame its own texture was last drawn or copied from
-        bool wanted = false;        // prepared and not drawn since: its pixels stay
+        bool wanted = false;        // prepared and not drawn since: its pixels stay a while
+        long wantedFrom = 0;        // the frame it was prepared in
         std::uint64_t serial = 0;   // new with every texture made, so a reused id is another picture
         std::string file;                         // an image's name
         std::shared_ptr<const std::string> png;   // an image's file, decoded again when its pixels were let go
@@ -101,7 +102,7 @@ public:
     /// True for a live texture id, without decoding anything.
     bool exists(int id) const;
     /// Decodes an image ahead, off the frame loop, for a draw to come; its pixels stay
-    /// until it has been drawn.
+    /// until it has been drawn, or for as long as an undrawn picture keeps them.
     void prepare(int id);
     /// True when the entry's texture holds only the part of its image where anything shows.
     static bool trimmed(const Entry& e) {
@@ -119,7 +120,7 @@ public:
     /// At the end of the next frame, the images drawn before but not in it let their
     /// pixels go (a scene that went away takes its pictures along).
     void letGoOfUnused() { letGoAfterFrame_ = true; }
-    /// The bytes the decoded images and the stretched copies take now.
+    /// The bytes the decoded images (those decoded ahead too) and the stretched copies take now.
     std::size_t pixelBytes() const;
     /// The texture to copy unscaled for a draw of `e` at `pixels` in frame `frame`, or
     /// null to draw the entry scaled. Copies far larger than an output of

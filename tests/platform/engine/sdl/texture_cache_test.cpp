@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/log.h"
@@ -114,6 +116,21 @@ TEST_F(ImageLifeTest, PixelsAreHeldFromTheFirstDrawUntilTheSceneGoesOrTheyIdle) 
     EXPECT_EQ(images().pixelBytes(), kImageBytes) << "undrawn for longer, it let go";
     frame({left, right});
     EXPECT_EQ(images().pixelBytes(), 2 * kImageBytes) << "and is decoded again when drawn";
+}
+
+TEST_F(ImageLifeTest, PixelsDecodedAheadForADrawThatDoesNotComeGoAsAnUndrawnPicturesDo) {
+    sdl_test::writePng(folder / "left.png", 64, 48, [](int x, int) { return SDL_Color{Uint8(x * 4), 0, 0, 255}; });
+    const int left = images().loadImage("left.png").id;
+    images().prepare(left);
+    // The decoder's thread takes its time; what it decoded counts once it is done.
+    for (int i = 0; i < 5000 && images().pixelBytes() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(images().pixelBytes(), kImageBytes) << "decoded ahead";
+    for (int i = 0; i < 300; ++i) frame({}, /*sceneWent=*/i == 0);
+    EXPECT_EQ(images().pixelBytes(), kImageBytes) << "it waits through a change of scene and 300 frames";
+    frame({});
+    EXPECT_EQ(images().pixelBytes(), 0u) << "not drawn for longer, it let go";
+    frame({left});
+    EXPECT_EQ(images().pixelBytes(), kImageBytes) << "and is decoded when it is drawn";
 }
 
 TEST_F(ImageLifeTest, APictureDrawnOnlyFromItsStretchedCopyLetsItsOwnPixelsGoUntilANewSizeNeedsThem) {
