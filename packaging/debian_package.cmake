@@ -18,6 +18,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The board's libcurl is opened when a board is played on, so dpkg-shlibdeps cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://play.example.com/store/apps/details?id=com.vantrell.game")
 # Files of 0644 and folders of 0755 whatever the umask of the machine that builds it.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

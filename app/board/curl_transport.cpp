@@ -1,6 +1,7 @@
 #include "app/board/curl_transport.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <cctype>
@@ -9,6 +10,57 @@
 namespace board_client {
 
 namespace {
+
+/// libcurl, opened by the first transport: a game with no board loads neither it nor the
+/// TLS and other libraries under it (5 MB of the game's memory).
+struct Curl {
+    CURLcode (*globalInit)(long) = nullptr;
+    CURL* (*easyInit)() = nullptr;
+    void (*easyCleanup)(CURL*) = nullptr;
+    void (*easyReset)(CURL*) = nullptr;
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easyPerform)(CURL*) = nullptr;
+    CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
+    const char* (*easyStrerror)(CURLcode) = nullptr;
+    curl_slist* (*slistAppend)(curl_slist*, const char*) = nullptr;
+    void (*slistFreeAll)(curl_slist*) = nullptr;
+    std::string missing;  // why it could not be opened; empty when it was
+};
+
+template <typename Function>
+bool find(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+Curl openCurl() {
+    Curl curl;
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        curl.missing = why ? why : "libcurl.so.4 cannot be opened";
+        return curl;
+    }
+    if (!(find(library, "curl_global_init", curl.globalInit) && find(library, "curl_easy_init", curl.easyInit) &&
+          find(library, "curl_easy_cleanup", curl.easyCleanup) && find(library, "curl_easy_reset", curl.easyReset) &&
+          find(library, "curl_easy_setopt", curl.easySetopt) && find(library, "curl_easy_perform", curl.easyPerform) &&
+          find(library, "curl_easy_getinfo", curl.easyGetinfo) &&
+          find(library, "curl_easy_strerror", curl.easyStrerror) &&
+          find(library, "curl_slist_append", curl.slistAppend) &&
+          find(library, "curl_slist_free_all", curl.slistFreeAll))) {
+        curl = Curl{};
+        curl.missing = "libcurl.so.4 lacks a function the game calls";
+        return curl;  // it stays open: a library is not closed under a thread that may use it
+    }
+    curl.globalInit(CURL_GLOBAL_DEFAULT);
+    return curl;
+}
+
+/// Opened once, by whichever transport starts first.
+const Curl& curlLibrary() {
+    static const Curl curl = openCurl();
+    return curl;
+}
 
 struct Transfer {
     std::string body;
@@ -63,8 +115,7 @@ int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 CurlTransport::CurlTransport(std::string baseUrl, std::string userAgent, CurlLimits limits)
     : baseUrl_(std::move(baseUrl)), userAgent_(std::move(userAgent)), limits_(limits) {
-    static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
-    (void)global;
+    curlLibrary();  // opened here, not on the worker, so that two transports never race to open it
     worker_ = std::thread([this] { work(); });
 }
 
@@ -88,7 +139,9 @@ void CurlTransport::send(Request request, Done done) {
 
 void CurlTransport::work() {
     // One handle for the thread's life: its connection to the board is kept between requests.
-    const std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    const Curl& library = curlLibrary();
+    const std::unique_ptr<CURL, void (*)(CURL*)> curl(library.missing.empty() ? library.easyInit() : nullptr,
+                                                      library.easyCleanup);
     for (;;) {
         std::pair<Request, Done> next;
         {
@@ -102,7 +155,7 @@ void CurlTransport::work() {
         if (curl) {
             answer = perform(curl.get(), next.first);
         } else {
-            answer.failure = "libcurl could not start";
+            answer.failure = "libcurl could not start" + (library.missing.empty() ? "" : " (" + library.missing + ")");
         }
         {
             std::lock_guard lock(mutex_);
@@ -114,48 +167,49 @@ void CurlTransport::work() {
 
 Answer CurlTransport::perform(void* handle, const Request& request) {
     CURL* curl = static_cast<CURL*>(handle);
-    curl_easy_reset(curl);
+    const Curl& lib = curlLibrary();
+    lib.easyReset(curl);
     Transfer transfer;
     transfer.stopping = &stopping_;
     const std::string url = baseUrl_ + request.path;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    lib.easySetopt(curl, CURLOPT_URL, url.c_str());
+    lib.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     // libcurl's defaults, said here so that nobody turns them off unseen: the board's
     // certificate is checked against the system's authorities and its name.
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectMilliseconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits_.totalMilliseconds);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent_.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, readHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
+    lib.easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectMilliseconds);
+    lib.easySetopt(curl, CURLOPT_TIMEOUT_MS, limits_.totalMilliseconds);
+    lib.easySetopt(curl, CURLOPT_USERAGENT, userAgent_.c_str());
+    lib.easySetopt(curl, CURLOPT_WRITEFUNCTION, keepBody);
+    lib.easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+    lib.easySetopt(curl, CURLOPT_HEADERFUNCTION, readHeader);
+    lib.easySetopt(curl, CURLOPT_HEADERDATA, &transfer);
+    lib.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    lib.easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_slist* headers = lib.slistAppend(nullptr, "Accept: application/json");
     if (request.method == Request::Method::Post) {
-        headers = curl_slist_append(headers, "Content-Type: application/json");
+        headers = lib.slistAppend(headers, "Content-Type: application/json");
         // The board wants every body with its length: never "Expect: 100-continue" nor chunks.
-        headers = curl_slist_append(headers, "Expect:");
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        headers = lib.slistAppend(headers, "Expect:");
+        lib.easySetopt(curl, CURLOPT_POST, 1L);
+        lib.easySetopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        lib.easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
     }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    const CURLcode result = curl_easy_perform(curl);
-    curl_slist_free_all(headers);
+    lib.easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    const CURLcode result = lib.easyPerform(curl);
+    lib.slistFreeAll(headers);
 
     Answer answer;
     if (result != CURLE_OK) {
-        answer.failure = transfer.tooLong ? "the answer was too long" : curl_easy_strerror(result);
+        answer.failure = transfer.tooLong ? "the answer was too long" : lib.easyStrerror(result);
         return answer;
     }
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     answer.status = int(status);
     answer.body = std::move(transfer.body);
     answer.retryAfterSeconds = transfer.retryAfter;

@@ -156,6 +156,20 @@ TEST(Program, NoDisplayMeansStatusTwoAndAPointerToHeadless) {
     EXPECT_FALSE(std::filesystem::exists(dir / "t.txt"));
 }
 
+TEST(Program, TheNetworkLibrariesAreLoadedOnlyForAWorldBoard) {
+    TempFolder dir("program-no-board-no-network");
+    // The dynamic loader names every library it loads (on standard error).
+    const std::string common = "--headless --frames 30 --settings settings.json ";
+    const Outcome alone = runProgram(dir, common + "--board off", "env LD_DEBUG=libs ");
+    EXPECT_EQ(alone.status, 0) << alone.errors;
+    EXPECT_NE(alone.errors.find("libSDL2"), std::string::npos) << "the loader said nothing";
+    EXPECT_EQ(alone.errors.find("libcurl"), std::string::npos) << "no board: libcurl is not even loaded";
+    // Nothing listens on the discard port: the board's first ask fails, and the game plays on.
+    const Outcome boarded = runProgram(dir, common + "--board http://127.0.0.1:9", "env LD_DEBUG=libs ");
+    EXPECT_EQ(boarded.status, 0) << boarded.errors;
+    EXPECT_NE(boarded.errors.find("libcurl.so.4"), std::string::npos) << "on a board, libcurl is opened";
+}
+
 /// The SHA-256 of a file in hex, as sha256sum prints it; empty when it cannot be computed.
 std::string sha256Of(const TempFolder& dir, const std::string& file) {
     const std::string command = "cd '" + dir.path().string() + "' && sha256sum '" + file + "' >sum.txt";
