@@ -142,6 +142,10 @@ def text_pixels(font_path, size, text):
 def slim_font(source, out, work):
     # The font's licence (SIL OFL 1.1) names no Reserved Font Name, so a subset keeps its name.
     from fontTools import subset
+    from fontTools.ttLib import TTFont
+    if "CFF " not in TTFont(source):
+        sys.exit("slim_asset.py: %s has no CFF outlines, the only ones the page's FreeType reads"
+                 " (scripts/web-toolchain builds it with the CFF driver alone)" % source)
     options = subset.Options()
     options.name_IDs = ["*"]
     options.name_languages = ["*"]

@@ -21,7 +21,7 @@ set_target_properties(vantrell PROPERTIES OUTPUT_NAME index SUFFIX ".js"
 # stay as they are): images as palette PNGs where no pixel differs to the eye, else as
 # the same pixels recompressed by optipng; the music at 64 kbps mono, as loud as before;
 # the font cut down to printable ASCII, which draws every text of the game. What each
-# measured is in <build>/slimmed-assets.txt.
+# measured is in <build>/slimmed-assets.txt (the install icons' lines too).
 file(GLOB VANTRELL_GAME_ASSETS CONFIGURE_DEPENDS LIST_DIRECTORIES false
   ${VANTRELL_SOURCE_ASSETS}/*.png ${VANTRELL_SOURCE_ASSETS}/*.mp3 ${VANTRELL_SOURCE_ASSETS}/*.TTF)
 list(FILTER VANTRELL_GAME_ASSETS EXCLUDE REGEX "/contact-sheet\\.png$")
@@ -72,12 +72,26 @@ endforeach()
 list(JOIN VANTRELL_LATE_PACKED "\n" VANTRELL_LATE_LINES)
 set(VANTRELL_LATE_LIST ${CMAKE_CURRENT_BINARY_DIR}/late-files.txt)
 file(GENERATE OUTPUT ${VANTRELL_LATE_LIST} CONTENT "${VANTRELL_LATE_LINES}\n")
+# The install icons, which the service worker keeps on the first visit, go the same way
+# as the images (the packaging's copies stay as they are).
+set(VANTRELL_ICON_NAMES icon-192.png icon-512.png icon-maskable-512.png apple-touch-icon.png)
+set(VANTRELL_PACKED_ICON_DIR ${CMAKE_BINARY_DIR}/packed-icons)
+set(VANTRELL_PACKED_ICONS)
+foreach(name IN LISTS VANTRELL_ICON_NAMES)
+  set(packed ${VANTRELL_PACKED_ICON_DIR}/${name})
+  add_custom_command(OUTPUT ${packed} ${packed}.txt
+    COMMAND ${VANTRELL_SLIM} png ${PROJECT_SOURCE_DIR}/packaging/web/${name} ${packed}
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/web/${name} ${VANTRELL_WEB_DIR}/slim_asset.py VERBATIM)
+  list(APPEND VANTRELL_PACKED_ICONS ${packed})
+  list(APPEND VANTRELL_SLIM_REPORTS ${packed}.txt)
+endforeach()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/slimmed-assets.txt
   COMMAND ${VANTRELL_SLIM} report ${CMAKE_BINARY_DIR}/slimmed-assets.txt ${VANTRELL_SLIM_REPORTS}
   DEPENDS ${VANTRELL_SLIM_REPORTS} VERBATIM)
-add_custom_target(vantrell_packed_assets DEPENDS ${VANTRELL_PACKED} ${CMAKE_BINARY_DIR}/slimmed-assets.txt)
+add_custom_target(vantrell_packed_assets
+  DEPENDS ${VANTRELL_PACKED} ${VANTRELL_PACKED_ICONS} ${CMAKE_BINARY_DIR}/slimmed-assets.txt)
 add_dependencies(vantrell vantrell_packed_assets)
-set_property(TARGET vantrell APPEND PROPERTY LINK_DEPENDS ${VANTRELL_PACKED})
+set_property(TARGET vantrell APPEND PROPERTY LINK_DEPENDS ${VANTRELL_PACKED} ${VANTRELL_PACKED_ICONS})
 target_link_options(vantrell PRIVATE
   "SHELL:--pre-js ${VANTRELL_WEB_DIR}/storage.js"
   "SHELL:--pre-js ${VANTRELL_WEB_DIR}/environment.js"
@@ -99,6 +113,6 @@ set(VANTRELL_SITE_INPUTS
 set_property(TARGET vantrell APPEND PROPERTY LINK_DEPENDS ${VANTRELL_SITE_INPUTS})
 add_custom_command(TARGET vantrell POST_BUILD
   COMMAND python3 ${VANTRELL_WEB_DIR}/site.py ${VANTRELL_SITE_DIR} ${VANTRELL_WEB_DIR}
-          ${PROJECT_SOURCE_DIR}/packaging/web ${VANTRELL_SOURCE_ASSETS}/COASBL_.TTF.LICENSE.txt
+          ${VANTRELL_PACKED_ICON_DIR} ${VANTRELL_SOURCE_ASSETS}/COASBL_.TTF.LICENSE.txt
           "${VANTRELL_STORE_LINK}" ${VANTRELL_LATE_LIST}
   VERBATIM)

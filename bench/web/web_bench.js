@@ -54,14 +54,18 @@ async function loadOnce(browser, url, link) {
   await page.goto(url, { waitUntil: 'commit', timeout: 120000 });
   await page.waitForFunction(() => performance.getEntriesByName('vantrell-first-frame').length > 0,
     null, { timeout: 120000, polling: 50 });
-  const firstFrameMs = await page.evaluate(() => performance.getEntriesByName('vantrell-first-frame')[0].startTime);
+  const mark = (name) => page.evaluate((n) => performance.getEntriesByName(n)[0].startTime, name);
+  const firstFrameMs = await mark('vantrell-first-frame');
+  // Where the time before it went: the game's three files in, the wasm instantiated and its runtime up.
+  const downloadedMs = await mark('vantrell-downloaded');
+  const startedMs = await mark('vantrell-started');
   const bytesAtFirstFrame = bytes;
   await page.waitForFunction(() => performance.getEntriesByName('vantrell-all-assets').length > 0,
     null, { timeout: 120000, polling: 50 });
   const allAssetsMs = await page.evaluate(() => performance.getEntriesByName('vantrell-all-assets')[0].startTime);
   await page.waitForTimeout(500);  // the service worker's revalidations of what the page fetched
   await context.close();
-  return { firstFrameMs, bytes: bytesAtFirstFrame, allAssetsMs, allBytes: bytes };
+  return { firstFrameMs, downloadedMs, startedMs, bytes: bytesAtFirstFrame, allAssetsMs, allBytes: bytes };
 }
 
 async function load(url, runs) {
@@ -74,6 +78,8 @@ async function load(url, runs) {
         figure: 'load', link: link.name, cpuSlowdown: CPU_SLOWDOWN, runs,
         firstFrameMs: Math.round(median(results.map((r) => r.firstFrameMs))),
         firstFrameMsAll: results.map((r) => Math.round(r.firstFrameMs)),
+        downloadedMs: Math.round(median(results.map((r) => r.downloadedMs))),
+        startedMs: Math.round(median(results.map((r) => r.startedMs))),
         bytes: median(results.map((r) => r.bytes)),
         allAssetsMs: Math.round(median(results.map((r) => r.allAssetsMs))),
         allBytes: median(results.map((r) => r.allBytes)),

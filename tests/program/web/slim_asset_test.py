@@ -2,9 +2,9 @@
 """app/web/slim_asset.py on small fixtures: what it keeps and what it refuses.
 
 The page's own build runs it on every asset; these cases are the ones the game's art
-never takes: an image a palette would visibly change, and a cut of the font that draws
-a character differently. Run by scripts/web-test (Debian's python3, with the tools
-scripts/web installs).
+never takes: an image a palette would visibly change, a cut of the font that draws a
+character differently, and a font the page could not read. Run by scripts/web-test
+(Debian's python3, with the tools scripts/web installs).
 """
 import os
 import subprocess
@@ -86,6 +86,28 @@ class SlimFont(unittest.TestCase):
         finally:
             subset.Subsetter.populate = real
         self.assertIn("'W'", str(stopped.exception))
+
+    def test_a_font_without_cff_outlines_stops_the_build(self):
+        # The page's FreeType has the CFF driver only: a TrueType-outline font would not open.
+        from fontTools.fontBuilder import FontBuilder
+        from fontTools.pens.ttGlyphPen import TTGlyphPen
+        pen = TTGlyphPen(None)
+        pen.moveTo((0, 0)), pen.lineTo((0, 500)), pen.lineTo((400, 500)), pen.closePath()
+        builder = FontBuilder(1000, isTTF=True)
+        builder.setupGlyphOrder([".notdef", "A"])
+        builder.setupCharacterMap({ord("A"): "A"})
+        builder.setupGlyf({".notdef": pen.glyph(), "A": pen.glyph()})
+        builder.setupHorizontalMetrics({".notdef": (500, 0), "A": (500, 0)})
+        builder.setupHorizontalHeader(ascent=800, descent=-200)
+        builder.setupNameTable({"familyName": "Box", "styleName": "Regular"})
+        builder.setupOS2()
+        builder.setupPost()
+        with tempfile.TemporaryDirectory(prefix="slim-font-test-") as work:
+            source = os.path.join(work, "box.ttf")
+            builder.save(source)
+            with self.assertRaises(SystemExit) as stopped:
+                slim_asset.slim_font(source, os.path.join(work, "font.ttf"), work)
+        self.assertIn("no CFF outlines", str(stopped.exception))
 
 
 if __name__ == "__main__":
