@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "app/autoplay.h"
-#ifdef VANTRELL_BOARD_OVER_CURL
+#ifdef VANTRELL_DESKTOP_BOARD
 #include "app/board/board_files.h"
-#include "app/board/curl_transport.h"
+#include "app/board/transport.h"
 #elif defined(__EMSCRIPTEN__)
 #include <emscripten/emscripten.h>
 
@@ -121,7 +121,7 @@ std::unique_ptr<Session> Session::create(const Options& options, engine::Setting
         session->engine_->setRoundObserver(session->games_.get());
     }
     if (options.watch) session->watch_ = std::make_unique<WatchControls>();
-#ifdef VANTRELL_BOARD_OVER_CURL
+#ifdef VANTRELL_DESKTOP_BOARD
     if (!options.boardUrl.empty()) {
         // The player file and the outbox live beside the settings, and in memory where they do.
         const std::string beside = where.path.empty() ? "" : where.file;
@@ -131,7 +131,7 @@ std::unique_ptr<Session> Session::create(const Options& options, engine::Setting
             [](const std::string& line) { engine::problem("%s", line.c_str()); });
         session->board_ = std::make_unique<BoardLink>(
             *session->engine_,
-            std::make_unique<board_client::CurlTransport>(options.boardUrl, versionText()),
+            board_client::desktopTransport(options.boardUrl, versionText()),
             std::make_unique<board_client::FileOutbox>(board_client::outboxFileBeside(beside), where.readOnly, sync),
             std::move(player), session->games_.get());
         session->engine_->setRoundObserver(session->board_.get());
@@ -148,8 +148,6 @@ std::unique_ptr<Session> Session::create(const Options& options, engine::Setting
         liveBoard = session->board_.get();
         EM_ASM({ if (Module.onBoard) Module.onBoard(); });  // the page shows the player's name field
     }
-#else
-    if (!options.boardUrl.empty()) engine::problem("this build cannot reach a world board; the game plays alone");
 #endif
     if (!options.replay.empty()) session->addSource(std::make_unique<ReplaySource>(options.replay));
     session->equipEngine();

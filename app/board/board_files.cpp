@@ -10,7 +10,7 @@ namespace {
 std::string beside(const std::string& settingsFile, const char* suffix) {
     if (settingsFile.empty()) return "";
     std::string stem = settingsFile;
-    const std::size_t slash = stem.rfind('/');
+    const std::size_t slash = stem.find_last_of("/\\");  // Windows' separator too
     const std::size_t dot = stem.rfind(".json");
     if (dot != std::string::npos && dot + 5 == stem.size() && (slash == std::string::npos || dot > slash + 1))
         stem.resize(dot);

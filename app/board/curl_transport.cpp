@@ -88,19 +88,8 @@ std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* us
         std::string name = line.substr(0, kRetryAfter.size());
         for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
         if (name == kRetryAfter) {
-            int seconds = 0;
-            bool digits = false;
-            for (std::size_t i = kRetryAfter.size(); i < line.size(); ++i) {
-                const char c = line[i];
-                if (c >= '0' && c <= '9' && seconds < 100000) {
-                    seconds = seconds * 10 + (c - '0');
-                    digits = true;
-                } else if (c != ' ' && c != '\r' && c != '\n') {
-                    digits = false;
-                    break;
-                }
-            }
-            if (digits) transfer.retryAfter = seconds;
+            const int seconds = retryAfterSeconds(std::string_view(line).substr(kRetryAfter.size()));
+            if (seconds >= 0) transfer.retryAfter = seconds;
         }
     }
     return size * count;
@@ -113,10 +102,14 @@ int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-CurlTransport::CurlTransport(std::string baseUrl, std::string userAgent, CurlLimits limits)
+CurlTransport::CurlTransport(std::string baseUrl, std::string userAgent, TransportLimits limits)
     : baseUrl_(std::move(baseUrl)), userAgent_(std::move(userAgent)), limits_(limits) {
     curlLibrary();  // opened here, not on the worker, so that two transports never race to open it
     worker_ = std::thread([this] { work(); });
+}
+
+std::unique_ptr<Transport> desktopTransport(std::string baseUrl, std::string userAgent) {
+    return std::make_unique<CurlTransport>(std::move(baseUrl), std::move(userAgent));
 }
 
 CurlTransport::~CurlTransport() {

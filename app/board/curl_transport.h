@@ -16,15 +16,10 @@
 
 namespace board_client {
 
-struct CurlLimits {
-    long connectMilliseconds = 5000;
-    long totalMilliseconds = 20000;  // a score is answered within the board's 2 s check, or 202
-};
-
 class CurlTransport final : public Transport {
 public:
     /// Requests go to `baseUrl` (http:// or https://, without a trailing slash) + their path.
-    explicit CurlTransport(std::string baseUrl, std::string userAgent, CurlLimits limits = {});
+    explicit CurlTransport(std::string baseUrl, std::string userAgent, TransportLimits limits = {});
     /// Ends the transfer under way at once and drops the requests not yet sent: their
     /// callbacks are never called.
     ~CurlTransport() override;
@@ -39,7 +34,7 @@ private:
 
     std::string baseUrl_;
     std::string userAgent_;
-    CurlLimits limits_;
+    TransportLimits limits_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::pair<Request, Done>> queue_;
