@@ -3,7 +3,8 @@
 # on a free 127.0.0.1 port (SQLite), a game of the built-in player submitted and accepted
 # with the score the exe showed, its world rank on the score board, the player file and
 # the outbox beside the settings in %APPDATA%; then a board that goes down after its
-# ticket: the game waits in the outbox and a later start delivers it.
+# ticket: the game waits in the outbox and a later start delivers it; and an https board
+# whose certificate is not trusted is never sent a request.
 #   world_board.sh BUILD_FOLDER
 # (VANTRELL_LINUX_PROGRAM: the Linux build, whose server/vantrell-board is used; else
 # build/ci's; skipped when neither has one.)
@@ -116,4 +117,31 @@ wine_in_prefix "$exe" --headless --frames 10 --settings down/settings.json --boa
 [[ $(ask "read('down/settings.outbox.json')['games'] == []") == True ]] || fail "the later start left the outbox full"
 [[ $(ask "sorted(t['score'] for t in top) == sorted([$best, $score])") == True ]] \
   || fail "the board's top is $(ask top) after the later start, not the games of $best and $score"
-echo "world board: a game of $best accepted and ranked, one of $score kept while the board was down and delivered later"
+
+# 4. An https board whose certificate Windows does not trust (made here, for 127.0.0.1)
+# never hears a request: the handshake is all it gets.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout tls-key.pem -out tls-cert.pem -days 2 -subj /CN=127.0.0.1 \
+  -addext subjectAltName=IP:127.0.0.1 2>/dev/null || fail "openssl could not make a certificate"
+cat >tls.py <<'PY'
+import socket, ssl
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain("tls-cert.pem", "tls-key.pem")
+listener = socket.create_server(("127.0.0.1", 0))
+print("tls on http://127.0.0.1:%d" % listener.getsockname()[1], flush=True)
+while True:
+    connection, _ = listener.accept()
+    try:
+        with context.wrap_socket(connection, server_side=True) as tls:
+            tls.settimeout(10)
+            print("handshake, then %d bytes of request" % len(tls.recv(4096)), flush=True)
+    except (OSError, ssl.SSLError) as error:
+        print("handshake refused:", error, flush=True)
+PY
+start_listener tls python3 tls.py
+mkdir tls
+wine_in_prefix "$exe" --headless --frames 30 --settings tls/settings.json --board "https://${url#http://}" \
+  >/dev/null 2>tls-game.err || fail "the exe did not run on an untrusted https board: $(cat tls-game.err)"
+for _ in $(seq 100); do grep -q handshake tls.out && break; sleep 0.05; done  # the server's word on the last one
+grep -q handshake tls.out || fail "the exe never reached the https board"
+! grep -q "handshake, then [1-9]" tls.out || fail "the exe sent a request to a board whose certificate is not trusted"
+echo "world board: a game of $best accepted and ranked, one of $score kept while the board was down and delivered later, an untrusted certificate refused"
