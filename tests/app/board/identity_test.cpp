@@ -67,6 +67,9 @@ TEST(Identity, ThePlayerFileLivesBesideTheSettingsAndIsMadeOnceAndKept) {
     EXPECT_EQ(outboxFileBeside(settings), dir / "settings.outbox.json");
     EXPECT_EQ(playerFileBeside(dir / "prefs"), dir / "prefs.player.json");
     EXPECT_EQ(playerFileBeside(""), "");
+    // A settings file named ".json" keeps its name whole, in a Windows path too.
+    EXPECT_EQ(playerFileBeside("/home/ada/.json"), "/home/ada/.json.player.json");
+    EXPECT_EQ(playerFileBeside("C:\\Users\\Ada\\.json"), "C:\\Users\\Ada\\.json.player.json");
 
     std::vector<std::string> log;
     auto say = [&](const std::string& line) { log.push_back(line); };
