@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace board_client {
@@ -79,14 +80,15 @@ int leftBefore(Clock::time_point deadline) {
 }
 
 /// Bounds the next step by what is left of the request's time, so the whole of it ends
-/// by its deadline however the server trickles.
-bool boundNextStep(HINTERNET request, Clock::time_point deadline, long connectMilliseconds) {
+/// by its deadline however the server trickles: no answer when it is bounded, else why not.
+std::optional<Answer> boundNextStep(HINTERNET request, Clock::time_point deadline, long connectMilliseconds) {
     const int left = leftBefore(deadline);
-    if (left == 0) return false;
+    if (left == 0) return failed("timed out");
     const int connect = int(std::min<long>(connectMilliseconds, left));
     DWORD response = DWORD(left);
     WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response, sizeof response);
-    return WinHttpSetTimeouts(request, connect, connect, left, left);
+    if (!WinHttpSetTimeouts(request, connect, connect, left, left)) return failedWithLastError();
+    return std::nullopt;
 }
 
 int queryStatus(HINTERNET request) {
@@ -250,17 +252,17 @@ Answer WinHttpTransport::Worker::perform(void* session, const Request& request) 
             post ? L"Accept: application/json\r\nContent-Type: application/json" : L"Accept: application/json";
         const DWORD length = DWORD(request.body.size());
         void* body = post ? const_cast<char*>(request.body.data()) : WINHTTP_NO_REQUEST_DATA;
-        if (!boundNextStep(handle, deadline, limits.connectMilliseconds)) return failed("timed out");
+        if (auto late = boundNextStep(handle, deadline, limits.connectMilliseconds)) return *late;
         if (!WinHttpSendRequest(handle, headers, DWORD(-1), body, post ? length : 0, post ? length : 0, 0))
             return failedWithLastError();
-        if (!boundNextStep(handle, deadline, limits.connectMilliseconds)) return failed("timed out");
+        if (auto late = boundNextStep(handle, deadline, limits.connectMilliseconds)) return *late;
         if (!WinHttpReceiveResponse(handle, nullptr)) return failedWithLastError();
         Answer got;
         got.status = queryStatus(handle);
         got.retryAfterSeconds = queryRetryAfter(handle);
         char buffer[8192];
         for (;;) {
-            if (!boundNextStep(handle, deadline, limits.connectMilliseconds)) return failed("timed out");
+            if (auto late = boundNextStep(handle, deadline, limits.connectMilliseconds)) return *late;
             DWORD read = 0;
             if (!WinHttpReadData(handle, buffer, sizeof buffer, &read)) return failedWithLastError();
             if (read == 0) break;
