@@ -193,17 +193,15 @@ std::optional<SubmissionStatus> PostgresqlStore::submission(std::int64_t id) {
     Lease connection(*this);
     pqxx::read_transaction tx(*connection);
     const pqxx::result found = tx.exec_params(
-        "SELECT state, reason, score, EXISTS(SELECT 1 FROM bests WHERE submission = submissions.id) "
+        "SELECT state, reason, score, EXISTS(SELECT 1 FROM bests WHERE submission = submissions.id), "
+        "COALESCE((SELECT score FROM bests WHERE player = submissions.player), 0) "
         "FROM submissions WHERE id = $1",
         id);
     if (found.empty()) return std::nullopt;
     SubmissionStatus status{id, stateNamed(found[0][0].as<std::string>()), found[0][1].as<std::string>(),
                             found[0][2].as<std::int64_t>(), found[0][3].as<bool>()};
-    if (status.state == State::Accepted) {
-        const Rank rank = rankIn(tx, status.score);
-        status.rank = rank.rank;
-        status.of = rank.of;
-    }
+    if (status.state == State::Accepted)
+        setStanding(status, rankIn(tx, status.score), found[0][4].as<std::int64_t>());
     return status;
 }
 

@@ -242,16 +242,13 @@ void SqliteStore::finish(std::int64_t id, const Verdict& verdict, Seconds now) {
 std::optional<SubmissionStatus> SqliteStore::submission(std::int64_t id) {
     std::lock_guard lock(mutex_);
     Statement find(db_,
-                   "SELECT state, reason, score, EXISTS(SELECT 1 FROM bests WHERE submission = submissions.id) "
+                   "SELECT state, reason, score, EXISTS(SELECT 1 FROM bests WHERE submission = submissions.id), "
+                   "COALESCE((SELECT score FROM bests WHERE player = submissions.player), 0) "
                    "FROM submissions WHERE id = ?");
     find.bind(1, id);
     if (!find.step()) return std::nullopt;
     SubmissionStatus status{id, stateNamed(find.text(0)), find.text(1), find.integer(2), find.integer(3) != 0};
-    if (status.state == State::Accepted) {
-        const Rank rank = rankLocked(status.score);
-        status.rank = rank.rank;
-        status.of = rank.of;
-    }
+    if (status.state == State::Accepted) setStanding(status, rankLocked(status.score), find.integer(4));
     return status;
 }
 

@@ -80,8 +80,8 @@ struct SubmissionStatus {
     std::string reason;
     std::int64_t score = 0;    // verified
     bool best = false;         // it is its player's best now
-    std::int64_t rank = 0;     // of its score among the bests, now (accepted only)
-    std::int64_t of = 0;
+    std::int64_t rank = 0;     // of its score among the other players' bests, now (accepted only)
+    std::int64_t of = 0;       // all players with a best
 };
 
 struct Entry {
@@ -97,6 +97,14 @@ struct Rank {
     std::int64_t rank = 0;  // 1 + the bests with a higher score
     std::int64_t of = 0;    // all bests
 };
+
+/// An accepted game's standing: its score among the other players' bests, so that a game
+/// below its player's own best ranks where it would stand, never past the last player.
+/// `among` is where the score stands among all bests; `playersBest` the player's best.
+inline void setStanding(SubmissionStatus& status, const Rank& among, std::int64_t playersBest) {
+    status.rank = among.rank - (playersBest > status.score ? 1 : 0);
+    status.of = among.of;
+}
 
 /// The number of bests and the sum of the counts per score, which must agree.
 struct Tally {

@@ -138,6 +138,9 @@ TEST(BOARD_SUITE, APlayersBestIsTheirHighestAndOnlyItsRecordingIsKept) {
     const auto c = submit(server, scoreBody(server.ticket(lowFirst ? 11 : 12), first, scoreOf(first)));
     ASSERT_EQ(c.status, 200) << c.body.dump();
     EXPECT_FALSE(c.body.at("best"));
+    // It stands where it would among the other players' bests (none), not behind its own.
+    EXPECT_EQ(c.body.at("rank"), 1);
+    EXPECT_EQ(c.body.at("of"), 1);
 
     const Answer top = get(server, "/v1/top");
     ASSERT_EQ(top.body.at("top").size(), 1u);
