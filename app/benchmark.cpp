@@ -1,6 +1,7 @@
 #include "app/benchmark.h"
 
 #include <algorithm>
+#include <deque>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -24,8 +25,13 @@ constexpr std::uint32_t kSeed = 1;
 constexpr int kReactionMs = 250;
 /// A pause that has not taken hold by then is measured as it is.
 constexpr double kMaxPausingSeconds = 5.0;
-/// How long after the play area runs on its own its frames still count as the scene change's.
+/// How long after the play area runs on its own its frames still count as the scene change's;
+/// and how long before and after the board comes up, or the menu after the board, theirs do.
 constexpr double kAfterSceneChangeSeconds = 0.5;
+/// A game nobody plays on ends in seconds; one that has not by then is not waited for.
+constexpr double kMaxEndingSeconds = 120.0;
+/// A button tapped that did nothing is tapped again after this many frames.
+constexpr long kRetapFrames = 60;
 
 /// The play area of the running scene when it runs on its own (no fade), else null.
 const Play_Area* playArea(engine::Engine& engine) { return engine.inTransition() ? nullptr : screenUp(engine).game; }
@@ -41,7 +47,8 @@ struct Mark {
 class BenchmarkRun;
 
 /// The benchmark's input: the built-in player until the measured play is over, then
-/// one tap on the pause area, then nothing.
+/// one tap on the pause area; once the paused game has been left alone, a tap on
+/// resume, nothing until the game ends, and then the board's main-menu button.
 class Player final : public InputSource {
 public:
     Player(const BenchmarkRun& run, int reactionMs) : run_(run), autoplay_(reactionMs, kSeed) {}
@@ -50,12 +57,16 @@ public:
     bool pending(long) const override;
 
 private:
+    /// Taps `at` now, lifting the finger in the next frame, unless a tap was made lately.
+    void tap(long frame, engine::Vec2 at, std::vector<engine::InputEvent>& out);
+
     const BenchmarkRun& run_;
     Autoplay autoplay_;
     bool fingerDown_ = false;
     bool pauseTapped_ = false;
     long liftFrame_ = -1;
-    engine::Vec2 pauseAt_;
+    long lastTapFrame_ = -kRetapFrames;
+    engine::Vec2 tapAt_;
 };
 
 class BenchmarkRun final : public RunObserver {
@@ -68,6 +79,8 @@ public:
         result_.longestFrameAtPlayMs = 0;
     }
 
+    enum class Phase { Launch, Menu, Play, Pausing, Idle, Resuming, Ending, Board, Leaving, BackAtMenu, Done };
+
     void launched(Session& session) override {
         session.addSource(std::make_unique<Player>(*this, reactionMs_));
     }
@@ -78,6 +91,8 @@ public:
         const double wall = figures::now();
         const double frameMs = lastStepWall_ > 0 ? (wall - lastStepWall_) * 1000.0 : 0.0;
         lastStepWall_ = wall;
+        recent_.push_back({wall, frameMs});
+        while (wall - recent_.front().first > kAfterSceneChangeSeconds) recent_.pop_front();
         switch (phase_) {
             case Phase::Launch:
                 // Headless nothing is drawn: the first frame run counts.
@@ -123,14 +138,51 @@ public:
                                               : now.wall - idleStart_.wall;
                 if (span < idleSeconds_) return;
                 result_.idleCpuPercent = (now.cpu - idleStart_.cpu) / span * 100.0;
-                phase_ = Phase::Done;
+                // Then the game goes on, unplayed, to its end and the score board.
+                session.addSource(std::make_unique<Player>(*this, reactionMs_));
+                phase_ = Phase::Resuming;
                 return;
             }
+            case Phase::Resuming:
+                if (eng.isPaused() || screenUp(eng).kind != Screen::Kind::Game) return;
+                endingStart_ = wall;
+                phase_ = Phase::Ending;
+                return;
+            case Phase::Ending:
+                if (screenUp(eng).kind != Screen::Kind::Board) {
+                    if (wall - endingStart_ > kMaxEndingSeconds) phase_ = Phase::Done;
+                    return;
+                }
+                // The half second before the board, the game's last moves, counts too.
+                result_.longestFrameAtBoardMs = 0;
+                for (const auto& [at, ms] : recent_) result_.longestFrameAtBoardMs = std::max(result_.longestFrameAtBoardMs, ms);
+                sceneAt_ = wall;
+                phase_ = Phase::Board;
+                return;
+            case Phase::Board:
+                result_.longestFrameAtBoardMs = std::max(result_.longestFrameAtBoardMs, frameMs);
+                if (wall - sceneAt_ >= kAfterSceneChangeSeconds) {
+                    result_.longestFrameAtMenuMs = 0;
+                    phase_ = Phase::Leaving;
+                }
+                return;
+            case Phase::Leaving:
+                // From the tap on the board's main-menu button.
+                result_.longestFrameAtMenuMs = std::max(result_.longestFrameAtMenuMs, frameMs);
+                if (screenUp(eng).kind != Screen::Kind::Menu) return;
+                sceneAt_ = wall;
+                phase_ = Phase::BackAtMenu;
+                return;
+            case Phase::BackAtMenu:
+                result_.longestFrameAtMenuMs = std::max(result_.longestFrameAtMenuMs, frameMs);
+                if (wall - sceneAt_ >= kAfterSceneChangeSeconds) phase_ = Phase::Done;
+                return;
             case Phase::Done: return;
         }
     }
 
     bool done() const override { return phase_ == Phase::Done; }
+    Phase phase() const { return phase_; }
     bool playing() const { return phase_ <= Phase::Play; }
 
     /// The line, or empty when the run ended before its figures were complete.
@@ -142,15 +194,15 @@ public:
     }
 
 private:
-    enum class Phase { Launch, Menu, Play, Pausing, Idle, Done };
-
     bool headless_;
     int reactionMs_;
     double seconds_;
     double idleSeconds_;
     Phase phase_ = Phase::Launch;
     Mark playStart_, pausingStart_, idleStart_;
+    double endingStart_ = 0, sceneAt_ = 0;
     double lastStepWall_ = 0;
+    std::deque<std::pair<double, double>> recent_;  // the last half second's frames: when each ended, its ms
     figures::Figures result_;
 };
 
@@ -167,17 +219,38 @@ void Player::collect(long frame, engine::Engine& engine, std::vector<engine::Inp
         return;
     }
     if (liftFrame_ == frame) {
-        out.push_back({Kind::Ended, 0, pauseAt_});
+        out.push_back({Kind::Ended, 0, tapAt_});
         return;
     }
-    if (pauseTapped_ || engine.isPaused()) return;
-    const Play_Area* game = playArea(engine);
-    if (!game || !game->Is_In_Play()) return;
-    // Lifting a finger on the pause area pauses the game, as a player does it.
-    pauseAt_ = game->Start_Img->worldPosition();
-    out.push_back({Kind::Began, 0, pauseAt_});
+    // Touches are dropped while a fade runs; a tap would lose its beginning or its end.
+    if (engine.inTransition()) return;
+    const Screen up = screenUp(engine);
+    switch (run_.phase()) {
+        case BenchmarkRun::Phase::Pausing: {
+            if (pauseTapped_ || engine.isPaused()) return;
+            const Play_Area* game = playArea(engine);
+            if (!game || !game->Is_In_Play()) return;
+            // Lifting a finger on the pause area pauses the game, as a player does it.
+            tap(frame, game->Start_Img->worldPosition(), out);
+            pauseTapped_ = true;
+            return;
+        }
+        case BenchmarkRun::Phase::Resuming:
+            if (up.kind == Screen::Kind::Paused) tap(frame, up.game->Resume_Btn->worldPosition(), out);
+            return;
+        case BenchmarkRun::Phase::Leaving:
+            if (up.kind == Screen::Kind::Board) tap(frame, up.game->Main_Menu_Btn->worldPosition(), out);
+            return;
+        default: return;
+    }
+}
+
+void Player::tap(long frame, engine::Vec2 at, std::vector<engine::InputEvent>& out) {
+    if (frame - lastTapFrame_ < kRetapFrames) return;
+    tapAt_ = at;
+    out.push_back({engine::InputEvent::Kind::Began, 0, tapAt_});
     liftFrame_ = frame + 1;
-    pauseTapped_ = true;
+    lastTapFrame_ = frame;
 }
 
 bool Player::pending(long) const { return !run_.done(); }

@@ -1,17 +1,23 @@
 #pragma once
 // --benchmark [SECONDS]: the built-in player plays a game with a fixed seed; once
 // the play area runs, SECONDS of it are measured; then the game is paused and left
-// alone for a while, and one line goes to standard output:
+// alone for a while, resumed and left unplayed until it ends, and the score board's
+// main-menu button is tapped; one line goes to standard output:
 //
 //   benchmark renderer=<path> startup_ms=<n> frames=<n> cpu_ms_per_frame=<n> drawn=<n>
 //             cpu_ms_per_drawn_frame=<n> fps=<n> peak_rss_mb=<n> idle_cpu_pct=<n>
-//             longest_frame_at_play_ms=<n>
+//             longest_frame_at_play_ms=<n> longest_frame_at_board_ms=<n>
+//             longest_frame_at_menu_ms=<n>
 //
 // frames counts the frame loop's ticks and cpu_ms_per_frame is the CPU a tick costs;
 // drawn counts the ticks that drew a picture (only a changed picture is drawn), and
 // cpu_ms_per_drawn_frame is the same CPU shared among those. longest_frame_at_play_ms
 // is the longest displayed frame from the one that made the play area until half a
-// second after its fade in (the stall at Play; headless, the longest step there).
+// second after its fade in (the stall at Play; headless, the longest step there);
+// longest_frame_at_board_ms the longest from half a second before the score board
+// comes up until half a second after, and longest_frame_at_menu_ms from the tap on
+// its main-menu button until half a second of the menu. A game that has not ended
+// two minutes after the pause leaves the last two out.
 // In a window the frame loop runs as in play, at the 60 fps cap. Headless, frames
 // run as fast as they can, nothing is drawn (no drawn figures), and the line says
 // frames_per_second=<n> in place of fps;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace process_figures {
 
@@ -39,25 +40,35 @@ struct Figures {
     bool headless = false;  // prints frames_per_second= in place of fps=
     double peakRssMb = 0;
     double idleCpuPercent = 0;
-    double longestFrameAtPlayMs = -1;  // the longest frame at the change to play; < 0: no such change
+    double longestFrameAtPlayMs = -1;   // the longest frame at the change to play; < 0: no such change
+    double longestFrameAtBoardMs = -1;  // at the score board's coming up
+    double longestFrameAtMenuMs = -1;   // at the way back from the board to the menu
 };
 
 /// "benchmark renderer=... startup_ms=... frames=... cpu_ms_per_frame=... drawn=... cpu_ms_per_drawn_frame=...
-/// fps=... peak_rss_mb=... idle_cpu_pct=... longest_frame_at_play_ms=..."; headless, where nothing is drawn,
-/// without the drawn figures and with frames_per_second= for fps=; without a scene change, without the last.
+/// fps=... peak_rss_mb=... idle_cpu_pct=... longest_frame_at_play_ms=... longest_frame_at_board_ms=...
+/// longest_frame_at_menu_ms=..."; headless, where nothing is drawn, without the drawn figures and with
+/// frames_per_second= for fps=; each scene change's figure only where the run had it.
 inline std::string line(const Figures& f) {
     char drawn[96] = "";
     if (!f.headless)
         std::snprintf(drawn, sizeof drawn, " drawn=%ld cpu_ms_per_drawn_frame=%.3f", f.drawn, f.cpuMsPerDrawnFrame);
-    char change[48] = "";
-    if (f.longestFrameAtPlayMs >= 0)
-        std::snprintf(change, sizeof change, " longest_frame_at_play_ms=%.1f", f.longestFrameAtPlayMs);
+    std::string changes;
+    const std::pair<const char*, double> sceneChanges[] = {{"play", f.longestFrameAtPlayMs},
+                                                           {"board", f.longestFrameAtBoardMs},
+                                                           {"menu", f.longestFrameAtMenuMs}};
+    for (const auto& [name, ms] : sceneChanges) {
+        if (ms < 0) continue;
+        char change[48];
+        std::snprintf(change, sizeof change, " longest_frame_at_%s_ms=%.1f", name, ms);
+        changes += change;
+    }
     char text[400];
     std::snprintf(text, sizeof text,
                   "benchmark renderer=%s startup_ms=%.0f frames=%ld cpu_ms_per_frame=%.3f%s %s=%.*f peak_rss_mb=%.1f "
                   "idle_cpu_pct=%.2f%s",
                   f.renderer, f.startupMs, f.frames, f.cpuMsPerFrame, drawn, f.headless ? "frames_per_second" : "fps",
-                  f.headless ? 0 : 1, f.framesPerSecond, f.peakRssMb, f.idleCpuPercent, change);
+                  f.headless ? 0 : 1, f.framesPerSecond, f.peakRssMb, f.idleCpuPercent, changes.c_str());
     return text;
 }
 

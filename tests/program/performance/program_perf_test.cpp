@@ -30,7 +30,8 @@ TEST(BenchmarkMode, HeadlessPrintsOneLineWithFramesPerSecond) {
     ASSERT_EQ(run.status, 0) << run.errors;
     const std::regex line("benchmark renderer=headless startup_ms=" + kNumber + " frames=[0-9]+ cpu_ms_per_frame=" +
                           kNumber + " frames_per_second=" + kNumber + " peak_rss_mb=" + kNumber +
-                          " idle_cpu_pct=" + kNumber + " longest_frame_at_play_ms=" + kNumber + "\n");
+                          " idle_cpu_pct=" + kNumber + " longest_frame_at_play_ms=" + kNumber +
+                          " longest_frame_at_board_ms=" + kNumber + " longest_frame_at_menu_ms=" + kNumber + "\n");
     EXPECT_TRUE(std::regex_match(run.out, line)) << run.out;
 }
 
@@ -42,7 +43,8 @@ TEST(BenchmarkMode, AWindowPrintsOneLineWithItsDrawingPath) {
     const std::regex line("benchmark renderer=(software|gpu) startup_ms=" + kNumber + " frames=([0-9]+) cpu_ms_per_frame=(" +
                           kNumber + ") drawn=([0-9]+) cpu_ms_per_drawn_frame=(" + kNumber + ") fps=" + kNumber +
                           " peak_rss_mb=" + kNumber + " idle_cpu_pct=" + kNumber +
-                          " longest_frame_at_play_ms=(" + kNumber + ")\n");
+                          " longest_frame_at_play_ms=(" + kNumber + ") longest_frame_at_board_ms=(" + kNumber +
+                          ") longest_frame_at_menu_ms=(" + kNumber + ")\n");
     std::smatch figures;
     ASSERT_TRUE(std::regex_match(run.out, figures, line)) << run.out;
     // Only a changed picture is drawn, never twice in a tick; the CPU of the measured
@@ -51,7 +53,8 @@ TEST(BenchmarkMode, AWindowPrintsOneLineWithItsDrawingPath) {
     EXPECT_LE(drawn, ticks) << run.out;
     const double playCpuMs = std::stod(figures[4]) * double(ticks);
     EXPECT_NEAR(std::stod(figures[7]) * double(std::max(1L, drawn)), playCpuMs, 0.01 * playCpuMs + 0.05) << run.out;
-    EXPECT_GT(std::stod(figures[12]), 0.0) << "the change to play takes frames: " << run.out;
+    // Each scene change was reached and takes frames.
+    for (int change : {12, 14, 16}) EXPECT_GT(std::stod(figures[change]), 0.0) << change << ": " << run.out;
 }
 
 TEST(BenchmarkMode, RefusesWhatWouldFightItsOwnGame) {
