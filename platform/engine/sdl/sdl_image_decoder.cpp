@@ -53,7 +53,25 @@ void measure(SDL_Surface* surface, DecodedImage& out) {
 
 }  // namespace
 
-DecodedImage decodePng(const std::string& bytes) {
+Uint32 textureFormatFor(const SDL_Surface& surface, const std::vector<Uint32>& textureFormats) {
+    const SDL_PixelFormat* format = surface.format;
+    if (format->palette || SDL_HasColorKey(const_cast<SDL_Surface*>(&surface))) return SDL_PIXELFORMAT_UNKNOWN;
+    // As SDL picks it: the surface's own format when the renderer takes it, else the
+    // first it takes with an alpha channel as the surface has one or not.
+    if (std::find(textureFormats.begin(), textureFormats.end(), format->format) != textureFormats.end())
+        return format->format;
+    const bool alpha = format->Amask != 0;
+    for (Uint32 candidate : textureFormats) {
+        int bits = 0;
+        Uint32 r = 0, g = 0, b = 0, a = 0;
+        if (!SDL_ISPIXELFORMAT_FOURCC(candidate) && SDL_PixelFormatEnumToMasks(candidate, &bits, &r, &g, &b, &a) &&
+            (a != 0) == alpha)
+            return candidate;
+    }
+    return textureFormats.empty() ? Uint32(SDL_PIXELFORMAT_UNKNOWN) : textureFormats.front();
+}
+
+DecodedImage decodePng(const std::string& bytes, const std::vector<Uint32>& textureFormats) {
     DecodedImage out;
     SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     out.surface = in ? IMG_LoadTyped_RW(in, /*freesrc=*/1, "PNG") : nullptr;
@@ -88,10 +106,18 @@ DecodedImage decodePng(const std::string& bytes) {
             out.oneColour = false;
         }
     }
+    // The conversion SDL_CreateTextureFromSurface would make on the frame loop, made here.
+    const Uint32 textureFormat = textureFormatFor(*out.surface, textureFormats);
+    if (textureFormat != SDL_PIXELFORMAT_UNKNOWN && textureFormat != out.surface->format->format) {
+        if (SDL_Surface* converted = SDL_ConvertSurfaceFormat(out.surface, textureFormat, 0)) {
+            SDL_FreeSurface(out.surface);
+            out.surface = converted;
+        }
+    }
     return out;
 }
 
-ImageDecoder::ImageDecoder() {
+ImageDecoder::ImageDecoder(std::vector<Uint32> textureFormats) : textureFormats_(std::move(textureFormats)) {
     if (kThreads) worker_ = std::thread([this] { work(); });
 }
 
@@ -145,6 +171,12 @@ std::size_t ImageDecoder::heldBytes() const {
     return bytes;
 }
 
+void ImageDecoder::decoded(std::vector<int>& ids) const {
+    ids.clear();
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, image] : done_) ids.push_back(id);
+}
+
 DecodedImage ImageDecoder::take(int id, const std::shared_ptr<const std::string>& png) {
     {
         std::unique_lock lock(mutex_);
@@ -159,7 +191,7 @@ DecodedImage ImageDecoder::take(int id, const std::shared_ptr<const std::string>
             return image;
         }
     }
-    return png ? decodePng(*png) : DecodedImage{};
+    return png ? decodePng(*png, textureFormats_) : DecodedImage{};
 }
 
 void ImageDecoder::work() {
@@ -171,7 +203,7 @@ void ImageDecoder::work() {
         queue_.pop_front();
         decoding_ = id;
         lock.unlock();
-        DecodedImage image = decodePng(*png);
+        DecodedImage image = decodePng(*png, textureFormats_);
         lock.lock();
         decoding_ = 0;
         if (dropDecoding_) {

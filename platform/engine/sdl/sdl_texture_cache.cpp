@@ -105,8 +105,19 @@ bool hasTranslucentPixels(SDL_Surface* surface) {
 
 }  // namespace
 
+namespace {
+
+std::vector<Uint32> textureFormatsOf(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0) return {};
+    return {info.texture_formats, info.texture_formats + info.num_texture_formats};
+}
+
+}  // namespace
+
 TextureCache::TextureCache(SDL_Renderer* renderer, std::string assetDir, ImageBounds bounds)
-    : renderer_(renderer), assetDir_(std::move(assetDir)), bounds_(bounds) {
+    : renderer_(renderer), assetDir_(std::move(assetDir)), bounds_(bounds), textureFormats_(textureFormatsOf(renderer)),
+      decoder_(textureFormats_) {
     TTF_Init();  // reference counted; paired with TTF_Quit in the destructor
     IMG_Init(IMG_INIT_PNG);
     entries_.emplace_back();  // id 0: none
@@ -136,6 +147,7 @@ TextureCache::Entry* TextureCache::entry(int id) {
 
 Modulated* TextureCache::own(Entry& e) {
     if (!e.own.texture && e.image && e.png) decode(e, int(&e - entries_.data()));
+    if (e.arriving) copyArriving(e, SIZE_MAX);
     if (!e.own.texture) return nullptr;
     e.ownUsed = frame_;
     return &e.own;
@@ -171,6 +183,8 @@ bool TextureCache::readPixel(const Entry& e, Uint32 format, Uint32& pixel) {
 void TextureCache::letGo(Entry& e) {
     // What was drawn at which size stays known: the copies come back as they were.
     for (auto& sized : e.sized) freeCopy(sized);
+    if (e.arriving) SDL_FreeSurface(e.arriving);
+    e.arriving = nullptr;
     if (e.own.texture) SDL_DestroyTexture(e.own.texture);
     if (e.whole.texture) SDL_DestroyTexture(e.whole.texture);
     e.own = Modulated{};
@@ -229,17 +243,53 @@ void TextureCache::endFrame() {
         }
         if ((unused && e.lastUsed >= 0) || frame_ - e.lastUsed > kIdleFrames) letGo(e);
     }
+    receiveDecoded();
+}
+
+void TextureCache::receiveDecoded() {
+    std::size_t budget = kArrivingBytesPerFrame;
+    for (Entry& e : entries_)
+        if (e.arriving && budget > 0) budget -= copyArriving(e, budget);
+    if (budget == 0) return;
+    decoder_.decoded(decodedIds_);
+    for (int id : decodedIds_) {
+        if (budget == 0) return;
+        Entry& e = entries_[std::size_t(id)];
+        // Only an image still wanted and not decoded on the frame loop meanwhile.
+        if (!e.live || !e.image || !e.png || e.own.texture || !e.wanted) continue;
+        DecodedImage decoded = decoder_.take(id, e.png);
+        if (!decoded.surface) continue;  // said when it is drawn, decoded again then
+        takePixels(e, decoded, true);
+        if (e.arriving) budget -= copyArriving(e, budget);
+    }
+}
+
+std::size_t TextureCache::copyArriving(Entry& e, std::size_t bytes) {
+    SDL_Surface* from = e.arriving;
+    const std::size_t rowBytes = std::size_t(from->pitch);
+    const int rows = int(std::min<std::size_t>(std::size_t(from->h - e.rowsIn), std::max<std::size_t>(1, bytes / rowBytes)));
+    const SDL_Rect band{0, e.rowsIn, from->w, rows};
+    SDL_UpdateTexture(e.own.texture, &band, static_cast<const Uint8*>(from->pixels) + std::size_t(e.rowsIn) * rowBytes,
+                      from->pitch);
+    e.rowsIn += rows;
+    if (e.rowsIn >= from->h) {
+        SDL_FreeSurface(from);
+        e.arriving = nullptr;
+    }
+    return std::min(bytes, std::size_t(rows) * rowBytes);
 }
 
 std::size_t TextureCache::pixelBytes() const {
     std::size_t bytes = sizedCopyBytes_ + decoder_.heldBytes();
-    for (const Entry& e : entries_)
+    for (const Entry& e : entries_) {
+        if (e.arriving) bytes += std::size_t(e.arriving->h) * std::size_t(e.arriving->pitch);
         for (SDL_Texture* texture : {e.own.texture, e.whole.texture}) {
             if (!texture) continue;
             int w = 0, h = 0;
             SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
             bytes += std::size_t(w) * std::size_t(h) * 4;
         }
+    }
     return bytes;
 }
 
@@ -288,6 +338,10 @@ Texture TextureCache::add(SDL_Surface* surface, bool image) {
 
 void TextureCache::decode(Entry& e, int id) {
     DecodedImage decoded = decoder_.take(id, e.png);
+    takePixels(e, decoded, false);
+}
+
+void TextureCache::takePixels(Entry& e, DecodedImage& decoded, bool arrive) {
     if (!decoded.surface) {
         // Its header was sound, its pixels are not: it shows as the placeholder from now on.
         log("image: %s cannot be decoded (%s)", e.file.c_str(), decoded.error.c_str());
@@ -305,8 +359,24 @@ void TextureCache::decode(Entry& e, int id) {
         e.oneColour = decoded.oneColour;
         e.stored = decoded.stored;
     }
-    setPixels(e, decoded.surface);
-    SDL_FreeSurface(decoded.surface);
+    SDL_Surface* surface = decoded.surface;
+    decoded.surface = nullptr;
+    // The texture SDL_CreateTextureFromSurface would make, its pixels copied a band at a time.
+    const Uint32 format = surface->format->format;
+    if (arrive && !SDL_MUSTLOCK(surface) && textureFormatFor(*surface, textureFormats_) == format) {
+        SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, surface->w, surface->h);
+        if (texture) {
+            e.own = Modulated{texture, e.translucent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE, 255, Color3{}};
+            SDL_SetTextureBlendMode(texture, e.own.blend);
+            e.arriving = surface;
+            e.rowsIn = 0;
+            surface = nullptr;
+        }
+    }
+    if (surface) {
+        setPixels(e, surface);
+        SDL_FreeSurface(surface);
+    }
     e.measured = e.own.texture != nullptr;
     e.ownUsed = frame_;
 }

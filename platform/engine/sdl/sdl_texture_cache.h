@@ -71,6 +71,8 @@ public:
         long ownUsed = 0;           // the frame its own texture was last drawn or copied from
         bool wanted = false;        // prepared and not drawn since: its pixels stay a while
         long wantedFrom = 0;        // the frame it was prepared in
+        SDL_Surface* arriving = nullptr;  // decoded ahead: pixels still being copied into its texture
+        int rowsIn = 0;                   // the rows of `arriving` copied so far
         std::uint64_t serial = 0;   // new with every texture made, so a reused id is another picture
         std::string file;                         // an image's name
         std::shared_ptr<const std::string> png;   // an image's file, decoded again when its pixels were let go
@@ -115,7 +117,8 @@ public:
     /// Starts frame `frame`: uses from now on count in it.
     void beginFrame(long frame) { frame_ = frame; }
     /// Ends the current frame: images not drawn for a while let their pixels go, and
-    /// after letGoOfUnused() every image drawn before but not in this frame does.
+    /// after letGoOfUnused() every image drawn before but not in this frame does; the
+    /// pixels of images decoded ahead go on into their textures, a few rows a frame.
     void endFrame();
     /// At the end of the next frame, the images drawn before but not in it let their
     /// pixels go (a scene that went away takes its pictures along).
@@ -138,6 +141,8 @@ private:
     static constexpr long kOwnIdleFrames = 30;
     /// What all stretched copies may take together.
     static constexpr std::size_t kSizedCopyBytes = std::size_t(12) << 20;
+    /// The bytes of pixels decoded ahead that a frame copies into textures.
+    static constexpr std::size_t kArrivingBytesPerFrame = std::size_t(2) << 20;
 
     std::string resolve(const std::string& file) const;
     Texture add(SDL_Surface* surface, bool image);
@@ -146,6 +151,14 @@ private:
     /// cannot be decoded.
     void decode(Entry& e, int id);
     void setPixels(Entry& e, SDL_Surface* surface);
+    /// Gives an entry what was measured on its decoded pixels, and the pixels themselves:
+    /// all at once, or when `arrive` (and SDL takes them as they are) over the next frames.
+    void takePixels(Entry& e, DecodedImage& decoded, bool arrive);
+    /// Copies up to `bytes` more of an entry's arriving pixels into its texture; all: SIZE_MAX.
+    /// Returns the bytes copied.
+    std::size_t copyArriving(Entry& e, std::size_t bytes);
+    /// Takes the images decoded ahead and copies their pixels, up to a frame's share.
+    void receiveDecoded();
     static SDL_Surface* placeholderSurface();
     void letGo(Entry& e);
     bool stretch(Entry& e, SizedCopy& sized);
@@ -165,11 +178,13 @@ private:
     bool letGoAfterFrame_ = false;
     std::vector<Entry> entries_;  // index = texture id; 0 is "none"
     std::vector<int> freeIds_;    // released text textures
+    std::vector<int> decodedIds_;  // reused by receiveDecoded
     std::unordered_map<std::string, Texture> images_;  // failures are kept as id 0
     int placeholderId_ = 0;
     std::uint64_t serials_ = 0;  // textures made so far
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;  // null: cannot be opened
     std::map<std::string, std::string> fontFiles_;             // the bytes the fonts of a file are opened on
+    std::vector<Uint32> textureFormats_;  // the renderer's
     ImageDecoder decoder_;  // last: its thread ends before the rest goes
 };
 
