@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
+#include <vector>
 #include <utility>
 
 namespace engine::sdl {
@@ -117,6 +119,54 @@ DecodedImage decodePng(const std::string& bytes, const std::vector<Uint32>& text
     return out;
 }
 
+bool stretchFrom(const DecodedImage& image, const StretchJob& job, const std::vector<Uint32>& textureFormats) {
+    if (!image.surface) return false;
+    struct Done {
+        SDL_Surface* target = nullptr;
+        SDL_Renderer* renderer = nullptr;
+        SDL_Texture* own = nullptr;
+        SDL_Texture* whole = nullptr;
+        ~Done() {
+            if (whole) SDL_DestroyTexture(whole);
+            if (own) SDL_DestroyTexture(own);
+            if (renderer) SDL_DestroyRenderer(renderer);
+            if (target) SDL_FreeSurface(target);
+        }
+    } done;
+    // Only pixels the frame loop's texture would hold as they are, and not a picture of
+    // one colour (its copy is a row, made there).
+    if (image.oneColour || image.surface->format->format != job.ownFormat ||
+        textureFormatFor(*image.surface, textureFormats) != job.ownFormat)
+        return false;
+    done.target = SDL_CreateRGBSurfaceWithFormatFrom(job.pixels, job.width, job.height, 32, job.pitch, job.format);
+    done.renderer = done.target ? SDL_CreateSoftwareRenderer(done.target) : nullptr;
+    done.own = done.renderer ? SDL_CreateTextureFromSurface(done.renderer, image.surface) : nullptr;
+    if (!done.own) return false;
+    SDL_Renderer* r = done.renderer;
+    SDL_Texture* from = done.own;
+    SDL_SetTextureBlendMode(done.own, SDL_BLENDMODE_NONE);
+    SDL_SetTextureAlphaMod(done.own, 255);
+    SDL_SetTextureColorMod(done.own, 255, 255, 255);
+    const bool trimmed = image.stored.w != job.imageWidth || image.stored.h != job.imageHeight;
+    if (trimmed) {
+        // The trimmed part copied back in place over the clear it was cut from.
+        done.whole = SDL_CreateTexture(r, job.ownFormat, SDL_TEXTUREACCESS_TARGET, job.imageWidth, job.imageHeight);
+        if (!done.whole || SDL_SetRenderTarget(r, done.whole) != 0) return false;
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+        SDL_RenderClear(r);
+        SDL_RenderCopy(r, done.own, nullptr, &image.stored);
+        SDL_SetRenderTarget(r, nullptr);
+        from = done.whole;
+        SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
+    }
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+    SDL_RenderClear(r);
+    SDL_RenderCopyEx(r, from, nullptr, nullptr, 0.0, nullptr, job.flip);
+    return SDL_RenderFlush(r) == 0;
+}
+
 ImageDecoder::ImageDecoder(std::vector<Uint32> textureFormats) : textureFormats_(std::move(textureFormats)) {
     if (kThreads) worker_ = std::thread([this] { work(); });
 }
@@ -126,6 +176,7 @@ ImageDecoder::~ImageDecoder() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         queue_.clear();
+        stretches_.clear();
     }
     changed_.notify_all();
     if (worker_.joinable()) worker_.join();
@@ -194,25 +245,88 @@ DecodedImage ImageDecoder::take(int id, const std::shared_ptr<const std::string>
     return png ? decodePng(*png, textureFormats_) : DecodedImage{};
 }
 
+bool ImageDecoder::requestStretch(StretchJob job) {
+    if (!kThreads || !job.png || job.ticket == 0) return false;
+    {
+        std::lock_guard lock(mutex_);
+        stretches_.push_back(std::move(job));
+    }
+    changed_.notify_all();
+    return true;
+}
+
+bool ImageDecoder::inFlight(std::uint64_t ticket) const {
+    return std::find(stretching_.begin(), stretching_.end(), ticket) != stretching_.end() ||
+           std::any_of(stretches_.begin(), stretches_.end(), [&](const StretchJob& j) { return j.ticket == ticket; });
+}
+
+bool ImageDecoder::finishStretch(std::uint64_t ticket) {
+    std::unique_lock lock(mutex_);
+    const auto waiting = std::find_if(stretches_.begin(), stretches_.end(), [&](const StretchJob& j) { return j.ticket == ticket; });
+    if (waiting != stretches_.end()) {
+        // Needed now: it goes next, before any other copy and any picture asked for.
+        StretchJob job = std::move(*waiting);
+        stretches_.erase(waiting);
+        stretches_.push_front(std::move(job));
+        urgent_ = ticket;
+        changed_.notify_all();
+    }
+    changed_.wait(lock, [&] { return stretched_.count(ticket) || (urgent_ != ticket && !inFlight(ticket)); });
+    const auto found = stretched_.find(ticket);
+    if (found == stretched_.end()) return false;
+    const bool made = found->second;
+    stretched_.erase(found);
+    return made;
+}
+
 void ImageDecoder::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        changed_.wait(lock, [&] { return stopping_ || !queue_.empty() || !stretches_.empty(); });
         if (stopping_) return;
-        auto [id, png] = std::move(queue_.front());
-        queue_.pop_front();
-        decoding_ = id;
+        // The pictures asked for come first, each with the copies of it asked for by then;
+        // then the other copies, each from a decoding of its own.
+        std::vector<StretchJob> copies;
+        std::shared_ptr<const std::string> png;
+        int id = 0;
+        const bool urgent = urgent_ != 0 && !stretches_.empty() && stretches_.front().ticket == urgent_;
+        if (urgent) urgent_ = 0;
+        if (!queue_.empty() && !urgent) {
+            std::tie(id, png) = std::move(queue_.front());
+            queue_.pop_front();
+            decoding_ = id;
+            for (auto j = stretches_.begin(); j != stretches_.end();)
+                if (j->id == id) {
+                    copies.push_back(std::move(*j));
+                    j = stretches_.erase(j);
+                } else {
+                    ++j;
+                }
+        } else {
+            copies.push_back(std::move(stretches_.front()));
+            stretches_.pop_front();
+            png = copies.front().png;
+        }
+        for (const StretchJob& j : copies) stretching_.push_back(j.ticket);
         lock.unlock();
         DecodedImage image = decodePng(*png, textureFormats_);
+        std::vector<bool> made;
+        for (const StretchJob& j : copies) made.push_back(stretchFrom(image, j, textureFormats_));
+        if (id == 0 && image.surface) SDL_FreeSurface(image.surface);
         lock.lock();
-        decoding_ = 0;
-        if (dropDecoding_) {
-            dropDecoding_ = false;
-            if (image.surface) SDL_FreeSurface(image.surface);
-            changed_.notify_all();
-            continue;
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            stretched_[copies[i].ticket] = made[i];
+            stretching_.erase(std::find(stretching_.begin(), stretching_.end(), copies[i].ticket));
         }
-        done_[id] = std::move(image);
+        if (id != 0) {
+            decoding_ = 0;
+            if (dropDecoding_) {
+                dropDecoding_ = false;
+                if (image.surface) SDL_FreeSurface(image.surface);
+            } else {
+                done_[id] = std::move(image);
+            }
+        }
         changed_.notify_all();
     }
 }

@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -40,6 +41,26 @@ Uint32 textureFormatFor(const SDL_Surface& surface, const std::vector<Uint32>& t
 /// pixels converted for a renderer taking `textureFormats` (none: as decoded).
 DecodedImage decodePng(const std::string& bytes, const std::vector<Uint32>& textureFormats = {});
 
+/// A stretched copy made off the frame loop, as the software renderer makes it on the
+/// frame loop: picture `png` decoded as for its texture (in `ownFormat`), made whole where
+/// it was trimmed, and drawn stretched to width x height (and flipped) into `pixels`,
+/// the memory of the copy's texture (in `format`, `pitch` bytes a row).
+struct StretchJob {
+    std::uint64_t ticket = 0;  // names it; never 0
+    int id = 0;                // the image: made from its decoding when that is still to come
+    std::shared_ptr<const std::string> png;
+    int imageWidth = 0, imageHeight = 0;
+    int width = 0, height = 0;
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+    Uint32 ownFormat = 0, format = 0;
+    void* pixels = nullptr;
+    int pitch = 0;
+};
+
+/// Makes a stretched copy on the calling thread from `image`, decoded for `textureFormats`;
+/// false when it cannot be made the way the frame loop makes it (the caller then makes it there).
+bool stretchFrom(const DecodedImage& image, const StretchJob& job, const std::vector<Uint32>& textureFormats);
+
 class ImageDecoder {
 public:
     /// Decodes for a renderer taking `textureFormats` (none: the pixels as decoded).
@@ -62,8 +83,19 @@ public:
     /// being decoded and decodes here one still waiting its turn.
     DecodedImage take(int id, const std::shared_ptr<const std::string>& png);
 
+    /// Starts making a stretched copy after the images asked for; false where there is
+    /// no thread for it. Its memory must stay until finishStretch.
+    bool requestStretch(StretchJob job);
+    /// Waits for a stretched copy: one still waiting its turn is made next. True when
+    /// its pixels are in place.
+    bool finishStretch(std::uint64_t ticket);
+
 private:
+    /// The worker's loop: the pictures asked for, each with the copies of it asked for by
+    /// then, and copies needed now first; then the other copies.
     void work();
+    /// True while a copy waits its turn or is being made.
+    bool inFlight(std::uint64_t ticket) const;
 
     const std::vector<Uint32> textureFormats_;
     mutable std::mutex mutex_;
@@ -72,6 +104,10 @@ private:
     std::map<int, DecodedImage> done_;
     int decoding_ = 0;  // the id the worker decodes now; 0: none
     bool dropDecoding_ = false;  // what the worker decodes now is freed when done
+    std::deque<StretchJob> stretches_;
+    std::map<std::uint64_t, bool> stretched_;  // made (or not) and not finished yet
+    std::vector<std::uint64_t> stretching_;    // the tickets the worker makes now
+    std::uint64_t urgent_ = 0;                 // a copy the frame loop waits for: made next
     bool stopping_ = false;
     std::thread worker_;  // last: starts once the rest is made
 };

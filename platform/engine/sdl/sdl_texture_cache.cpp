@@ -107,6 +107,11 @@ bool hasTranslucentPixels(SDL_Surface* surface) {
 
 namespace {
 
+bool isSoftwareRenderer(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    return renderer && SDL_GetRendererInfo(renderer, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0;
+}
+
 std::vector<Uint32> textureFormatsOf(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
     if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0) return {};
@@ -118,6 +123,7 @@ std::vector<Uint32> textureFormatsOf(SDL_Renderer* renderer) {
 TextureCache::TextureCache(SDL_Renderer* renderer, std::string assetDir, ImageBounds bounds)
     : renderer_(renderer), assetDir_(std::move(assetDir)), bounds_(bounds), textureFormats_(textureFormatsOf(renderer)),
       decoder_(textureFormats_) {
+    isSoftware_ = copiesAhead_ = isSoftwareRenderer(renderer);
     TTF_Init();  // reference counted; paired with TTF_Quit in the destructor
     IMG_Init(IMG_INIT_PNG);
     entries_.emplace_back();  // id 0: none
@@ -230,7 +236,9 @@ void TextureCache::endFrame() {
         if (e.wanted && frame_ - e.wantedFrom > kIdleFrames) {
             // Prepared for a draw that did not come: its scene asks again when it is near.
             e.wanted = false;
+            e.toRequest = false;
             decoder_.drop(int(&e - entries_.data()));
+            for (SizedCopy& s : e.sized) dropComing(s);
         }
         if (!e.image || !e.png || !e.own.texture || e.wanted) continue;
         if (e.lastUsed == frame_) {
@@ -243,7 +251,80 @@ void TextureCache::endFrame() {
         }
         if ((unused && e.lastUsed >= 0) || frame_ - e.lastUsed > kIdleFrames) letGo(e);
     }
+    requestPrepared();
     receiveDecoded();
+}
+
+void TextureCache::requestPrepared() {
+    std::size_t begun = 0;
+    for (std::size_t id = 1; id < entries_.size(); ++id) {
+        Entry& e = entries_[id];
+        if (!e.toRequest) continue;
+        if (!e.live || !e.wanted || e.own.texture || !e.png) {
+            e.toRequest = false;
+            continue;
+        }
+        // Its copies first, so that the decoder makes them from the decoding it is asked for.
+        for (SizedCopy& s : e.sized) {
+            if (!copiesAhead_ || !s.made || s.copy.texture || s.coming) continue;
+            if (begun >= kAheadCopyBytesPerFrame) return;
+            if (stretchAhead(e, s)) begun += std::size_t(s.width) * std::size_t(s.height) * 4;
+        }
+        decoder_.request(int(id), e.png);
+        e.toRequest = false;
+    }
+}
+
+bool TextureCache::stretchAhead(Entry& e, SizedCopy& sized) {
+    if (!copiesAhead_ || sized.coming || sized.copy.texture || e.oneColour || !e.png || e.ownFormat == 0) return false;
+    // The format stretch() gives the copy.
+    const Uint32 format = SDL_BITSPERPIXEL(e.ownFormat) == 32 ? e.ownFormat : Uint32(SDL_PIXELFORMAT_ARGB8888);
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, sized.width, sized.height);
+    if (!texture) return false;
+    // Drawn on the CPU, a streaming texture's memory is its pixels: the copy is drawn there.
+    void* pixels = nullptr;
+    int pitch = 0;
+    StretchJob job;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+        job = {++tickets_, int(&e - entries_.data()), e.png, e.width, e.height, sized.width, sized.height, sized.flip, e.ownFormat, format, pixels, pitch};
+        if (decoder_.requestStretch(job)) {
+            sized.coming = texture;
+            sized.ticket = job.ticket;
+            return true;
+        }
+        SDL_UnlockTexture(texture);
+    }
+    SDL_DestroyTexture(texture);
+    return false;
+}
+
+bool TextureCache::receiveCopy(SizedCopy& sized) {
+    if (!sized.coming) return false;
+    SDL_Texture* texture = sized.coming;
+    const bool made = decoder_.finishStretch(sized.ticket);
+    SDL_UnlockTexture(texture);
+    sized.coming = nullptr;
+    sized.ticket = 0;
+    if (!made) {
+        SDL_DestroyTexture(texture);
+        return false;
+    }
+    const std::size_t bytes = std::size_t(sized.width) * std::size_t(sized.height) * 4;
+    makeRoomForCopy(bytes);
+    sizedCopyBytes_ += bytes;
+    sized.kept = {0, 0, sized.width, sized.height};
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    sized.copy = {texture, SDL_BLENDMODE_NONE, 255, Color3{}};
+    return true;
+}
+
+void TextureCache::dropComing(SizedCopy& sized) {
+    if (!sized.coming) return;
+    decoder_.finishStretch(sized.ticket);
+    SDL_UnlockTexture(sized.coming);
+    SDL_DestroyTexture(sized.coming);
+    sized.coming = nullptr;
+    sized.ticket = 0;
 }
 
 void TextureCache::receiveDecoded() {
@@ -316,6 +397,7 @@ void TextureCache::setPixels(Entry& e, SDL_Surface* surface) {
     // An opaque texture at full opacity looks the same copied as blended, and
     // copying is several times cheaper on the software path.
     e.own = Modulated{texture, e.translucent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE, 255, Color3{}};
+    SDL_QueryTexture(texture, &e.ownFormat, nullptr, nullptr, nullptr);
     SDL_SetTextureBlendMode(texture, e.own.blend);
     SDL_SetTextureAlphaMod(texture, 255);
     SDL_SetTextureColorMod(texture, 255, 255, 255);
@@ -367,6 +449,7 @@ void TextureCache::takePixels(Entry& e, DecodedImage& decoded, bool arrive) {
         SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, surface->w, surface->h);
         if (texture) {
             e.own = Modulated{texture, e.translucent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE, 255, Color3{}};
+            e.ownFormat = format;
             SDL_SetTextureBlendMode(texture, e.own.blend);
             e.arriving = surface;
             e.rowsIn = 0;
@@ -387,7 +470,15 @@ void TextureCache::prepare(int id) {
     if (!e.live || !e.image || !e.png) return;
     e.wanted = true;
     e.wantedFrom = frame_;
-    if (!e.own.texture) decoder_.request(id, e.png);
+    if (e.own.texture) return;
+    // With copies to make again, the decoding is asked for with them at the end of the frame.
+    const bool copies = copiesAhead_ && std::any_of(e.sized.begin(), e.sized.end(), [](const SizedCopy& s) {
+        return s.made && !s.copy.texture && !s.coming;
+    });
+    if (copies)
+        e.toRequest = true;
+    else
+        decoder_.request(id, e.png);
 }
 
 Texture TextureCache::loadImage(const std::string& file) {
@@ -523,16 +614,17 @@ TextureCache::SizedCopy* TextureCache::sizedCopy(Entry& e, const PixelQuad& pixe
     if (found->lastFrame != frame) found->framesRunning = found->lastFrame == frame - 1 ? found->framesRunning + 1 : 1;
     found->lastFrame = frame;
     // A copy let go for room is made again as it was: the picture never depends on the room.
-    if (found->made) return found->copy.texture || stretch(e, *found) ? &*found : nullptr;
+    if (found->made) return found->copy.texture || receiveCopy(*found) || stretch(e, *found) ? &*found : nullptr;
     // A copy far larger than the screen is not worth its memory.
-    if (found->framesRunning < kStableFrames || std::int64_t(width) * height > 2 * std::int64_t(outputPixels))
-        return nullptr;
-    if (!stretch(e, *found)) return nullptr;
+    if (std::int64_t(width) * height > 2 * std::int64_t(outputPixels)) return nullptr;
+    if (found->framesRunning < kStableFrames) return nullptr;
+    if (!receiveCopy(*found) && !stretch(e, *found)) return nullptr;
     found->made = true;
     return &*found;
 }
 
 void TextureCache::freeCopy(SizedCopy& sized) {
+    dropComing(sized);
     if (!sized.copy.texture) return;
     SDL_DestroyTexture(sized.copy.texture);
     sized.copy = Modulated{};
@@ -542,11 +634,12 @@ void TextureCache::freeCopy(SizedCopy& sized) {
 
 void TextureCache::makeRoomForCopy(std::size_t bytes) {
     while (sizedCopyBytes_ + bytes > kSizedCopyBytes) {
-        // The copy drawn longest ago goes first; those drawn in this frame stay, over the bound if need be.
+        // The copy drawn longest ago goes first; those drawn in this frame or the last stay, over
+        // the bound if need be (one not yet drawn in this frame may well be drawn later in it).
         SizedCopy* oldest = nullptr;
         for (Entry& e : entries_)
             for (SizedCopy& s : e.sized)
-                if (s.copy.texture && s.lastFrame != frame_ && (!oldest || s.lastFrame < oldest->lastFrame)) oldest = &s;
+                if (s.copy.texture && s.lastFrame < frame_ - 1 && (!oldest || s.lastFrame < oldest->lastFrame)) oldest = &s;
         if (!oldest) return;
         freeCopy(*oldest);
     }

@@ -55,6 +55,8 @@ public:
         long lastFrame = 0;     // the frame it was last drawn in
         int framesRunning = 0;  // frames in a row it was drawn in, up to lastFrame
         bool made = false;      // made once: drawn from a copy from now on, made again if it was let go
+        SDL_Texture* coming = nullptr;  // being made off the frame loop, straight into this texture's memory
+        std::uint64_t ticket = 0;       // and its job at the decoder
     };
     struct Entry {
         Modulated own;              // an image's: null while its pixels are not decoded
@@ -71,6 +73,8 @@ public:
         long ownUsed = 0;           // the frame its own texture was last drawn or copied from
         bool wanted = false;        // prepared and not drawn since: its pixels stay a while
         long wantedFrom = 0;        // the frame it was prepared in
+        bool toRequest = false;     // prepared, its decoding not asked for yet
+        Uint32 ownFormat = 0;       // the pixel format of its own texture, once it had one
         SDL_Surface* arriving = nullptr;  // decoded ahead: pixels still being copied into its texture
         int rowsIn = 0;                   // the rows of `arriving` copied so far
         std::uint64_t serial = 0;   // new with every texture made, so a reused id is another picture
@@ -103,7 +107,8 @@ public:
     Entry* entry(int id);
     /// True for a live texture id, without decoding anything.
     bool exists(int id) const;
-    /// Decodes an image ahead, off the frame loop, for a draw to come; its pixels stay
+    /// Decodes an image ahead, off the frame loop, for a draw to come, with the stretched
+    /// copies it was drawn from before (then asked for at the end of the frame); its pixels stay
     /// until it has been drawn, or for as long as an undrawn picture keeps them.
     void prepare(int id);
     /// True when the entry's texture holds only the part of its image where anything shows.
@@ -129,9 +134,15 @@ public:
     /// null to draw the entry scaled. Copies far larger than an output of
     /// `outputPixels` pixels are not made.
     SizedCopy* sizedCopy(Entry& e, const PixelQuad& pixels, long frame, int outputPixels);
+    /// True (the default on the software renderer): the stretched copies a prepared picture
+    /// was drawn from before are made again off the frame loop, with the same pixels as on
+    /// it; false: on the frame loop, when first drawn.
+    void setCopiesAhead(bool ahead) { copiesAhead_ = ahead && isSoftware_; }
 
 private:
     static constexpr int kStableFrames = 8;         // frames in a row before a copy is made
+    /// The bytes of stretched copies a frame begins ahead for pictures prepared (at least one).
+    static constexpr std::size_t kAheadCopyBytesPerFrame = std::size_t(4) << 20;
     static constexpr std::size_t kSizedCopies = 4;  // per texture
     /// Drawn frames an image may go undrawn before its pixels are let go.
     static constexpr long kIdleFrames = 300;
@@ -165,6 +176,15 @@ private:
     /// Frees the least recently drawn copies (none drawn in this frame) until `bytes` more fit.
     void makeRoomForCopy(std::size_t bytes);
     void freeCopy(SizedCopy& sized);
+    /// Begins making a copy off the frame loop, where the renderer draws on the CPU; true when begun.
+    bool stretchAhead(Entry& e, SizedCopy& sized);
+    /// Takes a copy begun ahead, waiting for it if it is being made; true when it is the copy now.
+    bool receiveCopy(SizedCopy& sized);
+    /// Forgets a copy begun ahead.
+    void dropComing(SizedCopy& sized);
+    /// Asks the decoder for the pictures prepared in this frame, each after the copies it
+    /// was drawn from before (made from the same decoding), up to a frame's share of copies.
+    void requestPrepared();
     bool readPixel(const Entry& e, Uint32 format, Uint32& pixel);
     void destroy(Entry& e);
     TTF_Font* font(const std::string& file, int pointSize);
@@ -182,6 +202,9 @@ private:
     std::unordered_map<std::string, Texture> images_;  // failures are kept as id 0
     int placeholderId_ = 0;
     std::uint64_t serials_ = 0;  // textures made so far
+    std::uint64_t tickets_ = 0;  // copies begun ahead so far
+    bool isSoftware_ = false;    // the software renderer: its copies can be made off the frame loop
+    bool copiesAhead_ = false;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;  // null: cannot be opened
     std::map<std::string, std::string> fontFiles_;             // the bytes the fonts of a file are opened on
     std::vector<Uint32> textureFormats_;  // the renderer's

@@ -135,6 +135,7 @@ TEST_F(ImageLifeTest, PixelsDecodedAheadForADrawThatDoesNotComeGoAsAnUndrawnPict
 
 TEST_F(ImageLifeTest, APictureDrawnOnlyFromItsStretchedCopyLetsItsOwnPixelsGoUntilANewSizeNeedsThem) {
     sdl_test::writePng(folder / "left.png", 64, 48, [](int x, int) { return SDL_Color{Uint8(x * 4), 0, 0, 255}; });
+    images().setCopiesAhead(false);  // copies made on the frame loop, from the picture's own pixels
     const int left = images().loadImage("left.png").id;
     // Drawn at half its size, frame after frame: once the size holds, a copy is made and drawn.
     auto drawAt = [&](float width, float height) {
@@ -150,6 +151,78 @@ TEST_F(ImageLifeTest, APictureDrawnOnlyFromItsStretchedCopyLetsItsOwnPixelsGoUnt
     EXPECT_EQ(images().pixelBytes(), std::size_t(32 * 24 * 4)) << "only the copy is drawn: the picture went";
     for (int i = 0; i < 10; ++i) drawAt(48, 36);
     EXPECT_EQ(images().pixelBytes(), kImageBytes + (32 * 24 + 48 * 36) * 4) << "a new size is stretched from it again";
+}
+
+/// A picture drawn at one size (and flip) frame after frame in a cache of its own.
+class StretchedCopyTest : public ImageLifeTest {
+protected:
+    void SetUp() override {
+        ImageLifeTest::SetUp();
+        // A clear border around a gradient, partly see-through: trimmed, made whole to be stretched.
+        sdl_test::writePng(folder / "sprite.png", 40, 30, [](int x, int y) {
+            const bool border = x < 6 || y < 4 || x >= 35 || y >= 27;
+            return border ? SDL_Color{0, 0, 0, 0} : SDL_Color{Uint8(x * 6), Uint8(y * 8), 90, Uint8(100 + x * 3)};
+        });
+    }
+    /// Draws the sprite at `size` with `flip` in frame `frame`; the copy drawn, or null.
+    engine::sdl::TextureCache::SizedCopy* drawAt(engine::sdl::TextureCache& in, long frame, int id, SDL_FPoint size,
+                                                 SDL_RendererFlip flip) {
+        in.beginFrame(frame);
+        engine::sdl::TextureCache::Entry* e = in.entry(id);
+        EXPECT_NE(e, nullptr);
+        engine::sdl::TextureCache::SizedCopy* copy =
+            e ? in.sizedCopy(*e, {{0, 0, size.x, size.y}, flip}, frame, 64 * 48) : nullptr;
+        in.endFrame();
+        return copy;
+    }
+    /// The pixels of a copy, read through a target of its size.
+    std::vector<Uint32> pixelsOf(const engine::sdl::TextureCache::SizedCopy& copy) {
+        SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, copy.width,
+                                                copy.height);
+        SDL_SetRenderTarget(renderer, target);
+        SDL_SetTextureBlendMode(copy.copy.texture, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer, copy.copy.texture, nullptr, nullptr);
+        std::vector<Uint32> pixels(std::size_t(copy.width) * std::size_t(copy.height));
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), copy.width * 4);
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_DestroyTexture(target);
+        return pixels;
+    }
+};
+
+TEST_F(StretchedCopyTest, APreparedPicturesCopiesAreMadeAgainBeforeItIsDrawnWithThePixelsTheyHadBefore) {
+    const struct {
+        SDL_FPoint size;
+        SDL_RendererFlip flip;
+    } cases[] = {{{23, 17}, SDL_FLIP_NONE}, {{37, 29}, SDL_FLIP_HORIZONTAL}, {{80, 60}, SDL_FLIP_VERTICAL}};
+    for (bool ahead : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (ahead ? "made ahead, " : "on the frame loop, ") << c.size.x << "x"
+                                            << c.size.y << " flip " << int(c.flip));
+            engine::sdl::TextureCache drawing(renderer, folder.path().string());
+            drawing.setCopiesAhead(ahead);
+            const int id = drawing.loadImage("sprite.png").id, other = drawing.loadImage("a.png").id;
+            engine::sdl::TextureCache::SizedCopy* copy = nullptr;
+            for (int i = 0; i < 8; ++i) copy = drawAt(drawing, ++frameNumber, id, c.size, c.flip);
+            ASSERT_NE(copy, nullptr) << "made on the frame loop once the size held";
+            const std::vector<Uint32> before = pixelsOf(*copy);
+            // Its scene goes: the picture and its copy let go.
+            drawing.beginFrame(++frameNumber);
+            drawing.entry(other);
+            drawing.letGoOfUnused();
+            drawing.endFrame();
+            drawing.beginFrame(++frameNumber);
+            drawing.endFrame();
+            ASSERT_EQ(drawing.entry(id)->sized.front().copy.texture, nullptr);
+            // The scene that comes back prepares it.
+            drawing.beginFrame(++frameNumber);
+            drawing.prepare(id);
+            drawing.endFrame();
+            EXPECT_EQ(drawing.entry(id)->sized.front().coming != nullptr, ahead) << "begun before it is drawn";
+            copy = drawAt(drawing, ++frameNumber, id, c.size, c.flip);
+            ASSERT_NE(copy, nullptr) << "its first draw is from the copy";
+            EXPECT_EQ(pixelsOf(*copy), before);
+        }
 }
 
 TEST_F(ImageLifeTest, APictureOfOneColourHoldsOneRow) {
