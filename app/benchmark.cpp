@@ -138,6 +138,8 @@ public:
                                               : now.wall - idleStart_.wall;
                 if (span < idleSeconds_) return;
                 result_.idleCpuPercent = (now.cpu - idleStart_.cpu) / span * 100.0;
+                // The peak of the play and the pause, as before the board and the menu were reached.
+                result_.peakRssMb = figures::peakRssMb();
                 // Then the game goes on, unplayed, to its end and the score board.
                 session.addSource(std::make_unique<Player>(*this, reactionMs_));
                 phase_ = Phase::Resuming;
@@ -189,7 +191,6 @@ public:
     std::string line() {
         if (phase_ != Phase::Done) return "";
         result_.headless = headless_;
-        result_.peakRssMb = figures::peakRssMb();
         return figures::line(result_);
     }
 
