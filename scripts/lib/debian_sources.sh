@@ -13,6 +13,9 @@
 # source versions and the recipe's text, so a change to any of them builds afresh and an
 # unchanged machine reuses the cache. One build at a time per cache; a second caller
 # waits and then reuses it. Builds of an older recipe or older sources are removed.
+#
+# Changes of ours to a package's source are the patches in scripts/lib/patches/<package>/
+# (each says why), applied in name order after it is unpacked; their text is in the hash.
 # shellcheck shell=bash
 
 log() { echo "$me: $*" >&2; }
@@ -65,7 +68,7 @@ need_debian_sources() {
     } | as_root tee "$src_list" >/dev/null
     apt_update
   fi
-  need_packages --no-recommends dpkg-dev xz-utils cmake ninja-build
+  need_packages --no-recommends dpkg-dev xz-utils patch cmake ninja-build
 }
 
 # Fills the associative array `version` with the version apt would fetch from the main
@@ -83,6 +86,14 @@ debian_source_versions() {  # <scratch folder>
   done
 }
 
+patch_root=$root/scripts/lib/patches
+
+source_patches() {  # <package>: its patches, one a line, in name order
+  local f
+  for f in "$patch_root/$1"/*.patch; do [[ -f $f ]] && echo "$f"; done
+  return 0
+}
+
 build_debian_sources() {  # <cache root> <compiler line> <recipe function>...
   local cache_root=$1 compiler=$2; shift 2
   need_debian_sources
@@ -91,9 +102,12 @@ build_debian_sources() {  # <cache root> <compiler line> <recipe function>...
   trap "rm -rf '$work'" EXIT
   debian_source_versions "$work"
 
-  local key p start
+  local key p start patch_file
   key=$( { echo "$compiler"; for p in "${sources[@]}"; do echo "$p ${version[$p]}"; done
-           declare -f "$@"; } | sha256sum | cut -c1-16)
+           declare -f "$@"
+           for p in "${sources[@]}"; do
+             while read -r patch_file; do echo "patch $p ${patch_file##*/}"; cat "$patch_file"; done < <(source_patches "$p")
+           done; } | sha256sum | cut -c1-16)
   prefix=$cache_root/$key
   jobs=${jobs:-$(nproc)}
 
@@ -113,6 +127,11 @@ build_debian_sources() {  # <cache root> <compiler line> <recipe function>...
       (cd "$work" && apt-get source -qq --download-only "$p=${version[$p]}" >/dev/null 2>&1) \
         || (cd "$work" && apt-get source -qq --download-only "$p=${version[$p]}" >&2)
       dpkg-source -x --no-check "$work/${p}_${version[$p]#*:}.dsc" "$srcdir/$p" >/dev/null
+      while read -r patch_file; do
+        log "patching $p: ${patch_file#"$root"/}"
+        patch -d "$srcdir/$p" -p1 --forward --quiet <"$patch_file" >&2 \
+          || { log "$patch_file does not apply to $p ${version[$p]}"; exit 1; }
+      done < <(source_patches "$p")
     done
     build_all
     {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -97,15 +98,25 @@ std::uint8_t AlphaAt(const SDL_Surface* s, int x, int y) {
     return row[x * 4 + 3];
 }
 
+// The mixer as the checks use it: mono at 44.1 kHz, on the driver named.
+bool OpenMixer(const char* driver) {
+    SDL_setenv("SDL_AUDIODRIVER", driver, 1);  // SDL's own call: there on every system
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(44100, AUDIO_S16SYS, 1, 1024) == 0;
+}
+
+void CloseMixer() {
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 class SdlEnv : public ::testing::Environment {
 public:
     void SetUp() override {
-        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);  // SDL's own call: there on every system
-        ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+        ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError();
         ASSERT_NE(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG, 0) << IMG_GetError();
         ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
         Mix_Init(MIX_INIT_MP3);
-        ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 1, 1024), 0) << Mix_GetError();
+        ASSERT_TRUE(OpenMixer("dummy")) << Mix_GetError();
     }
     void TearDown() override {
         Mix_CloseAudio();
@@ -174,6 +185,40 @@ Pcm Decode(const std::string& name) {
     return pcm;
 }
 
+// What the mixer plays of a music started with `plays` plays, as the game starts its
+// music (Mix_LoadMUS, Mix_PlayMusic): SDL's disk driver writes the mix to a file, as
+// fast as it is mixed. It holds silence before the music starts and after it ends.
+std::vector<std::int16_t> PlayedAsMusic(const std::string& name, int plays) {
+    const fs::path out = fs::temp_directory_path() /
+                         ("vantrell-asset-check-" + std::to_string(std::random_device{}()) + ".raw");
+    SDL_LogOutputFunction log = nullptr;
+    void* logData = nullptr;
+    SDL_LogGetOutputFunction(&log, &logData);
+    SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);  // the driver's warning
+    // The driver waits this many milliseconds after each buffer; the path reads as 0. It is
+    // the path itself because SDL on Windows hands every SDL_getenv back in one buffer, so
+    // the driver there opens the file the delay's text names.
+    SDL_setenv("SDL_DISKAUDIOFILE", out.string().c_str(), 1);
+    SDL_setenv("SDL_DISKAUDIODELAY", out.string().c_str(), 1);
+    CloseMixer();
+    if (OpenMixer("disk")) {
+        if (Mix_Music* music = Mix_LoadMUS((kAssets / name).string().c_str())) {
+            if (Mix_PlayMusic(music, plays) == 0)
+                while (Mix_PlayingMusic()) SDL_Delay(1);
+            Mix_FreeMusic(music);
+        }
+    }
+    CloseMixer();
+    SDL_LogSetOutputFunction(log, logData);
+    EXPECT_TRUE(OpenMixer("dummy")) << Mix_GetError();
+
+    std::vector<std::int16_t> played(fs::exists(out) ? fs::file_size(out) / 2 : 0);
+    std::ifstream(out, std::ios::binary).read(reinterpret_cast<char*>(played.data()),
+                                              std::streamsize(played.size() * 2));
+    fs::remove(out);
+    return played;
+}
+
 double Rms(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
     double sum = 0;
     for (std::size_t i = from; i < to; ++i) sum += double(s[i]) * s[i];
@@ -219,6 +264,27 @@ TEST(Sound, MusicLoopsWithoutGapOrClick) {
     EXPECT_GT(Rms(m.samples, 0, 4410), 0.01) << "the loop starts with a gap";
     EXPECT_GT(Rms(m.samples, m.samples.size() - 4410, m.samples.size()), 0.01)
         << "the loop ends with a gap";
+
+    // Played as the game plays it, streamed and looped by the mixer: two plays are these
+    // samples twice, back to back, and then silence. The stream rounds as the whole
+    // decode does, within one step.
+    const std::vector<std::int16_t> played = PlayedAsMusic("Music_Background.mp3", 2);
+    const auto audible = [](std::int16_t v) { return v != 0; };
+    const auto firstPlayed = std::find_if(played.begin(), played.end(), audible);
+    const auto firstDecoded = std::find_if(m.samples.begin(), m.samples.end(), audible);
+    ASSERT_NE(firstPlayed, played.end()) << "the mixer played nothing: " << Mix_GetError();
+    ASSERT_GE(firstPlayed - played.begin(), firstDecoded - m.samples.begin());
+    const std::size_t start = std::size_t((firstPlayed - played.begin()) - (firstDecoded - m.samples.begin()));
+    ASSERT_GE(played.size(), start + 2 * m.samples.size()) << "two plays are shorter than the music twice";
+    std::size_t differing = 0, firstDifference = 0;
+    for (std::size_t i = 0; i < 2 * m.samples.size(); ++i)
+        if (std::abs(int(played[start + i]) - int(m.samples[i % m.samples.size()])) > 1 && differing++ == 0)
+            firstDifference = i;
+    EXPECT_EQ(differing, 0u) << "the played music leaves the decoded loop at sample " << firstDifference
+                             << " (the loop point is " << m.samples.size() << ")";
+    EXPECT_TRUE(std::all_of(played.begin() + std::ptrdiff_t(start + 2 * m.samples.size()), played.end(),
+                            [](std::int16_t v) { return v == 0; }))
+        << "the second play goes on past the music's length";
 }
 
 // ---------------------------------------------------------------- play-field geometry
