@@ -287,6 +287,99 @@ TEST(Sound, MusicLoopsWithoutGapOrClick) {
         << "the second play goes on past the music's length";
 }
 
+// An MP3 encoded by LAME starts with an Info frame whose LAME tag says how many samples
+// of the decoded frames are the encoder's delay and padding; every build's mixer plays only
+// the rest. The tag's fields as LAME writes them for a mono MPEG-1 file, all four Xing
+// fields present.
+struct LameTag {
+    std::size_t info = 0;  // "Info" or "Xing", after the frame's header and side info
+    std::size_t frames() const { return info + 8; }
+    std::size_t delayAndPadding() const { return info + 8 + 4 + 4 + 100 + 4 + 21; }
+    std::size_t crc() const { return info + 8 + 4 + 4 + 100 + 4 + 34; }  // of the frame's bytes before it
+};
+
+std::uint16_t Crc16(const std::string& bytes, std::size_t length) {
+    std::uint16_t crc = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        crc = std::uint16_t(crc ^ std::uint8_t(bytes[i]));
+        for (int bit = 0; bit < 8; ++bit) crc = std::uint16_t((crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1);
+    }
+    return crc;
+}
+
+std::string WithDelayAndPadding(std::string mp3, const LameTag& tag, int delay, int padding) {
+    const std::size_t at = tag.delayAndPadding();
+    mp3[at] = char(delay >> 4);
+    mp3[at + 1] = char(((delay & 0x0F) << 4) | (padding >> 8));
+    mp3[at + 2] = char(padding & 0xFF);
+    const std::uint16_t crc = Crc16(mp3, tag.crc());
+    mp3[tag.crc()] = char(crc >> 8);
+    mp3[tag.crc() + 1] = char(crc & 0xFF);
+    return mp3;
+}
+
+std::vector<std::int16_t> DecodeBytes(const std::string& mp3) {
+    std::vector<std::int16_t> samples;
+    if (Mix_Chunk* c = Mix_LoadWAV_RW(SDL_RWFromConstMem(mp3.data(), int(mp3.size())), 1)) {
+        const auto* p = reinterpret_cast<const std::int16_t*>(c->abuf);
+        samples.assign(p, p + c->alen / 2);
+        Mix_FreeChunk(c);
+    }
+    return samples;
+}
+
+double MusicSeconds(const std::string& mp3) {
+    Mix_Music* m = Mix_LoadMUS_RW(SDL_RWFromConstMem(mp3.data(), int(mp3.size())), 1);
+    if (!m) return -1.0;
+    const double seconds = Mix_MusicDuration(m);
+    Mix_FreeMusic(m);
+    return seconds;
+}
+
+TEST(Sound, AnMp3PlaysTheSamplesItsLameTagGives) {
+    const std::string original = ReadFile(kAssets / "play_btn.mp3");
+    LameTag tag;
+    tag.info = original.find("Info");
+    ASSERT_EQ(tag.info, 4u + 17u) << "the fixture is a mono MPEG-1 file with an Info frame first";
+    ASSERT_EQ(original.substr(tag.info + 4, 4), std::string("\0\0\0\x0f", 4)) << "all four Xing fields";
+    ASSERT_EQ(Crc16(original, tag.crc()), (std::uint8_t(original[tag.crc()]) << 8) | std::uint8_t(original[tag.crc() + 1]));
+    std::size_t frames = 0;
+    for (int i = 0; i < 4; ++i) frames = (frames << 8) | std::uint8_t(original[tag.frames() + std::size_t(i)]);
+    const std::size_t coded = frames * 1152;
+
+    // Without its Info frame (one 96 kbps frame at 44.1 kHz) the file has no tag, and every
+    // sample of the coded frames plays.
+    const std::size_t infoFrameBytes = 144 * 96000 / 44100;
+    ASSERT_EQ(std::uint8_t(original[infoFrameBytes]), 0xFF) << "the next frame starts after the Info frame";
+    const std::string untagged = original.substr(infoFrameBytes);
+    const std::vector<std::int16_t> whole = DecodeBytes(untagged);
+    ASSERT_EQ(whole.size(), coded) << Mix_GetError();  // (its length as music is an estimate)
+
+    // With the tag, the samples from the end of the delay to the start of the padding, both
+    // counted past the decoder's own delay of 529 samples, and no further than the frames go.
+    constexpr std::size_t kDecoderDelay = 529;
+    struct Case { const char* what; std::string bytes; std::size_t delay, padding; };
+    const Case cases[] = {
+        {"as encoded (576, 1044)", original, 576, 1044},
+        {"no delay, no padding", WithDelayAndPadding(original, tag, 0, 0), 0, 0},
+        {"a frame of delay", WithDelayAndPadding(original, tag, 1152, 600), 1152, 600},
+        {"padding only", WithDelayAndPadding(original, tag, 0, 1500), 0, 1500},
+        {"a little of each", WithDelayAndPadding(original, tag, 100, 1000), 100, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t from = c.delay + kDecoderDelay;
+        const std::size_t to = std::min(coded, coded + kDecoderDelay - c.padding);
+        const std::vector<std::int16_t> played = DecodeBytes(c.bytes);
+        ASSERT_EQ(played.size(), to - from) << Mix_GetError();
+        EXPECT_NEAR(MusicSeconds(c.bytes), double(to - from) / 44100.0, 0.5 / 44100.0);
+        std::size_t differing = 0;  // beyond a step of rounding
+        for (std::size_t i = 0; i < played.size(); ++i)
+            differing += std::abs(int(played[i]) - int(whole[from + i])) > 1;
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 // ---------------------------------------------------------------- play-field geometry
 
 struct Box {
