@@ -100,6 +100,9 @@ target_link_options(vantrell PRIVATE
   -fexceptions
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web
+  # WebGL extensions are not all switched on when the context is made (the drawing needs
+  # none, and asking for each one costs the start a fifth of a second on a phone's CPU).
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
   # SDL's audio and main loop, and the settings' link to the browser's storage, call these
   # from JavaScript; without them the page does not start. Read from a file: a "$" would
   # not survive CMake, Ninja and the shell.
