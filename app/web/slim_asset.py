@@ -2,7 +2,8 @@
 """Makes one of the game's files smaller for the page, keeping what the player gets.
 
     slim_asset.py png IN OUT      palette PNG (pngquant, then optipng) where no pixel
-                                  differs to the eye, else the same pixels (optipng)
+                                  differs to the eye, else the same pixels (optipng);
+                                  then packed again by zopflipng, every pixel kept
     slim_asset.py music IN OUT    the music at 64 kbps mono (lame)
     slim_asset.py font IN OUT     the font cut down to printable ASCII (fontTools)
     slim_asset.py report OUT IN...  the reports of the files above, as one table
@@ -31,6 +32,10 @@ MAX_CHANNEL_DIFFERENCE = 24
 MAX_NOTICEABLE_SHARE = 0.001
 NOTICEABLE = 8
 
+# zopfli's passes over each PNG: five find nearly all it can save (1,100 bytes short of
+# fifteen over the game's images) in about half the time.
+ZOPFLI_ITERATIONS = 5
+
 MUSIC_BITRATE_KBPS = 64
 # What the game draws with its font: the score, the hints and the board's lines.
 FONT_CHARACTERS = "".join(chr(c) for c in range(0x20, 0x7F))
@@ -56,6 +61,21 @@ def image_difference(a_path, b_path):
     return int(per_pixel.max()), float((per_pixel > NOTICEABLE).mean())
 
 
+def recompressed(path, work):
+    """Packs a PNG again with zopfli's deflate, where that is smaller and every pixel,
+    transparent ones too, stays exactly as it was; says what it saved."""
+    packed = os.path.join(work, "zopfli.png")
+    run("zopflipng", "-y", "--iterations=%d" % ZOPFLI_ITERATIONS, path, packed)
+    before, after = os.path.getsize(path), os.path.getsize(packed)
+    if after >= before:
+        return ""
+    same = np.array_equal(np.asarray(Image.open(path).convert("RGBA")), np.asarray(Image.open(packed).convert("RGBA")))
+    if not same:
+        return "; zopflipng changed pixels, not taken"
+    os.replace(packed, path)
+    return "; zopflipng %d -> %d" % (before, after)
+
+
 def slim_png(source, out, work):
     run("optipng", "-quiet", "-o2", "-strip", "all", "-clobber", "-out", out, "--", source)
     kept = os.path.getsize(out)
@@ -63,17 +83,17 @@ def slim_png(source, out, work):
     quantised = subprocess.run(["pngquant", "--speed", "1", "--strip", "--output", palette, "--", source],
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     if quantised.returncode != 0:
-        return "pngquant declined (%s); same pixels, %d bytes" % (quantised.returncode, kept)
+        return "pngquant declined (%s); same pixels, %d bytes%s" % (quantised.returncode, kept, recompressed(out, work))
     run("optipng", "-quiet", "-o2", "-strip", "all", "--", palette)
     largest, share = image_difference(source, palette)
     measured = "largest channel difference %d, %.3f%% of pixels over %d" % (largest, 100 * share, NOTICEABLE)
     if largest > MAX_CHANNEL_DIFFERENCE or share > MAX_NOTICEABLE_SHARE:
-        return "kept as it is (%s); %d bytes" % (measured, kept)
+        return "kept as it is (%s); %d bytes%s" % (measured, kept, recompressed(out, work))
     size = os.path.getsize(palette)
     if size >= kept:
-        return "kept as it is (a palette is no smaller); %d bytes" % kept
+        return "kept as it is (a palette is no smaller); %d bytes%s" % (kept, recompressed(out, work))
     os.replace(palette, out)
-    return "palette: %d -> %d bytes, %s" % (kept, size, measured)
+    return "palette: %d -> %d bytes, %s%s" % (kept, size, measured, recompressed(out, work))
 
 
 def decoded(mp3, work, name):

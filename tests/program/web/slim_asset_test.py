@@ -63,6 +63,26 @@ class SlimPng(unittest.TestCase):
         self.assertIn("kept as it is", said)
         self.assertTrue(np.array_equal(before, after))
 
+    def test_a_repack_that_would_change_a_pixel_is_not_taken(self):
+        # The last pass must keep every pixel; one that does not is left out, whatever it saves.
+        noise = np.random.default_rng(7).integers(0, 256, (64, 64, 4), dtype=np.uint8)
+        source, out = os.path.join(self.dir, "in.png"), os.path.join(self.dir, "out.png")
+        Image.fromarray(noise).save(source)
+        real = slim_asset.run
+
+        def shrinking_repack(*command):
+            if command[0] != "zopflipng":
+                return real(*command)
+            Image.new("RGBA", noise.shape[1::-1]).save(command[-1])  # small, and wrong
+
+        slim_asset.run = shrinking_repack
+        try:
+            said = slim_asset.slim_png(source, out, self.dir)
+        finally:
+            slim_asset.run = real
+        self.assertIn("zopflipng changed pixels, not taken", said)
+        self.assertTrue(np.array_equal(pixels(source), pixels(out)))
+
     def test_transparent_pixels_colours_do_not_count(self):
         # Two colours under alpha 0 differ wholly but draw the same: nothing to hold on to.
         sheet = np.zeros((32, 32, 4), dtype=np.uint8)
