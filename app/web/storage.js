@@ -54,7 +54,9 @@
       unreadable = cannotRead(error);
       return;
     }
-    if (!files.length && typeof indexedDB !== 'undefined') return moveFromIndexedDB();
+    // The page asks while the files download whether an earlier build's copy exists
+    // (false: there is none, so the start does not wait for IndexedDB to say so).
+    if (!files.length && typeof indexedDB !== 'undefined' && Module.settingsInIndexedDB !== false) return moveFromIndexedDB();
     files.forEach(function (file) {
       try { FS.writeFile(file[0], file[1]); } catch (_) {}  // not a file of the folder itself: not the game's
     });

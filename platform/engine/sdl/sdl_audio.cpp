@@ -298,7 +298,21 @@ void SdlAudio::preloadEffect(const std::string& file) {
         }
     }
     settle();
-    if (open_) effect(file);
+    if (!open_) return;
+    if (deferPreloads_) {
+        if (!effects_.count(file)) deferred_.push_back(file);
+        return;
+    }
+    effect(file);
+}
+
+bool SdlAudio::decodeNextPreload() {
+    if (!deferred_.empty()) {
+        const std::string file = std::move(deferred_.front());
+        deferred_.pop_front();
+        if (open_) effect(file);  // no second try for one played before its turn
+    }
+    return !deferred_.empty();
 }
 
 void SdlAudio::playEffect(const std::string& file) {

@@ -16,6 +16,7 @@
 #include <SDL_thread.h>
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -49,6 +50,12 @@ public:
     void poll();
     /// True while the device is parked because nothing can be heard.
     bool parked() const { return parkedAt_.has_value(); }
+    /// From now on a preloaded effect is decoded later, at a call of decodeNextPreload,
+    /// not when it is preloaded (where there is no thread to decode beside the first
+    /// frame, as in a browser); one played before its turn is decoded as it is played.
+    void deferPreloads() { deferPreloads_ = true; }
+    /// Decodes the next deferred effect; false once none is left to decode.
+    bool decodeNextPreload();
 
     void playMusic(const std::string& file, bool loop) override;
     void setMusicVolume(float volume) override;
@@ -95,6 +102,8 @@ private:
     bool playingLoops_ = false;
     std::optional<Uint64> parkedAt_;  // SDL_GetTicks64 when parked
     std::unordered_map<std::string, Mix_Chunk*> effects_;  // null: missing, logged once
+    bool deferPreloads_ = false;
+    std::deque<std::string> deferred_;  // preloaded, not decoded yet
     std::unordered_map<std::string, Mix_Music*> music_;    // null: missing, logged once
 };
 

@@ -80,7 +80,12 @@ public:
     }
 
     Renderer& renderer() override { return *renderer_; }
-    void present() override { noteFrameShown(); }
+    void present() override {
+        shown_ = true;
+        noteFrameShown();
+    }
+    /// True once a frame has been shown.
+    bool shown() const { return shown_; }
     const char* drawingPath() const override { return gpu_ ? "gpu" : "software"; }
     SdlRenderer& sdlRenderer() { return *renderer_; }
     SDL_Window* window() const { return window_; }
@@ -119,6 +124,7 @@ private:
     Fit fit_;
     Size designFrame_;
     mutable Size last_;
+    bool shown_ = false;
 };
 
 int softwareDriverIndex() {
@@ -135,6 +141,8 @@ public:
         if (options_.audio) {
             audio_ = std::make_unique<SdlAudio>(options_.assetDir);
             if (!audio_->isOpen()) audio_.reset();
+            // The effects are decoded once the first frame shows, one a frame, not before it.
+            if (audio_) audio_->deferPreloads();
         }
     }
     ~WebPlatform() override {
@@ -193,6 +201,7 @@ public:
     }
 
     void pollInput(std::vector<InputEvent>& out) override {
+        if (audio_ && surface_ && surface_->shown()) audio_->decodeNextPreload();
         InputGeometry geometry;
         if (surface_) {
             surface_->followCanvas();

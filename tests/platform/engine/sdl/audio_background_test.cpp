@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +69,33 @@ TEST_F(BackgroundAudio, NoDeviceIsReportedOnceFromTheFrameLoopAndPlaysSilent) {
     audio.stopAllEffects();
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.lines.front().find("no audio device"), std::string::npos) << log.lines.front();
+}
+
+// In the browser the effects are decoded after the first frame, one a frame: nothing
+// at preload, each in its turn, and one played before its turn at once (and only once).
+TEST_F(BackgroundAudio, DeferredPreloadsAreDecodedOneACallOrWhenPlayedFirst) {
+    testing_support::setEnv("SDL_AUDIODRIVER", "dummy");
+    std::ofstream(folder / "torn-a.wav") << "RIFF and nothing a sound is made of";
+    std::ofstream(folder / "torn-b.wav") << "RIFF and nothing a sound is made of";
+    SdlAudio audio(folder.path().string(), SdlAudio::Opening::Now);
+    ASSERT_TRUE(audio.isOpen());
+    audio.deferPreloads();
+    for (const char* file : {"torn-a.wav", "torn-b.wav", "shot.wav"}) audio.preloadEffect(file);
+    EXPECT_TRUE(log.lines.empty()) << "decoded at preload: " << log.lines.front();
+
+    audio.playEffect("torn-b.wav");
+    ASSERT_EQ(log.lines.size(), 1u) << "an effect played before its turn is decoded then";
+    EXPECT_NE(log.lines[0].find("torn-b.wav"), std::string::npos) << log.lines[0];
+
+    EXPECT_TRUE(audio.decodeNextPreload());
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_NE(log.lines[1].find("torn-a.wav"), std::string::npos) << log.lines[1];
+    EXPECT_TRUE(audio.decodeNextPreload()) << "torn-b.wav's turn: already tried, not said again";
+    EXPECT_FALSE(audio.decodeNextPreload()) << "shot.wav was the last";
+    EXPECT_FALSE(audio.decodeNextPreload());
+    EXPECT_EQ(log.lines.size(), 2u);
+    audio.playEffect("shot.wav");
+    EXPECT_EQ(Mix_Playing(-1), 1);
 }
 
 }  // namespace
