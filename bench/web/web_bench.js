@@ -49,8 +49,16 @@ async function loadOnce(browser, url, link) {
     downloadThroughput: link.down / 8, uploadThroughput: link.up / 8,
   });
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: CPU_SLOWDOWN });
+  // Bytes by the time each response was in (the network's clock, from the page's request):
+  // what came by the first frame is counted by when it came, not by when it was asked.
   let bytes = 0;
-  cdp.on('Network.loadingFinished', (event) => { bytes += event.encodedDataLength; });
+  let sentAt = null;
+  const arrived = [];
+  cdp.on('Network.requestWillBeSent', (event) => { if (sentAt === null && event.type === 'Document') sentAt = event.timestamp; });
+  cdp.on('Network.loadingFinished', (event) => {
+    bytes += event.encodedDataLength;
+    arrived.push({ at: event.timestamp, bytes: event.encodedDataLength });
+  });
   await page.goto(url, { waitUntil: 'commit', timeout: 120000 });
   await page.waitForFunction(() => performance.getEntriesByName('vantrell-first-frame').length > 0,
     null, { timeout: 120000, polling: 50 });
@@ -59,7 +67,7 @@ async function loadOnce(browser, url, link) {
   // Where the time before it went: the game's three files in, the wasm instantiated and its runtime up.
   const downloadedMs = await mark('vantrell-downloaded');
   const startedMs = await mark('vantrell-started');
-  const bytesAtFirstFrame = bytes;
+  const bytesAtFirstFrame = arrived.filter((r) => (r.at - sentAt) * 1000 <= firstFrameMs).reduce((sum, r) => sum + r.bytes, 0);
   await page.waitForFunction(() => performance.getEntriesByName('vantrell-all-assets').length > 0,
     null, { timeout: 120000, polling: 50 });
   const allAssetsMs = await page.evaluate(() => performance.getEntriesByName('vantrell-all-assets')[0].startTime);
