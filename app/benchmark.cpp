@@ -30,6 +30,9 @@ constexpr double kMaxPausingSeconds = 5.0;
 constexpr double kAfterSceneChangeSeconds = 0.5;
 /// A game nobody plays on ends in seconds; one that has not by then is not waited for.
 constexpr double kMaxEndingSeconds = 120.0;
+/// How long the board is looked at before its main-menu button is tapped, as the built-in
+/// player looks at it before it taps try again.
+constexpr double kBoardLookSeconds = 2.0;
 /// A button tapped that did nothing is tapped again after this many frames.
 constexpr long kRetapFrames = 60;
 
@@ -162,8 +165,9 @@ public:
                 phase_ = Phase::Board;
                 return;
             case Phase::Board:
-                result_.longestFrameAtBoardMs = std::max(result_.longestFrameAtBoardMs, frameMs);
-                if (wall - sceneAt_ >= kAfterSceneChangeSeconds) {
+                if (wall - sceneAt_ < kAfterSceneChangeSeconds)
+                    result_.longestFrameAtBoardMs = std::max(result_.longestFrameAtBoardMs, frameMs);
+                if (wall - sceneAt_ >= kBoardLookSeconds) {
                     result_.longestFrameAtMenuMs = 0;
                     phase_ = Phase::Leaving;
                 }

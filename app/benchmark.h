@@ -16,7 +16,8 @@
 // second after its fade in (the stall at Play; headless, the longest step there);
 // longest_frame_at_board_ms the longest from half a second before the score board
 // comes up until half a second after, and longest_frame_at_menu_ms from the tap on
-// its main-menu button until half a second of the menu. A game that has not ended
+// its main-menu button (two seconds after the board came up, as the built-in player
+// looks at it) until half a second of the menu. A game that has not ended
 // two minutes after the pause leaves the last two out.
 // In a window the frame loop runs as in play, at the 60 fps cap. Headless, frames
 // run as fast as they can, nothing is drawn (no drawn figures), and the line says
