@@ -261,7 +261,11 @@ void Engine::runFrame(double dt, std::span<const InputEvent> input, bool drawFra
     if (overlay_) overlay_->update(*this, dt, input);
 
     // 4. The picture.
-    if (drawFrame) draw();
+    if (drawFrame) {
+        draw();
+    } else if (Renderer* r = renderer()) {
+        r->idle();
+    }
 }
 
 void Engine::dispatch(const InputEvent& event) {

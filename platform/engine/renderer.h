@@ -47,6 +47,8 @@ public:
     /// An image loaded by loadImage will be drawn soon: its pixels may be decoded ahead,
     /// off the frame loop, and kept until it is drawn.
     virtual void prepareImage(const Texture& /*texture*/) {}
+    /// A frame that draws nothing: work made ahead for the frames to come may go on.
+    virtual void idle() {}
 
     /// The part of a texture where anything shows (a pixel not wholly transparent), in the
     /// texture's pixels from its lower-left corner; all of it where the backend cannot tell.

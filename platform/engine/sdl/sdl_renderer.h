@@ -45,6 +45,7 @@ public:
     void releaseTexture(const Texture& texture) override;
     void letGoOfUnusedImages() override;
     void prepareImage(const Texture& texture) override;
+    void idle() override { textures_.idle(); }
 
     void setViewSize(Size visible) override { view_ = visible; }
     /// Keep: the view keeps its shape, centred between margins; Stretch (the default): it covers the output.

@@ -125,6 +125,11 @@ public:
     /// after letGoOfUnused() every image drawn before but not in this frame does; the
     /// pixels of images decoded ahead go on into their textures, a few rows a frame.
     void endFrame();
+    /// Between frames that draw: the work ahead that endFrame does goes on.
+    void idle() {
+        requestPrepared();
+        receiveDecoded();
+    }
     /// At the end of the next frame, the images drawn before but not in it let their
     /// pixels go (a scene that went away takes its pictures along).
     void letGoOfUnused() { letGoAfterFrame_ = true; }
@@ -142,7 +147,7 @@ public:
 private:
     static constexpr int kStableFrames = 8;         // frames in a row before a copy is made
     /// The bytes of stretched copies a frame begins ahead for pictures prepared (at least one).
-    static constexpr std::size_t kAheadCopyBytesPerFrame = std::size_t(4) << 20;
+    static constexpr std::size_t kAheadCopyBytesPerFrame = std::size_t(2) << 20;
     static constexpr std::size_t kSizedCopies = 4;  // per texture
     /// Drawn frames an image may go undrawn before its pixels are let go.
     static constexpr long kIdleFrames = 300;

@@ -196,9 +196,11 @@ TEST_F(StretchedCopyTest, APreparedPicturesCopiesAreMadeAgainBeforeItIsDrawnWith
         SDL_RendererFlip flip;
     } cases[] = {{{23, 17}, SDL_FLIP_NONE}, {{37, 29}, SDL_FLIP_HORIZONTAL}, {{80, 60}, SDL_FLIP_VERTICAL}};
     for (bool ahead : {true, false})
+        for (bool drawsNothing : {false, true})
         for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << (ahead ? "made ahead, " : "on the frame loop, ") << c.size.x << "x"
-                                            << c.size.y << " flip " << int(c.flip));
+            SCOPED_TRACE(testing::Message() << (ahead ? "made ahead, " : "on the frame loop, ")
+                                            << (drawsNothing ? "prepared in a frame that draws nothing, " : "")
+                                            << c.size.x << "x" << c.size.y << " flip " << int(c.flip));
             engine::sdl::TextureCache drawing(renderer, folder.path().string());
             drawing.setCopiesAhead(ahead);
             const int id = drawing.loadImage("sprite.png").id, other = drawing.loadImage("a.png").id;
@@ -215,9 +217,14 @@ TEST_F(StretchedCopyTest, APreparedPicturesCopiesAreMadeAgainBeforeItIsDrawnWith
             drawing.endFrame();
             ASSERT_EQ(drawing.entry(id)->sized.front().copy.texture, nullptr);
             // The scene that comes back prepares it.
-            drawing.beginFrame(++frameNumber);
-            drawing.prepare(id);
-            drawing.endFrame();
+            if (drawsNothing) {
+                drawing.prepare(id);
+                drawing.idle();
+            } else {
+                drawing.beginFrame(++frameNumber);
+                drawing.prepare(id);
+                drawing.endFrame();
+            }
             EXPECT_EQ(drawing.entry(id)->sized.front().coming != nullptr, ahead) << "begun before it is drawn";
             copy = drawAt(drawing, ++frameNumber, id, c.size, c.flip);
             ASSERT_NE(copy, nullptr) << "its first draw is from the copy";
