@@ -41,8 +41,9 @@ public:
     virtual Texture makeImage(int /*width*/, int /*height*/, std::span<const std::uint32_t> /*rgba*/) { return {}; }
     /// Frees a texture made by makeText or makeImage (images live as long as the renderer).
     virtual void releaseTexture(const Texture& texture) = 0;
-    /// A scene went away: the images drawn before but not in the next frame may let
-    /// their pixels go (they are decoded again if they are drawn again).
+    /// A scene went away: the images it drew that the scene after it did not prepare may
+    /// let their pixels go before the next frame, and the others drawn before but not in
+    /// the next frame after it (they are decoded again if they are drawn again).
     virtual void letGoOfUnusedImages() {}
     /// An image loaded by loadImage will be drawn soon: its pixels may be decoded ahead,
     /// off the frame loop, and kept until it is drawn.

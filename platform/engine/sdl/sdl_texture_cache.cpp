@@ -225,6 +225,13 @@ Modulated* TextureCache::whole(Entry& e) {
     return &e.whole;
 }
 
+void TextureCache::beginFrame(long frame) {
+    frame_ = frame;
+    if (!letGoAfterFrame_) return;
+    for (Entry& e : entries_)
+        if (e.image && e.png && !e.wanted && e.lastUsed >= 0) letGo(e);
+}
+
 void TextureCache::endFrame() {
     const bool unused = letGoAfterFrame_;
     letGoAfterFrame_ = false;

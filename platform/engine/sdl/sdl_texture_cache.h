@@ -119,8 +119,10 @@ public:
     Modulated* own(Entry& e);
     /// The entry's picture whole, made from its trimmed part while it is needed.
     Modulated* whole(Entry& e);
-    /// Starts frame `frame`: uses from now on count in it.
-    void beginFrame(long frame) { frame_ = frame; }
+    /// Starts frame `frame`: uses from now on count in it. After letGoOfUnused() between
+    /// frames, the images not prepared for the scene that came let their pixels go first,
+    /// so that the old scene's and the new one's are not held together.
+    void beginFrame(long frame);
     /// Ends the current frame: images not drawn for a while let their pixels go, and
     /// after letGoOfUnused() every image drawn before but not in this frame does; the
     /// pixels of images decoded ahead go on into their textures, a few rows a frame.
@@ -131,7 +133,8 @@ public:
         receiveDecoded();
     }
     /// At the end of the next frame, the images drawn before but not in it let their
-    /// pixels go (a scene that went away takes its pictures along).
+    /// pixels go (a scene that went away takes its pictures along); called between
+    /// frames, those not prepared go at the start of the next.
     void letGoOfUnused() { letGoAfterFrame_ = true; }
     /// The bytes the decoded images (those decoded ahead too) and the stretched copies take now.
     std::size_t pixelBytes() const;

@@ -118,6 +118,29 @@ TEST_F(ImageLifeTest, PixelsAreHeldFromTheFirstDrawUntilTheSceneGoesOrTheyIdle) 
     EXPECT_EQ(images().pixelBytes(), 2 * kImageBytes) << "and is decoded again when drawn";
 }
 
+TEST_F(ImageLifeTest, TheOldScenesPicturesGoBeforeTheNewSceneDrawsItsFirstFrame) {
+    for (const char* name : {"old.png", "both.png", "new.png"})
+        sdl_test::writePng(folder / name, 64, 48, [](int x, int y) { return SDL_Color{Uint8(x * 4), Uint8(y * 5), 0, 255}; });
+    const int old = images().loadImage("old.png").id, both = images().loadImage("both.png").id,
+              fresh = images().loadImage("new.png").id;
+    frame({old, both});
+    // The new scene is made between frames and prepares what it shows; the old one goes.
+    images().prepare(both);
+    images().prepare(fresh);
+    for (int i = 0; i < 5000 && images().pixelBytes() < 3 * kImageBytes; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(images().pixelBytes(), 3 * kImageBytes) << "the new picture decoded ahead beside the old scene's";
+    images().letGoOfUnused();
+    images().beginFrame(++frameNumber);
+    EXPECT_EQ(images().pixelBytes(), 2 * kImageBytes) << "the old scene's own picture went before the first draw";
+    for (int id : {both, fresh}) {
+        engine::sdl::TextureCache::Entry* e = images().entry(id);
+        EXPECT_TRUE(e && images().own(*e));
+    }
+    images().endFrame();
+    EXPECT_EQ(images().pixelBytes(), 2 * kImageBytes);
+}
+
 TEST_F(ImageLifeTest, PixelsDecodedAheadForADrawThatDoesNotComeGoAsAnUndrawnPicturesDo) {
     sdl_test::writePng(folder / "left.png", 64, 48, [](int x, int) { return SDL_Color{Uint8(x * 4), 0, 0, 255}; });
     const int left = images().loadImage("left.png").id;
