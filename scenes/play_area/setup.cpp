@@ -173,15 +173,14 @@ bool Play_Area::init() {
         Wrong_Img[i] =
             field.sprite(indexed("Wrong_Img", std::to_string(i)), "Worng_img.png", 0.5f, kWrongMarkers[i], 25, kHidden);
 
-    // Decoded ahead, off the frame loop: what the game shows from its first frames on,
-    // the pause's and the board's pictures, and the first banner (each flight asks for the
-    // next). Pictures decoded ahead and not drawn go after a while, so a strike and the
-    // last wrong shot ask for the board's again.
-    Prepare_Score_Board();
-    for (const char* image : {"Paused.png", "Btn_Resume.png", "Btn_Restart.png", "Btn_Home.png"})
-        eng.prepareImage(image);
+    // Decoded ahead, off the frame loop: what the game shows from its first frames on and
+    // the first banner (each flight asks for the next). A robber coming in asks for the
+    // cop's pose that shoots him, the pause's pictures are decoded when it comes and the
+    // board's are asked for by a strike and the last wrong shot: held from the start, they
+    // would sit beside the menu's pictures while the game begins.
     for (const auto& node : children())
-        if (const auto* sprite = dynamic_cast<const engine::Sprite*>(node.get()); sprite && !Is_Banner(*sprite))
+        if (const auto* sprite = dynamic_cast<const engine::Sprite*>(node.get());
+            sprite && !Is_Banner(*sprite) && std::find(std::begin(Cop_Pose), std::end(Cop_Pose), sprite) == std::end(Cop_Pose))
             eng.prepareImage(sprite->imageFile());
     if (eng.renderer() && eng.renderer()->hasMargins()) eng.prepareImage(kWideBackground);
     eng.prepareImage(kMilestoneTable[0].image);

@@ -156,6 +156,7 @@ void Play_Area::Enter_Robber(Robber_Set set, Direction d) {
     const Vec2 stop = set == Group_Set ? kStopPoints[d].groups : kStopPoints[d].singles_and_pairs;
     robber->setVisible(true);
     robber->runAction(engine::MoveTo::create(kEntrySeconds, Design().at(stop)));
+    engine().prepareImage(Cop_Pose[d]->imageFile());  // the cop turns this way to shoot him
     Killer_5[d]->setScale(0);  // a robber stands in d
     // The zones shrink to the robbers' standing size, on every screen alike.
     for (engine::Sprite* zone : Killer_4) Design().scale(*zone, kZoneScale);
