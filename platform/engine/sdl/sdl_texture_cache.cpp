@@ -482,9 +482,11 @@ void TextureCache::prepare(int id) {
     const bool copies = copiesAhead_ && std::any_of(e.sized.begin(), e.sized.end(), [](const SizedCopy& s) {
         return s.made && !s.copy.texture && !s.coming;
     });
+    // One drawn from a stretched copy it still has is drawn from it again: nothing to decode.
+    const bool copied = std::any_of(e.sized.begin(), e.sized.end(), [](const SizedCopy& s) { return s.copy.texture; });
     if (copies)
         e.toRequest = true;
-    else
+    else if (!copied)
         decoder_.request(id, e.png);
 }
 

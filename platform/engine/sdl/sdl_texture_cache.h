@@ -109,7 +109,8 @@ public:
     bool exists(int id) const;
     /// Decodes an image ahead, off the frame loop, for a draw to come, with the stretched
     /// copies it was drawn from before (then asked for at the end of the frame); its pixels stay
-    /// until it has been drawn, or for as long as an undrawn picture keeps them.
+    /// until it has been drawn, or for as long as an undrawn picture keeps them. One drawn
+    /// from a stretched copy it still has is not decoded: the copy is drawn again.
     void prepare(int id);
     /// True when the entry's texture holds only the part of its image where anything shows.
     static bool trimmed(const Entry& e) {

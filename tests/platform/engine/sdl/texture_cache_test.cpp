@@ -174,6 +174,16 @@ TEST_F(ImageLifeTest, APictureDrawnOnlyFromItsStretchedCopyLetsItsOwnPixelsGoUnt
     EXPECT_EQ(images().pixelBytes(), std::size_t(32 * 24 * 4)) << "only the copy is drawn: the picture went";
     for (int i = 0; i < 10; ++i) drawAt(48, 36);
     EXPECT_EQ(images().pixelBytes(), kImageBytes + (32 * 24 + 48 * 36) * 4) << "a new size is stretched from it again";
+
+    // The next scene wants it at the same size: its copies stay, its own pixels are not decoded.
+    for (int i = 0; i < 40; ++i) drawAt(48, 36);
+    const std::size_t copies = images().pixelBytes();
+    ASSERT_EQ(copies, std::size_t(32 * 24 + 48 * 36) * 4);
+    images().prepare(left);
+    for (int i = 0; i < 200 && images().pixelBytes() == copies; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    images().letGoOfUnused();
+    drawAt(48, 36);
+    EXPECT_EQ(images().pixelBytes(), copies);
 }
 
 /// A picture drawn at one size (and flip) frame after frame in a cache of its own.
