@@ -97,7 +97,7 @@ target_link_options(vantrell PRIVATE
   "SHELL:--pre-js ${VANTRELL_WEB_DIR}/environment.js"
   ${VANTRELL_PRELOAD}
   -lidbfs.js
-  -fexceptions
+  -fwasm-exceptions  # the browser's own exceptions (scripts/web says why)
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web
   # WebGL extensions are not all switched on when the context is made (the drawing needs
