@@ -28,6 +28,21 @@ fail() { echo "$test_name: $*" >&2; exit 1; }
 # Runs a Windows program of this test's prefix; a path may be a Unix one (wine maps / to Z:).
 wine_in_prefix() { "$wine_run" "$prefix" "$@"; }
 
+# Writes an executable script at $1 that runs the exe in this test's prefix with its
+# arguments. wine runs a Windows program in the process that started it and the script
+# execs wine, so a process started from it in the background is the game's own, and a
+# kill is the game's. The prefix is made and its server started first.
+write_launcher() {
+  wine_in_prefix "$exe" --version >/dev/null || fail "the exe does not start"
+  local wine
+  wine=$(command -v wine64 || command -v /usr/lib/wine/wine64 || command -v wine)
+  cat >"$1" <<EOC
+#!/bin/sh
+WINEPREFIX='$prefix' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' exec '$wine' '$exe' "\$@"
+EOC
+  chmod +x "$1"
+}
+
 # The per-user data folder of the prefix's user, where SDL_GetPrefPath puts the settings.
 appdata() { echo "$prefix/drive_c/users/$(id -un)/AppData/Roaming"; }
 settings_file() { echo "$(appdata)/vantrell/Vantrell/settings.json"; }

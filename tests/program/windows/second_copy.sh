@@ -5,15 +5,7 @@
 # it; once the first is killed, the lock is free for the next.
 #   second_copy.sh BUILD_FOLDER
 source "$(dirname "$0")/lib.sh" second_copy "$1"
-wine_in_prefix "$exe" --version >/dev/null || fail "the exe does not start"  # the prefix made, its server up
-wine=$(command -v wine64 || command -v /usr/lib/wine/wine64 || command -v wine)
-# wine runs the exe in the process that started it, and the launcher execs wine: the
-# process started in the background is the game's own, and a kill is the game's.
-cat >play <<EOC
-#!/bin/sh
-WINEPREFIX='$prefix' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' exec '$wine' '$exe' "\$@"
-EOC
-chmod +x play
+write_launcher play  # the copy started in the background is the game itself
 
 folder="$work/Zoë/警察局"
 settings="$folder/settings.json"
