@@ -112,6 +112,12 @@ bool isSoftwareRenderer(SDL_Renderer* renderer) {
     return renderer && SDL_GetRendererInfo(renderer, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0;
 }
 
+/// The pixel format of a stretched copy of a picture whose own texture is in `ownFormat`,
+/// wherever the copy is made.
+Uint32 copyFormatFor(Uint32 ownFormat) {
+    return SDL_BITSPERPIXEL(ownFormat) == 32 ? ownFormat : Uint32(SDL_PIXELFORMAT_ARGB8888);
+}
+
 std::vector<Uint32> textureFormatsOf(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
     if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0) return {};
@@ -284,8 +290,7 @@ void TextureCache::requestPrepared() {
 
 bool TextureCache::stretchAhead(Entry& e, SizedCopy& sized) {
     if (!copiesAhead_ || sized.coming || sized.copy.texture || e.oneColour || !e.png || e.ownFormat == 0) return false;
-    // The format stretch() gives the copy.
-    const Uint32 format = SDL_BITSPERPIXEL(e.ownFormat) == 32 ? e.ownFormat : Uint32(SDL_PIXELFORMAT_ARGB8888);
+    const Uint32 format = copyFormatFor(e.ownFormat);
     SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, sized.width, sized.height);
     if (!texture) return false;
     // Drawn on the CPU, a streaming texture's memory is its pixels: the copy is drawn there.
@@ -656,9 +661,9 @@ void TextureCache::makeRoomForCopy(std::size_t bytes) {
 
 bool TextureCache::stretch(Entry& e, SizedCopy& sized) {
     if (!own(e)) return false;
-    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
-    SDL_QueryTexture(e.own.texture, &format, nullptr, nullptr, nullptr);
-    if (SDL_BITSPERPIXEL(format) != 32) format = SDL_PIXELFORMAT_ARGB8888;
+    Uint32 ownFormat = SDL_PIXELFORMAT_ARGB8888;
+    SDL_QueryTexture(e.own.texture, &ownFormat, nullptr, nullptr, nullptr);
+    const Uint32 format = copyFormatFor(ownFormat);
     if (e.oneColour) {
         // The stretched copy of one colour is a row of it, drawn once a row.
         makeRoomForCopy(std::size_t(sized.width) * 4);
