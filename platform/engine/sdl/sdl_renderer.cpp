@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/engine/files.h"
+#include "platform/engine/sdl/sdl_stretch.h"
 
 namespace engine::sdl {
 
@@ -38,6 +39,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::string assetDir, Size view
 
 SdlRenderer::~SdlRenderer() {
     if (offscreen_) SDL_DestroyTexture(offscreen_);
+    if (band_) SDL_DestroyTexture(band_);
 }
 
 std::string SdlRenderer::driverName() const {
@@ -233,10 +235,66 @@ void SdlRenderer::issue(const Command& c) {
     Modulated* picture = textures_.whole(*e);
     if (!picture) return;
     modulate(*picture, e->translucent, c.opacity, c.color);
-    if (c.pixels.flip == SDL_FLIP_NONE)
-        SDL_RenderCopyF(renderer_.get(), picture->texture, nullptr, &r);
-    else
+    if (c.pixels.flip == SDL_FLIP_NONE) {
+        if (!drawShownPart(*picture, r)) SDL_RenderCopyF(renderer_.get(), picture->texture, nullptr, &r);
+    } else {
         SDL_RenderCopyExF(renderer_.get(), picture->texture, nullptr, &r, 0.0, nullptr, c.pixels.flip);
+    }
+}
+
+bool SdlRenderer::drawShownPart(const Modulated& picture, const SDL_FRect& rect) {
+    if (!onCpu_) return false;
+    // Where SDL's software renderer puts it: each of the rectangle's numbers cut to a whole.
+    const SDL_Rect at{int(rect.x), int(rect.y), int(rect.w), int(rect.h)};
+    Uint32 format = 0;
+    int width = 0, height = 0;
+    if (SDL_QueryTexture(picture.texture, &format, nullptr, &width, &height) != 0) return false;
+    if ((at.w == width && at.h == height) ||
+        (at.x >= 0 && at.y >= 0 && at.x + at.w <= outputWidth_ && at.y + at.h <= outputHeight_))
+        return false;
+    PixelRows pixels;
+    if (at.w <= 0 || at.h <= 0 || !textures_.pixelsOf(picture.texture, pixels)) return false;
+    SDL_Rect shown{0, 0, outputWidth_, outputHeight_};
+    if (SDL_RenderIsClipEnabled(renderer_.get())) {
+        SDL_Rect clip;
+        SDL_RenderGetClipRect(renderer_.get(), &clip);
+        if (!SDL_IntersectRect(&clip, &shown, &shown)) return true;
+    }
+    if (!SDL_IntersectRect(&at, &shown, &shown)) return true;
+    Uint32 bandFormat = 0;
+    int bandWidth = 0;
+    if (band_) SDL_QueryTexture(band_, &bandFormat, nullptr, &bandWidth, nullptr);
+    if (!band_ || bandFormat != format || bandWidth < shown.w) {
+        if (band_) SDL_DestroyTexture(band_);
+        constexpr int kBandBytes = 256 << 10;
+        const int bandWidthNow = std::max(shown.w, outputWidth_);
+        bandRows_ = std::max(1, kBandBytes / (bandWidthNow * 4));
+        band_ = SDL_CreateTexture(renderer_.get(), format, SDL_TEXTUREACCESS_STREAMING, bandWidthNow, bandRows_);
+        bandLook_ = {band_, SDL_BLENDMODE_NONE, 255, Color3{255, 255, 255}};
+        if (!band_) return false;
+        SDL_SetTextureBlendMode(band_, SDL_BLENDMODE_NONE);
+    }
+    // Drawn one to one with the picture's own blending, as SDL draws its stretched surface.
+    if (bandLook_.blend != picture.blend) SDL_SetTextureBlendMode(band_, bandLook_.blend = picture.blend);
+    if (bandLook_.alpha != picture.alpha) SDL_SetTextureAlphaMod(band_, bandLook_.alpha = picture.alpha);
+    if (bandLook_.color != picture.color) {
+        bandLook_.color = picture.color;
+        SDL_SetTextureColorMod(band_, picture.color.r, picture.color.g, picture.color.b);
+    }
+    const SDL_Rect all{0, 0, width, height};
+    for (int y = 0; y < shown.h; y += bandRows_) {
+        const int rows = std::min(bandRows_, shown.h - y);
+        const SDL_Rect band{0, 0, shown.w, rows};
+        void* into = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(band_, &band, &into, &pitch) != 0) return false;
+        stretchPart(pixels, all, at.w, at.h, SDL_FLIP_NONE, {shown.x - at.x, shown.y - at.y + y, shown.w, rows}, into,
+                    pitch);
+        SDL_UnlockTexture(band_);
+        const SDL_Rect to{shown.x, shown.y + y, shown.w, rows};
+        SDL_RenderCopy(renderer_.get(), band_, &band, &to);
+    }
+    return true;
 }
 
 void SdlRenderer::drawRows(SDL_Texture* row, const SDL_FRect& rect, int rows) {

@@ -102,6 +102,11 @@ private:
     DrawnItem describe(const Command& command, const SDL_Rect& within);
     void issue(const Command& command);
     void drawRows(SDL_Texture* row, const SDL_FRect& rect, int rows);
+    /// A picture drawn stretched to `rect` where it reaches past the output's edges, as
+    /// SDL draws it, but only the part that shows stretched, a band of rows at a time (SDL
+    /// stretches all of it into a surface of its own first, every draw). False where SDL
+    /// draws it as it is: not stretched, within the output, or pixels that cannot be read.
+    bool drawShownPart(const Modulated& picture, const SDL_FRect& rect);
     /// The margins: the backdrop's draws clipped to each strip around the field.
     void issueMargins();
     /// The frame whole, from commands_[first] on (all of them under the black the frame
@@ -144,6 +149,9 @@ private:
     Repaint wholeRepaint_;                    // {whole}, for a frame drawn whole without a plan
     const Repaint* lastRepaint_ = &wholeRepaint_;
     int issued_ = 0;                          // draws and fills given to SDL this frame
+    SDL_Texture* band_ = nullptr;             // the rows of a stretched picture's part on their way, drawShownPart's
+    Modulated bandLook_;                      // and the modulation last set on it
+    int bandRows_ = 0;
 };
 
 }  // namespace engine::sdl

@@ -210,6 +210,27 @@ Modulated* TextureCache::whole(Entry& e) {
     if (!own(e)) return nullptr;
     Uint32 format = SDL_PIXELFORMAT_ARGB8888;
     SDL_QueryTexture(e.own.texture, &format, nullptr, nullptr, nullptr);
+    PixelRows part;
+    if (SDL_BYTESPERPIXEL(format) == 4 && pixelsOf(e.own.texture, part)) {
+        // The trimmed part copied back in place over clear pixels, in memory.
+        SDL_Texture* texture = makeTexture(format, e.width, e.height);
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (!texture || SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
+            if (texture) SDL_DestroyTexture(texture);
+            return nullptr;
+        }
+        auto* rows = static_cast<Uint8*>(pixels);
+        for (int y = 0; y < e.height; ++y) std::memset(rows + std::size_t(y) * std::size_t(pitch), 0, std::size_t(e.width) * 4);
+        for (int y = 0; y < e.stored.h; ++y)
+            std::memcpy(rows + std::size_t(e.stored.y + y) * std::size_t(pitch) + std::size_t(e.stored.x) * 4,
+                        static_cast<const Uint8*>(part.pixels) + std::size_t(y) * std::size_t(part.pitch),
+                        std::size_t(e.stored.w) * 4);
+        SDL_UnlockTexture(texture);
+        SDL_SetTextureBlendMode(texture, e.own.blend);
+        e.whole = {texture, e.own.blend, 255, Color3{}};
+        return &e.whole;
+    }
     SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, e.width, e.height);
     if (!texture) return nullptr;
     // The trimmed part copied back in place over the clear it was cut from.
@@ -404,7 +425,8 @@ int TextureCache::addEntry(Entry e) {
 void TextureCache::setPixels(Entry& e, SDL_Surface* surface) {
     // A picture of one colour comes as its top row, drawn once a row where it is drawn
     // one to one and stretched where it is stretched: the same blends, the same pixels.
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    SDL_Texture* texture = readableTextureFrom(surface);
+    if (!texture) texture = SDL_CreateTextureFromSurface(renderer_, surface);
     if (!texture) return;
     // An opaque texture at full opacity looks the same copied as blended, and
     // copying is several times cheaper on the software path.
@@ -413,6 +435,44 @@ void TextureCache::setPixels(Entry& e, SDL_Surface* surface) {
     SDL_SetTextureBlendMode(texture, e.own.blend);
     SDL_SetTextureAlphaMod(texture, 255);
     SDL_SetTextureColorMod(texture, 255, 255, 255);
+}
+
+SDL_Texture* TextureCache::makeTexture(Uint32 format, int width, int height) {
+    return SDL_CreateTexture(renderer_, format, isSoftware_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+                             width, height);
+}
+
+SDL_Texture* TextureCache::readableTextureFrom(SDL_Surface* surface) {
+    if (!isSoftware_) return nullptr;
+    const Uint32 format = textureFormatFor(*surface, textureFormats_);
+    if (format == SDL_PIXELFORMAT_UNKNOWN) return nullptr;
+    SDL_Surface* pixels = surface;
+    if (format != surface->format->format && !(pixels = SDL_ConvertSurfaceFormat(surface, format, 0))) return nullptr;
+    SDL_Texture* texture = makeTexture(format, pixels->w, pixels->h);
+    if (texture) {
+        if (SDL_MUSTLOCK(pixels)) SDL_LockSurface(pixels);
+        SDL_UpdateTexture(texture, nullptr, pixels->pixels, pixels->pitch);
+        if (SDL_MUSTLOCK(pixels)) SDL_UnlockSurface(pixels);
+    }
+    if (pixels != surface) SDL_FreeSurface(pixels);
+    return texture;
+}
+
+bool TextureCache::pixelsOf(SDL_Texture* texture, PixelRows& rows) const {
+    if (!isSoftware_ || !texture) return false;
+    int access = 0;
+    Uint32 format = 0;
+    if (SDL_QueryTexture(texture, &format, &access, nullptr, nullptr) != 0 || access != SDL_TEXTUREACCESS_STREAMING ||
+        SDL_BYTESPERPIXEL(format) != 4)
+        return false;
+    // The software renderer's lock gives the texture's own memory and its unlock does
+    // nothing: the pixels stay where they are while the texture lives.
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
+    SDL_UnlockTexture(texture);
+    rows = {pixels, pitch};
+    return true;
 }
 
 Texture TextureCache::add(SDL_Surface* surface, bool image) {
@@ -458,7 +518,7 @@ void TextureCache::takePixels(Entry& e, DecodedImage& decoded, bool arrive) {
     // The texture SDL_CreateTextureFromSurface would make, its pixels copied a band at a time.
     const Uint32 format = surface->format->format;
     if (arrive && !SDL_MUSTLOCK(surface) && textureFormatFor(*surface, textureFormats_) == format) {
-        SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, surface->w, surface->h);
+        SDL_Texture* texture = makeTexture(format, surface->w, surface->h);
         if (texture) {
             e.own = Modulated{texture, e.translucent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE, 255, Color3{}};
             e.ownFormat = format;

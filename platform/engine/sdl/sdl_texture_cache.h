@@ -20,6 +20,7 @@
 
 #include "platform/engine/renderer.h"
 #include "platform/engine/sdl/sdl_image_decoder.h"
+#include "platform/engine/sdl/sdl_stretch.h"
 #include "platform/engine/sdl/sdl_view.h"
 
 namespace engine::sdl {
@@ -147,6 +148,9 @@ public:
     /// was drawn from before are made again off the frame loop, with the same pixels as on
     /// it; false: on the frame loop, when first drawn.
     void setCopiesAhead(bool ahead) { copiesAhead_ = ahead && isSoftware_; }
+    /// Where the pixels of a texture of this cache lie, on the software renderer, whose
+    /// pictures are kept in streaming textures so that they can be read; false elsewhere.
+    bool pixelsOf(SDL_Texture* texture, PixelRows& rows) const;
 
 private:
     static constexpr int kStableFrames = 8;         // frames in a row before a copy is made
@@ -171,6 +175,11 @@ private:
     /// cannot be decoded.
     void decode(Entry& e, int id);
     void setPixels(Entry& e, SDL_Surface* surface);
+    /// A picture's texture in `format`: on the software renderer one whose pixels can be read.
+    SDL_Texture* makeTexture(Uint32 format, int width, int height);
+    /// On the software renderer, the texture SDL_CreateTextureFromSurface would make, readable;
+    /// null where that would do more than convert the pixels.
+    SDL_Texture* readableTextureFrom(SDL_Surface* surface);
     /// Gives an entry what was measured on its decoded pixels, and the pixels themselves:
     /// all at once, or when `arrive` (and SDL takes them as they are) over the next frames.
     void takePixels(Entry& e, DecodedImage& decoded, bool arrive);

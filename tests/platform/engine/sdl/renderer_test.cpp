@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL_image.h>
+
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/engine/sdl/sdl_platform.h"
 #include "platform/engine/sdl/sdl_renderer.h"
@@ -270,6 +274,83 @@ TEST(HeadlessMargins, TheFieldStaysInsideAndTheMarginsShowTheirPictureRunOn) {
     auto faded = shot();
     EXPECT_EQ(faded->at(2, 40), kRed);
     EXPECT_EQ(faded->at(60, 20), kRed);
+}
+
+/// What SDL's own software renderer draws of `file` (stretched to `at`, with `blend`,
+/// `opacity` and `tint`) over `under` drawn one to one, on a 64x48 screen.
+std::vector<Rgb> drawnBySdl(const std::string& under, const std::string& file, SDL_FRect at, SDL_BlendMode blend,
+                            Uint8 opacity, SDL_Color tint) {
+    SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 64, 48, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(screen);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    for (const std::string& name : {under, file}) {
+        SDL_Surface* picture = IMG_Load(name.c_str());
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(r, picture);
+        if (name == under) {
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+            SDL_RenderCopy(r, texture, nullptr, nullptr);
+        } else {
+            SDL_SetTextureBlendMode(texture, blend);
+            SDL_SetTextureAlphaMod(texture, opacity);
+            SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+            SDL_RenderCopyF(r, texture, nullptr, &at);
+        }
+        SDL_RenderFlush(r);
+        SDL_DestroyTexture(texture);
+        SDL_FreeSurface(picture);
+    }
+    std::vector<Rgb> pixels;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            Uint8 red, green, blue;
+            SDL_GetRGB(static_cast<const Uint32*>(screen->pixels)[y * screen->pitch / 4 + x], screen->format, &red, &green, &blue);
+            pixels.push_back({red, green, blue});
+        }
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(screen);
+    return pixels;
+}
+
+TEST_F(HeadlessRenderer, APictureStretchedPastTheScreensEdgesLooksAsSdlDrawsIt) {
+    // Only the part on the screen is stretched; each pixel must be the one SDL's own
+    // stretch of the whole picture puts there, blended, faded and tinted too.
+    sdl_test::writePng(folder / "noise.png", 13, 9, [](int x, int y) {
+        return SDL_Color{Uint8(x * 19), Uint8(y * 27), Uint8((x * 7 + y * 11) % 256), 255};
+    });
+    sdl_test::writePng(folder / "glass.png", 11, 7, [](int x, int y) {
+        return SDL_Color{Uint8(250 - x * 20), Uint8(y * 35), 90, Uint8(30 + (x * 23 + y * 5) % 220)};
+    });
+    struct Case {
+        const char* file;
+        engine::Quad quad;
+        SDL_BlendMode blend;
+    };
+    const Case cases[] = {
+        {"noise.png", quad(-11, -7, 91, 71), SDL_BLENDMODE_NONE},                        // past every edge
+        {"noise.png", quad(-31, 20, 62, 20), SDL_BLENDMODE_NONE},                        // past the left one
+        {"glass.png", quad(21, -5, 60, 30, 128, {255, 200, 100}), SDL_BLENDMODE_BLEND},  // past the right and bottom
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at x " + std::to_string(c.quad.x));
+        const Texture background = renderer().loadImage("background.png");
+        const Texture picture = renderer().loadImage(c.file);
+        renderer().beginFrame();
+        renderer().draw(background, quad(0, 0, 64, 48));
+        renderer().draw(picture, c.quad);
+        renderer().endFrame();
+        auto f = frame();
+        // The view is the screen, its y upwards.
+        const SDL_FRect at{c.quad.x, 48 - (c.quad.y + c.quad.height), c.quad.width, c.quad.height};
+        const std::vector<Rgb> sdl = drawnBySdl(folder / "background.png", folder / c.file, at, c.blend, c.quad.opacity,
+                                                {c.quad.color.r, c.quad.color.g, c.quad.color.b, 255});
+        int differing = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (f->at(x, y) != sdl[std::size_t(y * 64 + x)] && differing++ < 3)
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << f->at(x, y) << ", SDL " << sdl[std::size_t(y * 64 + x)];
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST_F(HeadlessRenderer, SavingToAnUnwritablePlaceFails) {
