@@ -121,50 +121,32 @@ DecodedImage decodePng(const std::string& bytes, const std::vector<Uint32>& text
 
 bool stretchFrom(const DecodedImage& image, const StretchJob& job, const std::vector<Uint32>& textureFormats) {
     if (!image.surface) return false;
-    struct Done {
-        SDL_Surface* target = nullptr;
-        SDL_Renderer* renderer = nullptr;
-        SDL_Texture* own = nullptr;
-        SDL_Texture* whole = nullptr;
-        ~Done() {
-            if (whole) SDL_DestroyTexture(whole);
-            if (own) SDL_DestroyTexture(own);
-            if (renderer) SDL_DestroyRenderer(renderer);
-            if (target) SDL_FreeSurface(target);
-        }
-    } done;
     // Only pixels the frame loop's texture would hold as they are, and not a picture of
     // one colour (its copy is a row, made there).
+    PixelMask mask;
     if (image.oneColour || image.surface->format->format != job.ownFormat ||
-        textureFormatFor(*image.surface, textureFormats) != job.ownFormat)
+        textureFormatFor(*image.surface, textureFormats) != job.ownFormat || SDL_MUSTLOCK(image.surface) ||
+        !conversionMask(job.ownFormat, job.format, mask))
         return false;
-    done.target = SDL_CreateRGBSurfaceWithFormatFrom(job.pixels, job.width, job.height, 32, job.pitch, job.format);
-    done.renderer = done.target ? SDL_CreateSoftwareRenderer(done.target) : nullptr;
-    done.own = done.renderer ? SDL_CreateTextureFromSurface(done.renderer, image.surface) : nullptr;
-    if (!done.own) return false;
-    SDL_Renderer* r = done.renderer;
-    SDL_Texture* from = done.own;
-    SDL_SetTextureBlendMode(done.own, SDL_BLENDMODE_NONE);
-    SDL_SetTextureAlphaMod(done.own, 255);
-    SDL_SetTextureColorMod(done.own, 255, 255, 255);
+    SDL_Surface* whole = image.surface;
     const bool trimmed = image.stored.w != job.imageWidth || image.stored.h != job.imageHeight;
     if (trimmed) {
-        // The trimmed part copied back in place over the clear it was cut from.
-        done.whole = SDL_CreateTexture(r, job.ownFormat, SDL_TEXTUREACCESS_TARGET, job.imageWidth, job.imageHeight);
-        if (!done.whole || SDL_SetRenderTarget(r, done.whole) != 0) return false;
-        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
-        SDL_RenderClear(r);
-        SDL_RenderCopy(r, done.own, nullptr, &image.stored);
-        SDL_SetRenderTarget(r, nullptr);
-        from = done.whole;
-        SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
+        // The trimmed part put back in place over clear pixels.
+        whole = SDL_CreateRGBSurfaceWithFormat(0, job.imageWidth, job.imageHeight, 32, job.ownFormat);
+        if (!whole) return false;
+        for (int y = 0; y < job.imageHeight; ++y)
+            std::memset(static_cast<Uint8*>(whole->pixels) + std::size_t(y) * std::size_t(whole->pitch), 0,
+                        std::size_t(job.imageWidth) * 4);
+        for (int y = 0; y < image.stored.h; ++y)
+            std::memcpy(static_cast<Uint8*>(whole->pixels) + std::size_t(image.stored.y + y) * std::size_t(whole->pitch) +
+                            std::size_t(image.stored.x) * 4,
+                        static_cast<const Uint8*>(image.surface->pixels) + std::size_t(y) * std::size_t(image.surface->pitch),
+                        std::size_t(image.stored.w) * 4);
     }
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
-    SDL_RenderClear(r);
-    SDL_RenderCopyEx(r, from, nullptr, nullptr, 0.0, nullptr, job.flip);
-    return SDL_RenderFlush(r) == 0;
+    stretchParts({whole->pixels, whole->pitch}, {0, 0, job.imageWidth, job.imageHeight}, job.width, job.height, job.flip,
+                 job.parts, job.pixels, job.pitch, mask);
+    if (whole != image.surface) SDL_FreeSurface(whole);
+    return true;
 }
 
 ImageDecoder::ImageDecoder(std::vector<Uint32> textureFormats) : textureFormats_(std::move(textureFormats)) {

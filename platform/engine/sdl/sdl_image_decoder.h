@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/engine/sdl/sdl_stretch.h"
+
 namespace engine::sdl {
 
 /// A decoded image and what was measured on its pixels.
@@ -41,10 +43,10 @@ Uint32 textureFormatFor(const SDL_Surface& surface, const std::vector<Uint32>& t
 /// pixels converted for a renderer taking `textureFormats` (none: as decoded).
 DecodedImage decodePng(const std::string& bytes, const std::vector<Uint32>& textureFormats = {});
 
-/// A stretched copy made off the frame loop, as the software renderer makes it on the
-/// frame loop: picture `png` decoded as for its texture (in `ownFormat`), made whole where
-/// it was trimmed, and drawn stretched to width x height (and flipped) into `pixels`,
-/// the memory of the copy's texture (in `format`, `pitch` bytes a row).
+/// A stretched copy made off the frame loop, as the texture cache makes it on the frame
+/// loop: picture `png` decoded as for its texture (in `ownFormat`), made whole where it
+/// was trimmed, and the `parts` of it stretched to width x height (and flipped) written
+/// into `pixels`, the memory of the copy's texture (in `format`, `pitch` bytes a row).
 struct StretchJob {
     std::uint64_t ticket = 0;  // names it; never 0
     int id = 0;                // the image: made from its decoding when that is still to come
@@ -52,6 +54,7 @@ struct StretchJob {
     int imageWidth = 0, imageHeight = 0;
     int width = 0, height = 0;
     SDL_RendererFlip flip = SDL_FLIP_NONE;
+    CopyParts parts;
     Uint32 ownFormat = 0, format = 0;
     void* pixels = nullptr;
     int pitch = 0;

@@ -105,6 +105,15 @@ void SdlRenderer::beginFrame() {
     outputPixels_ = width * height;
     outputWidth_ = width;
     outputHeight_ = height;
+    // Where the field's pictures can show, and the margins' strips.
+    const SDL_Rect& f = transform_.fieldPixels();
+    within_ = transform_.hasMargins() ? f : SDL_Rect{0, 0, width, height};
+    const int right = f.x + f.w, bottom = f.y + f.h;
+    const SDL_Rect strips[] = {{0, 0, f.x, height}, {right, 0, width - right, height}, {f.x, 0, f.w, f.y},
+                               {f.x, bottom, f.w, height - bottom}};
+    stripCount_ = 0;
+    for (const SDL_Rect& strip : strips)
+        if (strip.w > 0 && strip.h > 0) strips_[stripCount_++] = strip;
     ++frame_;
     textures_.beginFrame(frame_);
     commands_.clear();
@@ -177,7 +186,7 @@ bool SdlRenderer::coversField(const Command& c) {
            r.x + r.w >= float(field.x + field.w) && r.y + r.h >= float(field.y + field.h);
 }
 
-void SdlRenderer::issue(const Command& c) {
+void SdlRenderer::issue(const Command& c, const SDL_Rect* shownIn, int places) {
     ++issued_;
     if (c.texture == 0) {
         SDL_SetRenderDrawBlendMode(renderer_.get(), c.opacity < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
@@ -197,14 +206,27 @@ void SdlRenderer::issue(const Command& c) {
         SDL_RenderCopyF(renderer_.get(), picture->texture, &source, &c.pixels.rect);
         return;
     }
-    if (TextureCache::SizedCopy* copy = onCpu_ ? textures_.sizedCopy(*e, c.pixels, frame_, outputPixels_) : nullptr) {
+    if (TextureCache::SizedCopy* copy =
+            onCpu_ ? textures_.sizedCopy(*e, c.pixels, frame_, outputPixels_, shownIn, places) : nullptr) {
         modulate(copy->copy, e->translucent, c.opacity, c.color);
         const SDL_FRect& r = c.pixels.rect;
         if (e->oneColour) {
             drawRows(copy->copy.texture, r, copy->height);
             return;
         }
-        SDL_RenderCopyF(renderer_.get(), copy->copy.texture, nullptr, &r);
+        if (copy->parts.all) {
+            SDL_RenderCopyF(renderer_.get(), copy->copy.texture, nullptr, &r);
+            return;
+        }
+        // Each part it holds where it lies in the whole, one to one.
+        int from = 0;
+        for (int i = 0; i < copy->parts.count; ++i) {
+            const SDL_Rect& part = copy->parts.part[i];
+            const SDL_Rect source{from, 0, part.w, part.h};
+            const SDL_Rect to{int(r.x) + part.x, int(r.y) + part.y, part.w, part.h};
+            SDL_RenderCopy(renderer_.get(), copy->copy.texture, &source, &to);
+            from += part.w;
+        }
         return;
     }
     const SDL_FRect& r = c.pixels.rect;
@@ -317,21 +339,14 @@ void SdlRenderer::issueMargins() {
         SDL_RenderClear(renderer_.get());
     }
     if (margins_.empty()) return;
-    const SDL_Rect& f = transform_.fieldPixels();
-    const int right = f.x + f.w, bottom = f.y + f.h;
-    const SDL_Rect strips[] = {{0, 0, f.x, outputHeight_},
-                               {right, 0, outputWidth_ - right, outputHeight_},
-                               {f.x, 0, f.w, f.y},
-                               {f.x, bottom, f.w, outputHeight_ - bottom}};
-    for (const SDL_Rect& strip : strips) {
-        if (strip.w <= 0 || strip.h <= 0) continue;
-        SDL_RenderSetClipRect(renderer_.get(), &strip);
-        for (const Command& c : margins_) issue(c);
+    for (int i = 0; i < stripCount_; ++i) {
+        SDL_RenderSetClipRect(renderer_.get(), &strips_[i]);
+        for (const Command& c : margins_) issue(c, strips_, stripCount_);
     }
     SDL_RenderSetClipRect(renderer_.get(), nullptr);
 }
 
-DrawnItem SdlRenderer::describe(const Command& c, const SDL_Rect& within) {
+DrawnItem SdlRenderer::describe(const Command& c, const SDL_Rect& within, const SDL_Rect* shownIn, int places) {
     DrawnItem item;
     item.look.opacity = c.opacity;
     item.look.color = c.color;
@@ -346,7 +361,8 @@ DrawnItem SdlRenderer::describe(const Command& c, const SDL_Rect& within) {
     item.look.place = enclosingPixels(c.pixels.rect);
     item.look.source = c.source;
     item.look.flip = c.pixels.flip;
-    item.look.fromCopy = onCpu_ && c.source.w == 0 && textures_.sizedCopy(*e, c.pixels, frame_, outputPixels_);
+    item.look.fromCopy =
+        onCpu_ && c.source.w == 0 && textures_.sizedCopy(*e, c.pixels, frame_, outputPixels_, shownIn, places);
     const int fromWidth = c.source.w > 0 ? c.source.w : e->width, fromHeight = c.source.w > 0 ? c.source.h : e->height;
     item.wholeOnly = !item.look.fromCopy && (c.pixels.flip != SDL_FLIP_NONE || fromWidth != item.look.place.w ||
                                              fromHeight != item.look.place.h);
@@ -363,9 +379,9 @@ const Repaint& SdlRenderer::planRepaint(std::size_t first, bool onBlack) {
     drawn_.clear();
     if (onBlack) drawn_.push_back({{0, false, within, {}, SDL_FLIP_NONE, 255, Color3{0, 0, 0}}, within, false});
     for (std::size_t i = first; i < commands_.size(); ++i)
-        drawn_.push_back(describe(commands_[i], commands_[i].texture == 0 ? output : within));
+        drawn_.push_back(describe(commands_[i], commands_[i].texture == 0 ? output : within, &within_, 1));
     marginLooks_.clear();
-    for (const Command& c : margins_) marginLooks_.push_back(describe(c, output));
+    for (const Command& c : margins_) marginLooks_.push_back(describe(c, output, strips_, stripCount_));
 
     const bool sameMargins = std::equal(marginLooks_.begin(), marginLooks_.end(), lastMarginLooks_.begin(),
                                         lastMarginLooks_.end(),
@@ -409,7 +425,7 @@ void SdlRenderer::drawWhole(std::size_t first, bool onBlack) {
             SDL_RenderSetClipRect(renderer_.get(), clip ? &field : nullptr);
             clipped = clip;
         }
-        issue(commands_[i]);
+        issue(commands_[i], &within_, 1);
     }
     if (clipped) SDL_RenderSetClipRect(renderer_.get(), nullptr);
     if (offscreenFrame_ && offscreen_) {
@@ -437,7 +453,7 @@ void SdlRenderer::drawParts(std::size_t first, bool onBlack, const std::vector<S
             ++issued_;
         }
         for (std::size_t i = first; i < commands_.size(); ++i)
-            if (SDL_HasIntersection(&items[firstItem + i - first].bounds, &clip)) issue(commands_[i]);
+            if (SDL_HasIntersection(&items[firstItem + i - first].bounds, &clip)) issue(commands_[i], &within_, 1);
     }
     SDL_RenderSetClipRect(renderer_.get(), nullptr);
     SDL_RenderFlush(renderer_.get());

@@ -99,8 +99,9 @@ private:
     /// True when a command paints every pixel of the field opaquely.
     bool coversField(const Command& command);
     /// The look of a command and where it draws, within `within`.
-    DrawnItem describe(const Command& command, const SDL_Rect& within);
-    void issue(const Command& command);
+    DrawnItem describe(const Command& command, const SDL_Rect& within, const SDL_Rect* shownIn, int places);
+    /// Draws a command that can show only within the `places` rectangles `shownIn`.
+    void issue(const Command& command, const SDL_Rect* shownIn, int places);
     void drawRows(SDL_Texture* row, const SDL_FRect& rect, int rows);
     /// A picture drawn stretched to `rect` where it reaches past the output's edges, as
     /// SDL draws it, but only the part that shows stretched, a band of rows at a time (SDL
@@ -134,6 +135,9 @@ private:
     SDL_Texture* offscreen_ = nullptr;  // the offscreen frame, when offscreenFrame_
     int frameWidth_ = 0, frameHeight_ = 0;
     int outputWidth_ = 0, outputHeight_ = 0;
+    SDL_Rect within_{};             // where the field's pictures can show: the field, or all of the output
+    SDL_Rect strips_[4]{};          // the margins around the field
+    int stripCount_ = 0;
     ViewTransform transform_;
     std::vector<Command> commands_;  // this frame's, reused
     std::vector<Command> margins_;   // this frame's draws in the margins, reused

@@ -1,11 +1,25 @@
 #include "platform/engine/sdl/sdl_stretch.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace engine::sdl {
 
+bool conversionMask(Uint32 from, Uint32 to, PixelMask& mask) {
+    if (from == to && SDL_BYTESPERPIXEL(from) == 4) {
+        mask = {};
+        return true;
+    }
+    if (from == SDL_PIXELFORMAT_RGB888 && to == SDL_PIXELFORMAT_ARGB8888) {
+        // The same place for each colour; the unused byte becomes an opaque alpha.
+        mask = {0x00ffffffu, 0xff000000u};
+        return true;
+    }
+    return false;
+}
+
 void stretchPart(PixelRows source, const SDL_Rect& sourceRect, int width, int height, SDL_RendererFlip flip,
-                 const SDL_Rect& part, void* out, int outPitch) {
+                 const SDL_Rect& part, void* out, int outPitch, PixelMask mask) {
     if (part.w <= 0 || part.h <= 0 || width <= 0 || height <= 0 || sourceRect.w <= 0 || sourceRect.h <= 0) return;
     const bool mirrorX = (flip & SDL_FLIP_HORIZONTAL) != 0, mirrorY = (flip & SDL_FLIP_VERTICAL) != 0;
     const auto* from = static_cast<const std::uint8_t*>(source.pixels) + std::size_t(sourceRect.y) * std::size_t(source.pitch) +
@@ -29,10 +43,62 @@ void stretchPart(PixelRows source, const SDL_Rect& sourceRect, int width, int he
         const auto* sourceLine = reinterpret_cast<const std::uint32_t*>(from + std::size_t(row) * std::size_t(source.pitch));
         std::uint32_t position = stepX / 2 + std::uint32_t(firstColumn) * stepX;
         if (mirrorX) {
-            for (int x = 0; x < part.w; ++x, position -= stepX) line[x] = sourceLine[position >> 16];
+            for (int x = 0; x < part.w; ++x, position -= stepX) line[x] = (sourceLine[position >> 16] & mask.keep) | mask.set;
         } else {
-            for (int x = 0; x < part.w; ++x, position += stepX) line[x] = sourceLine[position >> 16];
+            for (int x = 0; x < part.w; ++x, position += stepX) line[x] = (sourceLine[position >> 16] & mask.keep) | mask.set;
         }
+    }
+}
+
+CopyParts CopyParts::shownOf(const SDL_Rect& at, const SDL_Rect* shownIn, int places) {
+    CopyParts parts;
+    parts.all = false;
+    for (int i = 0; i < places && parts.count < kMost; ++i) {
+        SDL_Rect shown;
+        if (!SDL_IntersectRect(&at, &shownIn[i], &shown)) continue;
+        if (shown.w == at.w && shown.h == at.h) return {};
+        parts.part[parts.count++] = {shown.x - at.x, shown.y - at.y, shown.w, shown.h};
+    }
+    return parts.count > 0 ? parts : CopyParts{};
+}
+
+bool CopyParts::cover(const CopyParts& other) const {
+    if (all) return true;
+    if (other.all) return false;
+    for (int i = 0; i < other.count; ++i) {
+        const SDL_Rect& wanted = other.part[i];
+        const bool held = std::any_of(part, part + count, [&](const SDL_Rect& p) {
+            return wanted.x >= p.x && wanted.y >= p.y && wanted.x + wanted.w <= p.x + p.w && wanted.y + wanted.h <= p.y + p.h;
+        });
+        if (!held) return false;
+    }
+    return true;
+}
+
+int CopyParts::textureWidth(int width) const {
+    if (all) return width;
+    int sum = 0;
+    for (int i = 0; i < count; ++i) sum += part[i].w;
+    return sum;
+}
+
+int CopyParts::textureHeight(int height) const {
+    if (all) return height;
+    int most = 0;
+    for (int i = 0; i < count; ++i) most = std::max(most, part[i].h);
+    return most;
+}
+
+void stretchParts(PixelRows source, const SDL_Rect& sourceRect, int width, int height, SDL_RendererFlip flip,
+                  const CopyParts& parts, void* out, int outPitch, PixelMask mask) {
+    if (parts.all) {
+        stretchPart(source, sourceRect, width, height, flip, {0, 0, width, height}, out, outPitch, mask);
+        return;
+    }
+    auto* to = static_cast<std::uint8_t*>(out);
+    for (int i = 0; i < parts.count; ++i) {
+        stretchPart(source, sourceRect, width, height, flip, parts.part[i], to, outPitch, mask);
+        to += std::size_t(parts.part[i].w) * 4;
     }
 }
 

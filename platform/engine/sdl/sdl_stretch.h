@@ -24,12 +24,45 @@ struct PixelRows {
     int pitch = 0;
 };
 
+/// How a pixel is written: its bits in `keep`, and those of `set` added. As they are
+/// when the result has the source's format.
+struct PixelMask {
+    std::uint32_t keep = 0xffffffffu, set = 0;
+};
+
+/// The mask that turns a pixel of `from` into one of `to`, as SDL converts it; false for a
+/// pair of formats it does not cover (any but the same format, or RGB888 into ARGB8888).
+bool conversionMask(Uint32 from, Uint32 to, PixelMask& mask);
+
 /// Writes `part` of the picture `source` (its pixels in `sourceRect`) stretched to
 /// width x height and then mirrored as `flip` says, the part given in the pixels of that
 /// whole stretched and mirrored picture, into `out` (part.w x part.h pixels, `outPitch`
-/// bytes a row). The pixels are copied as they are, in the source's format; `part`
-/// must lie within the whole.
+/// bytes a row), each pixel through `mask`. `part` must lie within the whole.
 void stretchPart(PixelRows source, const SDL_Rect& sourceRect, int width, int height, SDL_RendererFlip flip,
-                 const SDL_Rect& part, void* out, int outPitch);
+                 const SDL_Rect& part, void* out, int outPitch, PixelMask mask = {});
+
+/// The parts of a stretched picture that a copy of it holds: all of it, or up to four
+/// rectangles of it (in its pixels), side by side in the copy's texture from the left.
+struct CopyParts {
+    static constexpr int kMost = 4;
+    bool all = true;
+    int count = 0;
+    SDL_Rect part[kMost]{};
+
+    /// The parts of a picture drawn at `at` (its size: the stretched picture's) that lie
+    /// within `shownIn` (output pixels, apart from each other): only there can it show.
+    /// All of it where that is all of it, or where nothing of it lies there.
+    static CopyParts shownOf(const SDL_Rect& at, const SDL_Rect* shownIn, int places);
+    /// True when every pixel of `other` is among these.
+    bool cover(const CopyParts& other) const;
+    /// The size of the texture that holds them, for a picture width x height.
+    int textureWidth(int width) const;
+    int textureHeight(int height) const;
+};
+
+/// Writes the parts of the stretched picture into `out`, side by side, as stretchPart does
+/// each (all of it: the whole picture).
+void stretchParts(PixelRows source, const SDL_Rect& sourceRect, int width, int height, SDL_RendererFlip flip,
+                  const CopyParts& parts, void* out, int outPitch, PixelMask mask = {});
 
 }  // namespace engine::sdl

@@ -302,7 +302,8 @@ void TextureCache::requestPrepared() {
         for (SizedCopy& s : e.sized) {
             if (!copiesAhead_ || !s.made || s.copy.texture || s.coming) continue;
             if (begun >= kAheadCopyBytesPerFrame) return;
-            if (stretchAhead(e, s)) begun += std::size_t(s.width) * std::size_t(s.height) * 4;
+            if (stretchAhead(e, s))
+                begun += std::size_t(s.parts.textureWidth(s.width)) * std::size_t(s.parts.textureHeight(s.height)) * 4;
         }
         decoder_.request(int(id), e.png);
         e.toRequest = false;
@@ -312,14 +313,16 @@ void TextureCache::requestPrepared() {
 bool TextureCache::stretchAhead(Entry& e, SizedCopy& sized) {
     if (!copiesAhead_ || sized.coming || sized.copy.texture || e.oneColour || !e.png || e.ownFormat == 0) return false;
     const Uint32 format = copyFormatFor(e.ownFormat);
-    SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, sized.width, sized.height);
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING,
+                                             sized.parts.textureWidth(sized.width), sized.parts.textureHeight(sized.height));
     if (!texture) return false;
     // Drawn on the CPU, a streaming texture's memory is its pixels: the copy is drawn there.
     void* pixels = nullptr;
     int pitch = 0;
     StretchJob job;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-        job = {++tickets_, int(&e - entries_.data()), e.png, e.width, e.height, sized.width, sized.height, sized.flip, e.ownFormat, format, pixels, pitch};
+        job = {++tickets_, int(&e - entries_.data()), e.png, e.width, e.height, sized.width, sized.height, sized.flip, sized.parts,
+               e.ownFormat, format, pixels, pitch};
         if (decoder_.requestStretch(job)) {
             sized.coming = texture;
             sized.ticket = job.ticket;
@@ -342,10 +345,11 @@ bool TextureCache::receiveCopy(SizedCopy& sized) {
         SDL_DestroyTexture(texture);
         return false;
     }
-    const std::size_t bytes = std::size_t(sized.width) * std::size_t(sized.height) * 4;
+    const SDL_Rect kept{0, 0, sized.parts.textureWidth(sized.width), sized.parts.textureHeight(sized.height)};
+    const std::size_t bytes = std::size_t(kept.w) * std::size_t(kept.h) * 4;
     makeRoomForCopy(bytes);
     sizedCopyBytes_ += bytes;
-    sized.kept = {0, 0, sized.width, sized.height};
+    sized.kept = kept;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     sized.copy = {texture, SDL_BLENDMODE_NONE, 255, Color3{}};
     return true;
@@ -666,7 +670,8 @@ void TextureCache::release(const Texture& texture) {
     freeIds_.push_back(texture.id);
 }
 
-TextureCache::SizedCopy* TextureCache::sizedCopy(Entry& e, const PixelQuad& pixels, long frame, int outputPixels) {
+TextureCache::SizedCopy* TextureCache::sizedCopy(Entry& e, const PixelQuad& pixels, long frame, int outputPixels,
+                                                 const SDL_Rect* shownIn, int places) {
     const int width = int(pixels.rect.w), height = int(pixels.rect.h);
     if (width == e.width && height == e.height && pixels.flip == SDL_FLIP_NONE) return nullptr;
     auto found = std::find_if(e.sized.begin(), e.sized.end(), [&](const SizedCopy& s) {
@@ -687,11 +692,27 @@ TextureCache::SizedCopy* TextureCache::sizedCopy(Entry& e, const PixelQuad& pixe
     }
     if (found->lastFrame != frame) found->framesRunning = found->lastFrame == frame - 1 ? found->framesRunning + 1 : 1;
     found->lastFrame = frame;
-    // A copy let go for room is made again as it was: the picture never depends on the room.
-    if (found->made) return found->copy.texture || receiveCopy(*found) || stretch(e, *found) ? &*found : nullptr;
+    // Where SDL's software renderer puts it: the rectangle's numbers cut to wholes.
+    const SDL_Rect at{int(pixels.rect.x), int(pixels.rect.y), width, height};
+    const CopyParts shown = found->moved || places == 0 ? CopyParts{} : CopyParts::shownOf(at, shownIn, places);
+    if (found->made) {
+        // A copy let go for room is made again as it was: the picture never depends on the room.
+        if (!found->copy.texture) receiveCopy(*found);
+        if (found->copy.texture && !found->parts.cover(shown)) {
+            // What shows of it is not what it holds: it moves, and is held whole from now on.
+            freeCopy(*found);
+            found->moved = true;
+        }
+        if (!found->copy.texture) {
+            found->parts = found->moved ? CopyParts{} : shown;
+            if (!stretch(e, *found)) return nullptr;
+        }
+        return &*found;
+    }
     // A copy far larger than the screen is not worth its memory.
     if (std::int64_t(width) * height > 2 * std::int64_t(outputPixels)) return nullptr;
     if (found->framesRunning < kStableFrames) return nullptr;
+    found->parts = shown;
     if (!receiveCopy(*found) && !stretch(e, *found)) return nullptr;
     found->made = true;
     return &*found;
@@ -744,9 +765,32 @@ bool TextureCache::stretch(Entry& e, SizedCopy& sized) {
         SDL_SetTextureBlendMode(row, SDL_BLENDMODE_NONE);
         return true;
     }
-    makeRoomForCopy(std::size_t(sized.width) * std::size_t(sized.height) * 4);
     Modulated* wholePicture = whole(e);
     if (!wholePicture) return false;
+    PixelRows pixels;
+    PixelMask mask;
+    if (pixelsOf(wholePicture->texture, pixels) && conversionMask(ownFormat, format, mask)) {
+        // Only the parts that can show, stretched here as SDL stretches the whole.
+        const SDL_Rect kept{0, 0, sized.parts.textureWidth(sized.width), sized.parts.textureHeight(sized.height)};
+        makeRoomForCopy(std::size_t(kept.w) * std::size_t(kept.h) * 4);
+        SDL_Texture* copy = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, kept.w, kept.h);
+        void* into = nullptr;
+        int pitch = 0;
+        if (!copy || SDL_LockTexture(copy, nullptr, &into, &pitch) != 0) {
+            if (copy) SDL_DestroyTexture(copy);
+            return false;
+        }
+        stretchParts(pixels, {0, 0, e.width, e.height}, sized.width, sized.height, sized.flip, sized.parts, into, pitch,
+                     mask);
+        SDL_UnlockTexture(copy);
+        SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_NONE);
+        sizedCopyBytes_ += std::size_t(kept.w) * std::size_t(kept.h) * 4;
+        sized.kept = kept;
+        sized.copy = {copy, SDL_BLENDMODE_NONE, 255, Color3{}};
+        return true;
+    }
+    sized.parts = CopyParts{};
+    makeRoomForCopy(std::size_t(sized.width) * std::size_t(sized.height) * 4);
     const Modulated from = *wholePicture;
     SDL_Texture* copy = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, sized.width, sized.height);
     if (!copy) return false;

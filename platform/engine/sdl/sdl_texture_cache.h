@@ -51,13 +51,15 @@ public:
     struct SizedCopy {
         Modulated copy;  // no texture yet: only asked for
         int width = 0, height = 0;
-        SDL_Rect kept{};        // what its texture holds: all of the copy, or one row of a picture of one colour
+        SDL_Rect kept{};        // its texture's size: the parts, or one row of a picture of one colour
         SDL_RendererFlip flip = SDL_FLIP_NONE;
         long lastFrame = 0;     // the frame it was last drawn in
         int framesRunning = 0;  // frames in a row it was drawn in, up to lastFrame
         bool made = false;      // made once: drawn from a copy from now on, made again if it was let go
         SDL_Texture* coming = nullptr;  // being made off the frame loop, straight into this texture's memory
         std::uint64_t ticket = 0;       // and its job at the decoder
+        CopyParts parts = {};   // the parts of it that can show, those its texture holds
+        bool moved = false;     // what showed of it moved: all of it is held from then on
     };
     struct Entry {
         Modulated own;              // an image's: null while its pixels are not decoded
@@ -142,8 +144,11 @@ public:
     std::size_t pixelBytes() const;
     /// The texture to copy unscaled for a draw of `e` at `pixels` in frame `frame`, or
     /// null to draw the entry scaled. Copies far larger than an output of
-    /// `outputPixels` pixels are not made.
-    SizedCopy* sizedCopy(Entry& e, const PixelQuad& pixels, long frame, int outputPixels);
+    /// `outputPixels` pixels are not made. The draw shows only within the `places`
+    /// rectangles `shownIn` (none: anywhere), and the copy holds only what lies there
+    /// (all of it once that has moved).
+    SizedCopy* sizedCopy(Entry& e, const PixelQuad& pixels, long frame, int outputPixels,
+                         const SDL_Rect* shownIn = nullptr, int places = 0);
     /// True (the default on the software renderer): the stretched copies a prepared picture
     /// was drawn from before are made again off the frame loop, with the same pixels as on
     /// it; false: on the frame loop, when first drawn.

@@ -276,33 +276,46 @@ TEST(HeadlessMargins, TheFieldStaysInsideAndTheMarginsShowTheirPictureRunOn) {
     EXPECT_EQ(faded->at(60, 20), kRed);
 }
 
-/// What SDL's own software renderer draws of `file` (stretched to `at`, with `blend`,
-/// `opacity` and `tint`) over `under` drawn one to one, on a 64x48 screen.
-std::vector<Rgb> drawnBySdl(const std::string& under, const std::string& file, SDL_FRect at, SDL_BlendMode blend,
-                            Uint8 opacity, SDL_Color tint) {
-    SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 64, 48, 32, SDL_PIXELFORMAT_RGB888);
+/// What SDL's own software renderer draws, on a screen of width x height: `under` (none:
+/// "") one to one, then `file` stretched to `at` with `blend`, `opacity` and `tint`, then
+/// black over `black` (a field nothing was drawn in).
+struct SdlDraw {
+    int width = 64, height = 48;
+    std::string under, file;
+    SDL_FRect at{};
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+    Uint8 opacity = 255;
+    SDL_Color tint{255, 255, 255, 255};
+    SDL_Rect black{};
+};
+
+std::vector<Rgb> drawnBySdl(const SdlDraw& d) {
+    SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, d.width, d.height, 32, SDL_PIXELFORMAT_RGB888);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(screen);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
-    for (const std::string& name : {under, file}) {
+    for (const std::string& name : {d.under, d.file}) {
+        if (name.empty()) continue;
         SDL_Surface* picture = IMG_Load(name.c_str());
         SDL_Texture* texture = SDL_CreateTextureFromSurface(r, picture);
-        if (name == under) {
+        if (name == d.under) {
             SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
             SDL_RenderCopy(r, texture, nullptr, nullptr);
         } else {
-            SDL_SetTextureBlendMode(texture, blend);
-            SDL_SetTextureAlphaMod(texture, opacity);
-            SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
-            SDL_RenderCopyF(r, texture, nullptr, &at);
+            SDL_SetTextureBlendMode(texture, d.blend);
+            SDL_SetTextureAlphaMod(texture, d.opacity);
+            SDL_SetTextureColorMod(texture, d.tint.r, d.tint.g, d.tint.b);
+            SDL_RenderCopyF(r, texture, nullptr, &d.at);
         }
         SDL_RenderFlush(r);
         SDL_DestroyTexture(texture);
         SDL_FreeSurface(picture);
     }
+    if (d.black.w > 0) SDL_RenderFillRect(r, &d.black);
+    SDL_RenderFlush(r);
     std::vector<Rgb> pixels;
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) {
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
             Uint8 red, green, blue;
             SDL_GetRGB(static_cast<const Uint32*>(screen->pixels)[y * screen->pitch / 4 + x], screen->format, &red, &green, &blue);
             pixels.push_back({red, green, blue});
@@ -312,12 +325,27 @@ std::vector<Rgb> drawnBySdl(const std::string& under, const std::string& file, S
     return pixels;
 }
 
+/// The pixels where a saved frame and SDL's differ, the first few of them said.
+int differences(const SavedFrame& frame, const std::vector<Rgb>& sdl, int width, int height) {
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (frame.at(x, y) != sdl[std::size_t(y * width + x)] && differing++ < 3)
+                ADD_FAILURE() << "at " << x << "," << y << ": " << frame.at(x, y) << ", SDL " << sdl[std::size_t(y * width + x)];
+    return differing;
+}
+
+/// Writes a picture of 13x9 pixels that each differ from their neighbours.
+void writeNoise(const std::string& path) {
+    sdl_test::writePng(path, 13, 9, [](int x, int y) {
+        return SDL_Color{Uint8(x * 19), Uint8(y * 27), Uint8((x * 7 + y * 11) % 256), 255};
+    });
+}
+
 TEST_F(HeadlessRenderer, APictureStretchedPastTheScreensEdgesLooksAsSdlDrawsIt) {
     // Only the part on the screen is stretched; each pixel must be the one SDL's own
     // stretch of the whole picture puts there, blended, faded and tinted too.
-    sdl_test::writePng(folder / "noise.png", 13, 9, [](int x, int y) {
-        return SDL_Color{Uint8(x * 19), Uint8(y * 27), Uint8((x * 7 + y * 11) % 256), 255};
-    });
+    writeNoise(folder / "noise.png");
     sdl_test::writePng(folder / "glass.png", 11, 7, [](int x, int y) {
         return SDL_Color{Uint8(250 - x * 20), Uint8(y * 35), 90, Uint8(30 + (x * 23 + y * 5) % 220)};
     });
@@ -339,18 +367,69 @@ TEST_F(HeadlessRenderer, APictureStretchedPastTheScreensEdgesLooksAsSdlDrawsIt) 
         renderer().draw(background, quad(0, 0, 64, 48));
         renderer().draw(picture, c.quad);
         renderer().endFrame();
-        auto f = frame();
         // The view is the screen, its y upwards.
-        const SDL_FRect at{c.quad.x, 48 - (c.quad.y + c.quad.height), c.quad.width, c.quad.height};
-        const std::vector<Rgb> sdl = drawnBySdl(folder / "background.png", folder / c.file, at, c.blend, c.quad.opacity,
-                                                {c.quad.color.r, c.quad.color.g, c.quad.color.b, 255});
-        int differing = 0;
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x)
-                if (f->at(x, y) != sdl[std::size_t(y * 64 + x)] && differing++ < 3)
-                    ADD_FAILURE() << "at " << x << "," << y << ": " << f->at(x, y) << ", SDL " << sdl[std::size_t(y * 64 + x)];
-        EXPECT_EQ(differing, 0);
+        SdlDraw sdl{64, 48, folder / "background.png", folder / c.file,
+                    {c.quad.x, 48 - (c.quad.y + c.quad.height), c.quad.width, c.quad.height}, c.blend, c.quad.opacity,
+                    {c.quad.color.r, c.quad.color.g, c.quad.color.b, 255}};
+        EXPECT_EQ(differences(*frame(), drawnBySdl(sdl), 64, 48), 0);
     }
+}
+
+TEST_F(HeadlessRenderer, AStretchedCopyHoldsOnlyWhatShowsAndLooksTheSameAsItMoves) {
+    // Past the left edge, half of the picture shows: its copy (made once its size has
+    // held for a few frames) holds that half. Moved, it is held whole from then on. Every
+    // frame is SDL's own.
+    writeNoise(folder / "noise.png");
+    auto& sdlRenderer = dynamic_cast<engine::sdl::SdlRenderer&>(renderer());
+    const Texture background = renderer().loadImage("background.png");
+    const Texture noise = renderer().loadImage("noise.png");
+    std::size_t bytesBefore = 0;
+    for (int i = 1; i <= 14; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const float x = i <= 10 ? -31.0f : -20.0f;
+        renderer().beginFrame();
+        renderer().draw(background, quad(0, 0, 64, 48));
+        renderer().draw(noise, quad(x, 20, 62, 20));
+        renderer().endFrame();
+        EXPECT_EQ(differences(*frame(), drawnBySdl({64, 48, folder / "background.png", folder / "noise.png", {x, 8, 62, 20}}),
+                              64, 48), 0);
+        if (i == 4) bytesBefore = sdlRenderer.pixelBytes();
+        if (i == 10) {
+            EXPECT_EQ(sdlRenderer.pixelBytes() - bytesBefore, std::size_t(31 * 20 * 4)) << "the half that shows";
+        }
+        if (i == 14) {
+            EXPECT_EQ(sdlRenderer.pixelBytes() - bytesBefore, std::size_t(62 * 20 * 4)) << "all of it, once moved";
+        }
+    }
+}
+
+TEST(HeadlessMargins, TheMarginsPicturesCopyHoldsOnlyTheMargins) {
+    // A wide picture past both edges of a screen with margins beside the field: its copy
+    // holds the two margins only, and they look as SDL draws the whole picture there.
+    testing_support::TempFolder folder{"sdl-margin-copy"};
+    sdl_test::writeSceneFixtures(folder);
+    writeNoise(folder / "noise.png");
+    engine::sdl::PlatformOptions options;
+    options.assetDir = folder.path().string();
+    options.size = {128, 48};
+    auto platform = engine::sdl::makeHeadlessPlatform(options);
+    auto surface = platform->createSurface("test", {}, sdl_test::kDesignFrame);
+    ASSERT_NE(surface, nullptr);
+    auto& r = dynamic_cast<engine::sdl::SdlRenderer&>(surface->renderer());
+    const Texture noise = r.loadImage("noise.png");
+    std::size_t bytesBefore = 0;
+    for (int i = 1; i <= 10; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        r.beginFrame();
+        r.drawMargins(noise, quad(-40, 0, 144, 48));  // 8 pixels past either edge
+        r.endFrame();
+        ASSERT_TRUE(r.saveFrame(folder / "frame.png"));
+        const SdlDraw sdl{128, 48, "", folder / "noise.png", {-8, 0, 144, 48}, SDL_BLENDMODE_NONE, 255, {255, 255, 255, 255},
+                          {32, 0, 64, 48}};
+        EXPECT_EQ(differences(SavedFrame(folder / "frame.png"), drawnBySdl(sdl), 128, 48), 0);
+        if (i == 4) bytesBefore = r.pixelBytes();
+    }
+    EXPECT_EQ(r.pixelBytes() - bytesBefore, std::size_t(2 * 32 * 48 * 4)) << "the two margins, 32 pixels wide";
 }
 
 TEST_F(HeadlessRenderer, SavingToAnUnwritablePlaceFails) {

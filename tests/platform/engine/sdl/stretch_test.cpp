@@ -2,7 +2,8 @@
 // software renderer stretching the whole picture: the whole stretched into a target and
 // cut, and the whole drawn past the edges of a target the size of the part (where SDL
 // stretches it whole into a surface of its own first). Over stretches up and down, odd
-// sizes, mirrors, a part of the source, and the pixel formats the texture cache uses.
+// sizes, mirrors, a part of the source, and the pixel formats the texture cache uses
+// (an opaque picture's copies have alpha).
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/sdl/sdl_stretch.h"
@@ -42,9 +44,9 @@ SDL_Surface* noise(int width, int height, Uint32 format, std::uint32_t seed) {
 /// What SDL's software renderer draws of `source` (its `from` part) stretched to
 /// width x height and flipped at `at`, into a target of `targetWidth` x `targetHeight`.
 std::vector<std::uint32_t> drawnBySdl(SDL_Surface* source, const SDL_Rect& from, SDL_Rect at, SDL_RendererFlip flip,
-                                      int targetWidth, int targetHeight) {
+                                      int targetWidth, int targetHeight, Uint32 targetFormat) {
     const Uint32 format = source->format->format;
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, targetWidth, targetHeight, 32, format);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, targetWidth, targetHeight, 32, targetFormat);
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
     SDL_Texture* texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC, source->w, source->h);
     SDL_UpdateTexture(texture, nullptr, source->pixels, source->pitch);
@@ -95,38 +97,44 @@ TEST(Stretch, APartIsThatPartOfSdlsWholeStretch) {
         {64, 48, {63, 0, 1, 48}, 40, 90, {0, 10, 40, 50}},   // one column of it run on, as a margin's edge
         {64, 48, {5, 47, 50, 1}, 333, 7, {100, 0, 200, 7}},  // one row of it
         {64, 48, {10, 6, 31, 17}, 97, 55, {13, 21, 60, 30}}, // a part of the source, up
-        {1024, 480, {}, 2156, 1008, {278, 54, 1600, 900}},   // a wide picture at its height, cut to a screen
-        {1024, 480, {}, 2156, 1008, {0, 54, 200, 900}},      // and its left margin
-        {640, 480, {}, 1200, 900, {0, 0, 1200, 900}},
-        {1600, 1200, {}, 1024, 768, {100, 90, 824, 600}},    // down by a fraction
+        {920, 430, {}, 1078, 504, {139, 27, 800, 450}},      // a wide picture at its height, cut to a screen
+        {920, 430, {}, 1078, 504, {139, 27, 100, 450}},      // and to its left margin
+        {640, 480, {}, 600, 450, {0, 0, 600, 450}},
+        {800, 600, {}, 512, 384, {50, 45, 412, 300}},        // down by a fraction
         {300, 200, {}, 300, 201, {0, 190, 300, 11}},         // one row more
         {300, 200, {}, 299, 200, {290, 0, 9, 200}},          // one column fewer
     };
-    const Uint32 formats[] = {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888, SDL_PIXELFORMAT_RGB888};
+    // The picture's format and its copy's: the same, or an opaque picture's copy with alpha.
+    const std::pair<Uint32, Uint32> formats[] = {{SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ARGB8888},
+                                                 {SDL_PIXELFORMAT_ABGR8888, SDL_PIXELFORMAT_ABGR8888},
+                                                 {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_RGB888},
+                                                 {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888}};
     const SDL_RendererFlip flips[] = {SDL_FLIP_NONE, SDL_FLIP_HORIZONTAL, SDL_FLIP_VERTICAL,
                                       SDL_RendererFlip(SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL)};
     std::uint32_t seed = 1;
     for (const Case& c : cases)
-        for (Uint32 format : formats)
+        for (const auto& [format, copyFormat] : formats)
             for (SDL_RendererFlip flip : flips) {
                 SDL_Surface* source = noise(c.sourceWidth, c.sourceHeight, format, seed++);
                 const SDL_Rect from = c.from.w > 0 ? c.from : SDL_Rect{0, 0, c.sourceWidth, c.sourceHeight};
                 // Where SDL keeps no alpha, neither does the comparison.
-                const std::uint32_t shown = SDL_ISPIXELFORMAT_ALPHA(format) ? 0xffffffffu : 0x00ffffffu;
+                const std::uint32_t shown = SDL_ISPIXELFORMAT_ALPHA(copyFormat) ? 0xffffffffu : 0x00ffffffu;
                 SCOPED_TRACE(std::to_string(c.sourceWidth) + "x" + std::to_string(c.sourceHeight) + " -> " +
                              std::to_string(c.width) + "x" + std::to_string(c.height) + " part " +
                              std::to_string(c.part.x) + "," + std::to_string(c.part.y) + " " +
                              std::to_string(c.part.w) + "x" + std::to_string(c.part.h) + " " +
-                             SDL_GetPixelFormatName(format) + " flip " + std::to_string(int(flip)));
+                             SDL_GetPixelFormatName(format) + " into " + SDL_GetPixelFormatName(copyFormat) + " flip " + std::to_string(int(flip)));
 
                 std::vector<std::uint32_t> ours(std::size_t(c.part.w) * std::size_t(c.part.h));
+                engine::sdl::PixelMask mask;
+                ASSERT_TRUE(engine::sdl::conversionMask(format, copyFormat, mask));
                 stretchPart(PixelRows{source->pixels, source->pitch}, from, c.width, c.height, flip, c.part, ours.data(),
-                            c.part.w * 4);
+                            c.part.w * 4, mask);
                 for (auto& p : ours) p &= shown;
                 std::vector<std::uint32_t> whole =
-                    cut(drawnBySdl(source, from, {0, 0, c.width, c.height}, flip, c.width, c.height), c.width, c.part);
+                    cut(drawnBySdl(source, from, {0, 0, c.width, c.height}, flip, c.width, c.height, copyFormat), c.width, c.part);
                 std::vector<std::uint32_t> pastTheEdges =
-                    drawnBySdl(source, from, {-c.part.x, -c.part.y, c.width, c.height}, flip, c.part.w, c.part.h);
+                    drawnBySdl(source, from, {-c.part.x, -c.part.y, c.width, c.height}, flip, c.part.w, c.part.h, copyFormat);
                 for (auto& p : whole) p &= shown;
                 for (auto& p : pastTheEdges) p &= shown;
                 EXPECT_EQ(firstDifference(ours, whole, c.part.w), "") << "against the whole stretched and cut";
