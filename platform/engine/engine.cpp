@@ -117,6 +117,7 @@ void Engine::startAnimation() {
 
 void Engine::runWithScene(std::unique_ptr<Scene> scene) {
     if (!scene) return;
+    if (Renderer* r = renderer()) r->newSceneAsked();
     pendingFade_ = 0.0;
     enterScene(std::move(scene));
 }
@@ -125,6 +126,7 @@ void Engine::replaceScene(std::unique_ptr<Scene> scene) { replaceScene(std::move
 
 void Engine::replaceScene(std::unique_ptr<Scene> scene, double fadeSeconds) {
     if (!scene) return;
+    if (Renderer* r = renderer()) r->newSceneAsked();
     // Applied at the start of the next frame: the caller may go on using its own nodes.
     pending_ = std::move(scene);
     pendingFade_ = std::max(0.0, fadeSeconds);
@@ -210,6 +212,10 @@ Texture Engine::image(const std::string& file) {
     }
     images_.push_back({file, texture});
     return texture;
+}
+
+void Engine::letGoOfUndrawnImages() {
+    if (Renderer* r = renderer()) r->letGoOfUndrawnImages();
 }
 
 void Engine::prepareImage(const std::string& file) {

@@ -151,6 +151,9 @@ public:
     Texture image(const std::string& file);
     /// The image of a file that will be drawn soon: decoded ahead where the backend can.
     void prepareImage(const std::string& file);
+    /// Much of the running scene is hidden from the next frame on: the images it does not
+    /// draw, those prepared excepted, let their pixels go (decoded again if drawn again).
+    void letGoOfUndrawnImages();
     Renderer* renderer() const;
     /// True the first time it is asked about a key: for logging a missing asset once.
     bool firstReport(const std::string& key);

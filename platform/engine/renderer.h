@@ -45,6 +45,12 @@ public:
     /// let their pixels go before the next frame, and the others drawn before but not in
     /// the next frame after it (they are decoded again if they are drawn again).
     virtual void letGoOfUnusedImages() {}
+    /// The scene stays but hides much of what it drew: the images the next frame does not
+    /// draw, those prepared excepted, may let their pixels go after it.
+    virtual void letGoOfUndrawnImages() {}
+    /// The next scene was made in this frame and prepared what it shows first: images
+    /// prepared in earlier frames and not drawn since were for a scene that will not come.
+    virtual void newSceneAsked() {}
     /// An image loaded by loadImage will be drawn soon: its pixels may be decoded ahead,
     /// off the frame loop, and kept until it is drawn.
     virtual void prepareImage(const Texture& /*texture*/) {}

@@ -65,6 +65,7 @@ bool hit(const engine::Sprite* sprite, engine::Vec2 point) {
 }  // namespace
 
 std::unique_ptr<engine::Scene> MainScreen::createScene(engine::Engine& engine) {
+    prepareImages(engine);  // asked for again where they were decoded ahead, they stay
     // A screen of another shape shows the menu's own skyline, wider, around it.
     return scenes::sceneWith(engine, create(engine), [](const MainScreen& layer) {
         return engine::Backdrop{kWideBackground, layer.Scale_Y, nullptr};

@@ -102,7 +102,10 @@ void Play_Area::Show_Score_Board() {
     Board_Score_Label->setVisible(true);
     Board_Best_Label->setVisible(true);
     Board_Kills_Label->setVisible(true);
-    // The menu's pictures are decoded while the board waits, ready for its main-menu button.
+    // What the board hides (the cop's poses, the robbers to come) goes after its first
+    // frame; the menu's pictures are decoded while the board waits, ready for its
+    // main-menu button.
+    engine().letGoOfUndrawnImages();
     scenes::prepareMenu(engine());
 
     if (scenes::worldBoardConfigured()) {

@@ -44,6 +44,8 @@ public:
     Texture makeImage(int width, int height, std::span<const std::uint32_t> rgba) override;
     void releaseTexture(const Texture& texture) override;
     void letGoOfUnusedImages() override;
+    void letGoOfUndrawnImages() override { textures_.letGoOfUndrawn(); }
+    void newSceneAsked() override { textures_.newSceneAsked(); }
     void prepareImage(const Texture& texture) override;
     void idle() override { textures_.idle(); }
 

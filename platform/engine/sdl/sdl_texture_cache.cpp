@@ -254,26 +254,28 @@ Modulated* TextureCache::whole(Entry& e) {
 
 void TextureCache::beginFrame(long frame) {
     frame_ = frame;
+    ++ticks_;
     if (!letGoAfterFrame_) return;
     for (Entry& e : entries_)
         if (e.image && e.png && !e.wanted && e.lastUsed >= 0) letGo(e);
 }
 
 void TextureCache::endFrame() {
-    const bool unused = letGoAfterFrame_;
+    const bool undrawn = undrawnGoAfterFrame_;
+    const bool unused = letGoAfterFrame_ || undrawn;
     letGoAfterFrame_ = false;
+    undrawnGoAfterFrame_ = false;
     for (Entry& e : entries_) {
+        if (undrawn && e.wanted && e.wantedTick < undrawnTick_ && e.lastUsed != frame_) {
+            unwant(e);
+            if (e.image && e.png) letGo(e);
+        }
         if (e.whole.texture && frame_ - e.wholeUsed > kWholeIdleFrames) {
             SDL_DestroyTexture(e.whole.texture);
             e.whole = Modulated{};
         }
-        if (e.wanted && frame_ - e.wantedFrom > kIdleFrames) {
-            // Prepared for a draw that did not come: its scene asks again when it is near.
-            e.wanted = false;
-            e.toRequest = false;
-            decoder_.drop(int(&e - entries_.data()));
-            for (SizedCopy& s : e.sized) dropComing(s);
-        }
+        // Prepared for a draw that did not come: its scene asks again when it is near.
+        if (e.wanted && frame_ - e.wantedFrom > kIdleFrames) unwant(e);
         if (!e.image || !e.png || !e.own.texture || e.wanted) continue;
         if (e.lastUsed == frame_) {
             // Drawn only from its stretched copies for a while: the picture itself can go.
@@ -287,6 +289,21 @@ void TextureCache::endFrame() {
     }
     requestPrepared();
     receiveDecoded();
+}
+
+void TextureCache::unwant(Entry& e) {
+    e.wanted = false;
+    e.toRequest = false;
+    decoder_.drop(int(&e - entries_.data()));
+    for (SizedCopy& s : e.sized) dropComing(s);
+}
+
+void TextureCache::newSceneAsked() {
+    for (Entry& e : entries_) {
+        if (!e.wanted || e.wantedTick == ticks_) continue;
+        unwant(e);
+        if (e.image && e.png) letGo(e);
+    }
 }
 
 void TextureCache::requestPrepared() {
@@ -546,6 +563,7 @@ void TextureCache::prepare(int id) {
     if (!e.live || !e.image || !e.png) return;
     e.wanted = true;
     e.wantedFrom = frame_;
+    e.wantedTick = ticks_;
     if (e.own.texture) return;
     // With copies to make again, the decoding is asked for with them at the end of the frame.
     const bool copies = copiesAhead_ && std::any_of(e.sized.begin(), e.sized.end(), [](const SizedCopy& s) {

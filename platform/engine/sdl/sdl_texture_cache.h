@@ -76,6 +76,7 @@ public:
         long ownUsed = 0;           // the frame its own texture was last drawn or copied from
         bool wanted = false;        // prepared and not drawn since: its pixels stay a while
         long wantedFrom = 0;        // the frame it was prepared in
+        std::uint64_t wantedTick = 0;  // the tick it was last prepared in
         bool toRequest = false;     // prepared, its decoding not asked for yet
         Uint32 ownFormat = 0;       // the pixel format of its own texture, once it had one
         SDL_Surface* arriving = nullptr;  // decoded ahead: pixels still being copied into its texture
@@ -133,6 +134,7 @@ public:
     void endFrame();
     /// Between frames that draw: the work ahead that endFrame does goes on.
     void idle() {
+        ++ticks_;
         requestPrepared();
         receiveDecoded();
     }
@@ -140,6 +142,18 @@ public:
     /// pixels go (a scene that went away takes its pictures along); called between
     /// frames, those not prepared go at the start of the next.
     void letGoOfUnused() { letGoAfterFrame_ = true; }
+    /// At the end of the next frame, the images drawn before but not in it let their
+    /// pixels go, and so do those prepared before this tick and not drawn in it: the scene
+    /// stays, but what it showed and was about to show is hidden. Those prepared from now
+    /// on stay.
+    void letGoOfUndrawn() {
+        undrawnGoAfterFrame_ = true;
+        undrawnTick_ = ticks_;
+    }
+    /// A scene to come next was made in this tick, preparing what it shows first: the images
+    /// prepared in earlier ticks and not drawn since were for a scene that will not come,
+    /// and let their pixels go now, with their copies made ahead.
+    void newSceneAsked();
     /// The bytes the decoded images (those decoded ahead too) and the stretched copies take now.
     std::size_t pixelBytes() const;
     /// The texture to copy unscaled for a draw of `e` at `pixels` in frame `frame`, or
@@ -195,6 +209,8 @@ private:
     void receiveDecoded();
     static SDL_Surface* placeholderSurface();
     void letGo(Entry& e);
+    /// An image prepared is not wanted any more: its decoding and the copies begun ahead are dropped.
+    void unwant(Entry& e);
     bool stretch(Entry& e, SizedCopy& sized);
     /// Frees the least recently drawn copies (none drawn in this frame) until `bytes` more fit.
     void makeRoomForCopy(std::size_t bytes);
@@ -219,6 +235,9 @@ private:
     std::size_t sizedCopyBytes_ = 0;     // of the stretched copies made
     long frame_ = 0;
     bool letGoAfterFrame_ = false;
+    bool undrawnGoAfterFrame_ = false;
+    std::uint64_t undrawnTick_ = 0;  // the tick letGoOfUndrawn() was called in
+    std::uint64_t ticks_ = 0;  // frames begun and frames that draw nothing (idle), so far
     std::vector<Entry> entries_;  // index = texture id; 0 is "none"
     std::vector<int> freeIds_;    // released text textures
     std::vector<int> decodedIds_;  // reused by receiveDecoded

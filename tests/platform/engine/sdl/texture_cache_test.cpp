@@ -141,6 +141,53 @@ TEST_F(ImageLifeTest, TheOldScenesPicturesGoBeforeTheNewSceneDrawsItsFirstFrame)
     EXPECT_EQ(images().pixelBytes(), 2 * kImageBytes);
 }
 
+TEST_F(ImageLifeTest, PicturesPreparedForASceneThatDidNotComeGoWhenAnotherIsAsked) {
+    for (const char* name : {"menu.png", "again.png", "drawn.png", "game.png"})
+        sdl_test::writePng(folder / name, 64, 48, [](int x, int y) { return SDL_Color{Uint8(x * 4), Uint8(y * 5), 0, 255}; });
+    const int menu = images().loadImage("menu.png").id, again = images().loadImage("again.png").id,
+              drawn = images().loadImage("drawn.png").id, game = images().loadImage("game.png").id;
+    // The board prepares the menu's pictures; one of them is drawn before the player chooses.
+    frame({});
+    for (int id : {menu, again, drawn}) images().prepare(id);
+    for (int i = 0; i < 5000 && images().pixelBytes() < 3 * kImageBytes; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(images().pixelBytes(), 3 * kImageBytes);
+    frame({drawn});
+    // Another scene is made: it prepares its own pictures, one of them among the menu's.
+    images().prepare(game);
+    images().prepare(again);
+    images().newSceneAsked();
+    for (int i = 0; i < 5000 && images().pixelBytes() < 3 * kImageBytes; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(images().pixelBytes(), 3 * kImageBytes) << "only the one prepared for the scene that did not come went";
+    frame({again, drawn, game});
+    EXPECT_EQ(images().pixelBytes(), 3 * kImageBytes);
+}
+
+TEST_F(ImageLifeTest, PicturesAStayingSceneHidesGoAfterItsNextFrameThoseAskedForSinceExcepted) {
+    for (const char* name : {"shown.png", "hidden.png", "soon.png", "coming.png"})
+        sdl_test::writePng(folder / name, 64, 48, [](int x, int y) { return SDL_Color{Uint8(x * 4), Uint8(y * 5), 0, 255}; });
+    const int shown = images().loadImage("shown.png").id, hidden = images().loadImage("hidden.png").id,
+              soon = images().loadImage("soon.png").id, coming = images().loadImage("coming.png").id;
+    // The game draws two pictures and has asked for one it was about to show; then its
+    // board covers it, and asks for the next scene's.
+    images().prepare(soon);
+    frame({shown, hidden});
+    images().letGoOfUndrawn();
+    images().prepare(coming);
+    for (int i = 0; i < 5000 && images().pixelBytes() < 4 * kImageBytes; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    images().beginFrame(++frameNumber);
+    EXPECT_EQ(images().pixelBytes(), 4 * kImageBytes) << "nothing goes before the frame has drawn what it shows";
+    engine::sdl::TextureCache::Entry* e = images().entry(shown);
+    ASSERT_TRUE(e && images().own(*e));
+    images().endFrame();
+    EXPECT_EQ(images().pixelBytes(), 2 * kImageBytes)
+        << "the hidden picture and the one it was about to show went; the one asked for since waits";
+    frame({});
+    EXPECT_EQ(images().pixelBytes(), 2 * kImageBytes) << "only the next frame lets go: later ones keep what they skip";
+}
+
 TEST_F(ImageLifeTest, PixelsDecodedAheadForADrawThatDoesNotComeGoAsAnUndrawnPicturesDo) {
     sdl_test::writePng(folder / "left.png", 64, 48, [](int x, int) { return SDL_Color{Uint8(x * 4), 0, 0, 255}; });
     const int left = images().loadImage("left.png").id;
