@@ -158,6 +158,16 @@ TextureCache::Entry* TextureCache::entry(int id) {
 }
 
 Modulated* TextureCache::own(Entry& e) {
+    e.copiesOnly = false;
+    return ownPixels(e);
+}
+
+Modulated* TextureCache::whole(Entry& e) {
+    e.copiesOnly = false;
+    return wholePixels(e);
+}
+
+Modulated* TextureCache::ownPixels(Entry& e) {
     if (!e.own.texture && e.image && e.png) decode(e, int(&e - entries_.data()));
     if (e.arriving) copyArriving(e, SIZE_MAX);
     if (!e.own.texture) return nullptr;
@@ -203,11 +213,11 @@ void TextureCache::letGo(Entry& e) {
     e.whole = Modulated{};
 }
 
-Modulated* TextureCache::whole(Entry& e) {
-    if (!trimmed(e)) return own(e);
+Modulated* TextureCache::wholePixels(Entry& e) {
+    if (!trimmed(e)) return ownPixels(e);
     e.wholeUsed = frame_;
     if (e.whole.texture) return &e.whole;
-    if (!own(e)) return nullptr;
+    if (!ownPixels(e)) return nullptr;
     Uint32 format = SDL_PIXELFORMAT_ARGB8888;
     SDL_QueryTexture(e.own.texture, &format, nullptr, nullptr, nullptr);
     PixelRows part;
@@ -276,12 +286,17 @@ void TextureCache::endFrame() {
         }
         // Prepared for a draw that did not come: its scene asks again when it is near.
         if (e.wanted && frame_ - e.wantedFrom > kIdleFrames) unwant(e);
-        if (!e.image || !e.png || !e.own.texture || e.wanted) continue;
+        // A picture drawn only from its copies holds them alone: they go as its pixels would.
+        const bool holds = e.own.texture || std::any_of(e.sized.begin(), e.sized.end(), [](const SizedCopy& c) {
+            return c.copy.texture != nullptr;
+        });
+        if (!e.image || !e.png || !holds || e.wanted) continue;
         if (e.lastUsed == frame_) {
             // Drawn only from its stretched copies for a while: the picture itself can go.
-            if (frame_ - e.ownUsed > kOwnIdleFrames && !e.whole.texture) {
+            if (e.own.texture && frame_ - e.ownUsed > kOwnIdleFrames && !e.whole.texture) {
                 SDL_DestroyTexture(e.own.texture);
                 e.own = Modulated{};
+                e.copiesOnly = true;
             }
             continue;
         }
@@ -322,7 +337,12 @@ void TextureCache::requestPrepared() {
             if (stretchAhead(e, s))
                 begun += std::size_t(s.parts.textureWidth(s.width)) * std::size_t(s.parts.textureHeight(s.height)) * 4;
         }
-        decoder_.request(int(id), e.png);
+        // One drawn only from its copies needs its own pixels only for them: each copy
+        // made ahead decodes it for itself, and no texture of it is made.
+        const bool copiesComing = std::all_of(e.sized.begin(), e.sized.end(), [](const SizedCopy& s) {
+            return !s.made || s.coming || s.copy.texture;
+        });
+        if (!e.copiesOnly || !copiesComing) decoder_.request(int(id), e.png);
         e.toRequest = false;
     }
 }
@@ -759,7 +779,7 @@ void TextureCache::makeRoomForCopy(std::size_t bytes) {
 }
 
 bool TextureCache::stretch(Entry& e, SizedCopy& sized) {
-    if (!own(e)) return false;
+    if (!ownPixels(e)) return false;
     Uint32 ownFormat = SDL_PIXELFORMAT_ARGB8888;
     SDL_QueryTexture(e.own.texture, &ownFormat, nullptr, nullptr, nullptr);
     const Uint32 format = copyFormatFor(ownFormat);
@@ -783,7 +803,7 @@ bool TextureCache::stretch(Entry& e, SizedCopy& sized) {
         SDL_SetTextureBlendMode(row, SDL_BLENDMODE_NONE);
         return true;
     }
-    Modulated* wholePicture = whole(e);
+    Modulated* wholePicture = wholePixels(e);
     if (!wholePicture) return false;
     PixelRows pixels;
     PixelMask mask;

@@ -78,6 +78,7 @@ public:
         long wantedFrom = 0;        // the frame it was prepared in
         std::uint64_t wantedTick = 0;  // the tick it was last prepared in
         bool toRequest = false;     // prepared, its decoding not asked for yet
+        bool copiesOnly = false;    // drawn only from its stretched copies when its own pixels went
         Uint32 ownFormat = 0;       // the pixel format of its own texture, once it had one
         SDL_Surface* arriving = nullptr;  // decoded ahead: pixels still being copied into its texture
         int rowsIn = 0;                   // the rows of `arriving` copied so far
@@ -120,9 +121,9 @@ public:
     static bool trimmed(const Entry& e) {
         return !e.oneColour && (e.stored.w != e.width || e.stored.h != e.height);
     }
-    /// The entry's own texture, decoded again when it was let go; null when it cannot be.
+    /// The entry's own texture for a draw, decoded again when it was let go; null when it cannot be.
     Modulated* own(Entry& e);
-    /// The entry's picture whole, made from its trimmed part while it is needed.
+    /// The entry's picture whole for a draw, made from its trimmed part while it is needed.
     Modulated* whole(Entry& e);
     /// Starts frame `frame`: uses from now on count in it. After letGoOfUnused() between
     /// frames, the images not prepared for the scene that came let their pixels go first,
@@ -194,6 +195,9 @@ private:
     /// cannot be decoded.
     void decode(Entry& e, int id);
     void setPixels(Entry& e, SDL_Surface* surface);
+    /// own() and whole() for making copies: not a draw of the picture itself.
+    Modulated* ownPixels(Entry& e);
+    Modulated* wholePixels(Entry& e);
     /// A picture's texture in `format`: on the software renderer one whose pixels can be read.
     SDL_Texture* makeTexture(Uint32 format, int width, int height);
     /// On the software renderer, the texture SDL_CreateTextureFromSurface would make, readable;

@@ -312,6 +312,34 @@ TEST_F(StretchedCopyTest, APreparedPicturesCopiesAreMadeAgainBeforeItIsDrawnWith
         }
 }
 
+TEST_F(StretchedCopyTest, APictureDrawnOnlyFromItsCopyIsDecodedAheadForTheCopyAlone) {
+    // Drawn from its copy until its own pixels went, its copy then goes with its scene as
+    // its pixels would; prepared again, the copy is made ahead from a decoding of its own,
+    // and no texture of the picture itself is made beside it.
+    engine::sdl::TextureCache drawing(renderer, folder.path().string());
+    const int id = drawing.loadImage("sprite.png").id, other = drawing.loadImage("a.png").id;
+    const SDL_FPoint size{23, 17};
+    for (int i = 0; i < 45; ++i) drawAt(drawing, ++frameNumber, id, size, SDL_FLIP_NONE);
+    ASSERT_EQ(drawing.entry(id)->own.texture, nullptr) << "drawn only from its copy, its own pixels went";
+    drawing.beginFrame(++frameNumber);
+    drawing.entry(other);
+    drawing.letGoOfUnused();
+    drawing.endFrame();
+    drawing.beginFrame(++frameNumber);
+    drawing.entry(other);
+    drawing.endFrame();
+    ASSERT_EQ(drawing.entry(id)->sized.front().copy.texture, nullptr) << "its copy went with its scene";
+    const std::size_t otherBytes = drawing.pixelBytes();
+    drawing.beginFrame(++frameNumber);
+    drawing.prepare(id);
+    drawing.entry(other);
+    drawing.endFrame();
+    ASSERT_NE(drawAt(drawing, ++frameNumber, id, size, SDL_FLIP_NONE), nullptr) << "its first draw is from the copy";
+    for (int i = 0; i < 3; ++i) drawAt(drawing, ++frameNumber, id, size, SDL_FLIP_NONE);
+    EXPECT_EQ(drawing.entry(id)->own.texture, nullptr);
+    EXPECT_EQ(drawing.pixelBytes() - otherBytes, std::size_t(23 * 17 * 4)) << "the copy's pixels alone";
+}
+
 TEST_F(ImageLifeTest, APictureOfOneColourHoldsOneRow) {
     frame({images().loadImage("a.png").id});
     EXPECT_EQ(images().pixelBytes(), std::size_t(64 * 4));
