@@ -22,6 +22,7 @@
 #endif
 #include "app/monkey.h"
 #include "app/replay_source.h"
+#include "platform/engine/frame_phases.h"
 #include "platform/engine/node_dump.h"
 #include "platform/engine/replay.h"
 #include "platform/engine/sdl/sdl_folders.h"
@@ -214,6 +215,7 @@ void Session::step(double realSeconds) {
     }
     // A displayed frame: the window's input waits for the next update that runs.
     platform_->pollInput(windowInput_);
+    engine::phases::mark("input");
     if (watch_) windowInput_.clear();  // the viewer's clicks are not the recording's
     clock_.setUpdateSeconds(engine_->animationInterval());
     const int updates = clock_.advance(realSeconds);
@@ -499,9 +501,11 @@ int run(const Options& options, engine::Application& app, RunObserver* observer)
                                    std::chrono::duration<double>(session->engine().animationInterval()));
     while (!session->finished() && !(observer && observer->done())) {
         const auto now = Clock::now();
+        engine::phases::beginStep();
         session->step(seconds(now - last));
         last = now;
         if (observer) observer->stepped(*session);
+        engine::phases::endStep(session->frame());
         if (options.headless) continue;
         if (session->resting()) {
             // Nothing moves: sleep until input arrives or something is due.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/frame_phases.h"
 #include "platform/engine/log.h"
 #include "platform/engine/sprite.h"
 
@@ -243,15 +244,18 @@ void Engine::frame(double dt, std::span<const InputEvent> input, bool drawFrame)
     runFrame(dt, input, drawFrame);
     // 5. At most one settings write a frame, however many values changed in it.
     settings_->commit();
+    phases::mark("settings");
 }
 
 void Engine::runFrame(double dt, std::span<const InputEvent> input, bool drawFrame) {
 
     // 1. A scene asked for in an earlier frame enters now.
     if (animating_) applyPendingScene();
+    phases::mark("scene");
 
     // 2. Input, in arrival order.
     for (const InputEvent& event : input) dispatch(event);
+    phases::mark("dispatch");
 
     // While the loop is stopped the frame is only counted.
     if (!animating_) return;
@@ -265,12 +269,14 @@ void Engine::runFrame(double dt, std::span<const InputEvent> input, bool drawFra
     update(dt);
     advanceTransition(dt);
     if (overlay_) overlay_->update(*this, dt, input);
+    phases::mark("update");
 
     // 4. The picture.
     if (drawFrame) {
         draw();
     } else if (Renderer* r = renderer()) {
         r->idle();
+        phases::mark("idle");
     }
 }
 
@@ -377,8 +383,10 @@ void Engine::draw() {
         running_->visit(*r, screen);
         if (overlay_) overlay_->draw(*r);
     }
+    phases::mark("visit");
     r->endFrame();
     surface_->present();
+    phases::mark("surface");
     redraw_ = false;
     drawnChanges_ = Node::pictureChanges();
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/engine/files.h"
+#include "platform/engine/frame_phases.h"
 #include "platform/engine/sdl/sdl_stretch.h"
 
 namespace engine::sdl {
@@ -432,6 +433,7 @@ void SdlRenderer::drawWhole(std::size_t first, bool onBlack) {
         SDL_SetRenderTarget(renderer_.get(), nullptr);
         SDL_RenderCopy(renderer_.get(), offscreen_, nullptr, nullptr);
     }
+    phases::mark("drawWhole");
     // Shows the frame in a window; in memory it only finishes the queued drawing.
     SDL_RenderPresent(renderer_.get());
 }
@@ -457,6 +459,7 @@ void SdlRenderer::drawParts(std::size_t first, bool onBlack, const std::vector<S
     }
     SDL_RenderSetClipRect(renderer_.get(), nullptr);
     SDL_RenderFlush(renderer_.get());
+    phases::mark("drawParts");
     // A window shows the parts; in memory the frame is complete as it is.
     if (SDL_Window* window = SDL_RenderGetWindow(renderer_.get()); window && !parts.empty())
         SDL_UpdateWindowSurfaceRects(window, parts.data(), int(parts.size()));
@@ -477,11 +480,14 @@ void SdlRenderer::endFrame() {
         wholeRepaint_.parts.assign(1, SDL_Rect{0, 0, outputWidth_, outputHeight_});
         lastRepaint_ = &wholeRepaint_;
     }
+    phases::mark("plan");
     if (lastRepaint_->whole)
         drawWhole(first, onBlack);
     else
         drawParts(first, onBlack, lastRepaint_->parts);
+    phases::mark("show");
     textures_.endFrame();
+    phases::mark("textures");
 }
 
 namespace {
