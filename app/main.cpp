@@ -12,9 +12,11 @@
 #include "platform/engine/log.h"
 #include "platform/engine/process.h"
 #include "platform/engine/sdl/sdl_folders.h"
+#include "platform/engine/sdl/sdl_pixel_memory.h"
 
 int main(int argc, char** argv) {
     engine::process::returnFreedMemory();
+    engine::sdl::pixel_memory::install();
     // An output over the file-size limit or into a pipe that closed fails its write, which
     // says so ("cannot write '...' (...)"); the game plays on instead of being killed. A
     // Windows start with no console keeps its messages beside the settings.

@@ -9,6 +9,8 @@
 #include <vector>
 #include <utility>
 
+#include "platform/engine/sdl/sdl_pixel_memory.h"
+
 namespace engine::sdl {
 
 namespace {
@@ -18,6 +20,11 @@ constexpr bool kThreads = false;
 #else
 constexpr bool kThreads = true;
 #endif
+
+/// The bytes of the pixels of a texture made from `surface`.
+std::size_t textureBytes(const SDL_Surface& surface) {
+    return std::size_t(surface.w) * std::size_t(surface.h) * std::size_t(surface.format->BytesPerPixel);
+}
 
 const Uint32* row(const SDL_Surface* surface, int y) {
     return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
@@ -74,6 +81,7 @@ Uint32 textureFormatFor(const SDL_Surface& surface, const std::vector<Uint32>& t
 }
 
 DecodedImage decodePng(const std::string& bytes, const std::vector<Uint32>& textureFormats) {
+    const pixel_memory::PixelBlocks ownPages;  // taken by a texture, or freed, on the frame loop
     DecodedImage out;
     SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     out.surface = in ? IMG_LoadTyped_RW(in, /*freesrc=*/1, "PNG") : nullptr;
@@ -121,6 +129,7 @@ DecodedImage decodePng(const std::string& bytes, const std::vector<Uint32>& text
 
 bool stretchFrom(const DecodedImage& image, const StretchJob& job, const std::vector<Uint32>& textureFormats) {
     if (!image.surface) return false;
+    const pixel_memory::PixelBlocks ownPages;
     // Only pixels the frame loop's texture would hold as they are, and not a picture of
     // one colour (its copy is a row, made there).
     PixelMask mask;
@@ -204,10 +213,10 @@ std::size_t ImageDecoder::heldBytes() const {
     return bytes;
 }
 
-void ImageDecoder::decoded(std::vector<int>& ids) const {
-    ids.clear();
+void ImageDecoder::decoded(std::vector<std::pair<int, std::size_t>>& images) const {
+    images.clear();
     std::lock_guard lock(mutex_);
-    for (const auto& [id, image] : done_) ids.push_back(id);
+    for (const auto& [id, image] : done_) images.emplace_back(id, image.surface ? textureBytes(*image.surface) : 0);
 }
 
 DecodedImage ImageDecoder::take(int id, const std::shared_ptr<const std::string>& png) {

@@ -80,8 +80,9 @@ public:
     void drop(int id);
     /// The bytes of the pixels decoded and not taken yet.
     std::size_t heldBytes() const;
-    /// The images decoded and not taken yet, in no order, into `ids` (cleared).
-    void decoded(std::vector<int>& ids) const;
+    /// The images decoded and not taken yet, in no order, into `images` (cleared): each id
+    /// with the bytes of the pixels of a texture made from it.
+    void decoded(std::vector<std::pair<int, std::size_t>>& images) const;
     /// The decoded image `id`, decoded now when it was not requested; waits for one
     /// being decoded and decodes here one still waiting its turn.
     DecodedImage take(int id, const std::shared_ptr<const std::string>& png);

@@ -11,7 +11,9 @@
 #include <utility>
 
 #include "platform/engine/files.h"
+#include "platform/engine/frame_phases.h"
 #include "platform/engine/log.h"
+#include "platform/engine/sdl/sdl_pixel_memory.h"
 
 
 namespace engine::sdl {
@@ -203,6 +205,7 @@ bool TextureCache::readPixel(const Entry& e, Uint32 format, Uint32& pixel) {
 }
 
 void TextureCache::letGo(Entry& e) {
+    phases::Scope timing("letGo");
     // What was drawn at which size stays known: the copies come back as they were.
     for (auto& sized : e.sized) freeCopy(sized);
     if (e.arriving) SDL_FreeSurface(e.arriving);
@@ -214,12 +217,14 @@ void TextureCache::letGo(Entry& e) {
 }
 
 Modulated* TextureCache::wholePixels(Entry& e) {
+    phases::Scope timing("whole");
     if (!trimmed(e)) return ownPixels(e);
     e.wholeUsed = frame_;
     if (e.whole.texture) return &e.whole;
     if (!ownPixels(e)) return nullptr;
     Uint32 format = SDL_PIXELFORMAT_ARGB8888;
     SDL_QueryTexture(e.own.texture, &format, nullptr, nullptr, nullptr);
+    const pixel_memory::PixelBlocks ownPages;
     PixelRows part;
     if (SDL_BYTESPERPIXEL(format) == 4 && pixelsOf(e.own.texture, part)) {
         // The trimmed part copied back in place over clear pixels, in memory.
@@ -309,6 +314,7 @@ void TextureCache::endFrame() {
 void TextureCache::unwant(Entry& e) {
     e.wanted = false;
     e.toRequest = false;
+    e.pagesAsked = false;
     decoder_.drop(int(&e - entries_.data()));
     for (SizedCopy& s : e.sized) dropComing(s);
 }
@@ -322,7 +328,9 @@ void TextureCache::newSceneAsked() {
 }
 
 void TextureCache::requestPrepared() {
+    phases::Scope timing("requestPrepared");
     std::size_t begun = 0;
+    bool pagesComing = false;
     for (std::size_t id = 1; id < entries_.size(); ++id) {
         Entry& e = entries_[id];
         if (!e.toRequest) continue;
@@ -330,13 +338,28 @@ void TextureCache::requestPrepared() {
             e.toRequest = false;
             continue;
         }
-        // Its copies first, so that the decoder makes them from the decoding it is asked for.
+        // Its copies first, so that the decoder makes them from the decoding it is asked for;
+        // each once the pages of its texture are made, one copy's pages at a time (room for
+        // the copies is made as they come).
+        bool allBegun = true;
         for (SizedCopy& s : e.sized) {
             if (!copiesAhead_ || !s.made || s.copy.texture || s.coming) continue;
-            if (begun >= kAheadCopyBytesPerFrame) return;
-            if (stretchAhead(e, s))
-                begun += std::size_t(s.parts.textureWidth(s.width)) * std::size_t(s.parts.textureHeight(s.height)) * 4;
+            const std::size_t bytes =
+                std::size_t(s.parts.textureWidth(s.width)) * std::size_t(s.parts.textureHeight(s.height)) * 4;
+            if (!s.pagesAsked && !pagesComing) {
+                pixel_memory::expect(bytes);
+                s.pagesAsked = true;
+            }
+            const bool ready = s.pagesAsked && !pixel_memory::expecting(bytes);
+            if (s.pagesAsked && !ready) pagesComing = true;
+            if (!ready || begun >= kAheadCopyBytesPerFrame) {
+                allBegun = false;
+                continue;
+            }
+            if (stretchAhead(e, s)) begun += bytes;
+            s.pagesAsked = false;
         }
+        if (!allBegun) continue;
         // One drawn only from its copies needs its own pixels only for them: each copy
         // made ahead decodes it for itself, and no texture of it is made.
         const bool copiesComing = std::all_of(e.sized.begin(), e.sized.end(), [](const SizedCopy& s) {
@@ -348,7 +371,9 @@ void TextureCache::requestPrepared() {
 }
 
 bool TextureCache::stretchAhead(Entry& e, SizedCopy& sized) {
+    phases::Scope timing("stretchAhead");
     if (!copiesAhead_ || sized.coming || sized.copy.texture || e.oneColour || !e.png || e.ownFormat == 0) return false;
+    const pixel_memory::PixelBlocks ownPages;
     const Uint32 format = copyFormatFor(e.ownFormat);
     SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING,
                                              sized.parts.textureWidth(sized.width), sized.parts.textureHeight(sized.height));
@@ -373,6 +398,7 @@ bool TextureCache::stretchAhead(Entry& e, SizedCopy& sized) {
 
 bool TextureCache::receiveCopy(SizedCopy& sized) {
     if (!sized.coming) return false;
+    phases::Scope timing("receiveCopy");
     SDL_Texture* texture = sized.coming;
     const bool made = decoder_.finishStretch(sized.ticket);
     SDL_UnlockTexture(texture);
@@ -402,16 +428,23 @@ void TextureCache::dropComing(SizedCopy& sized) {
 }
 
 void TextureCache::receiveDecoded() {
+    phases::Scope timing("receiveDecoded");
     std::size_t budget = kArrivingBytesPerFrame;
     for (Entry& e : entries_)
         if (e.arriving && budget > 0) budget -= copyArriving(e, budget);
-    if (budget == 0) return;
-    decoder_.decoded(decodedIds_);
-    for (int id : decodedIds_) {
-        if (budget == 0) return;
+    decoder_.decoded(decodedImages_);
+    for (const auto& [id, bytes] : decodedImages_) {
         Entry& e = entries_[std::size_t(id)];
         // Only an image still wanted and not decoded on the frame loop meanwhile.
         if (!e.live || !e.image || !e.png || e.own.texture || !e.wanted) continue;
+        // Taken once its texture's pages are made, one image's pages at a time (they are
+        // made while the image before it arrives).
+        if (!e.pagesAsked) {
+            pixel_memory::expect(bytes);
+            e.pagesAsked = true;
+        }
+        if (pixel_memory::expecting(bytes) || budget == 0) return;
+        e.pagesAsked = false;
         DecodedImage decoded = decoder_.take(id, e.png);
         if (!decoded.surface) continue;  // said when it is drawn, decoded again then
         takePixels(e, decoded, true);
@@ -464,6 +497,7 @@ int TextureCache::addEntry(Entry e) {
 }
 
 void TextureCache::setPixels(Entry& e, SDL_Surface* surface) {
+    const pixel_memory::PixelBlocks ownPages;
     // A picture of one colour comes as its top row, drawn once a row where it is drawn
     // one to one and stretched where it is stretched: the same blends, the same pixels.
     SDL_Texture* texture = readableTextureFrom(surface);
@@ -479,6 +513,7 @@ void TextureCache::setPixels(Entry& e, SDL_Surface* surface) {
 }
 
 SDL_Texture* TextureCache::makeTexture(Uint32 format, int width, int height) {
+    const pixel_memory::PixelBlocks ownPages;
     return SDL_CreateTexture(renderer_, format, isSoftware_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
                              width, height);
 }
@@ -532,11 +567,13 @@ Texture TextureCache::add(SDL_Surface* surface, bool image) {
 }
 
 void TextureCache::decode(Entry& e, int id) {
+    phases::Scope timing("decode");
     DecodedImage decoded = decoder_.take(id, e.png);
     takePixels(e, decoded, false);
 }
 
 void TextureCache::takePixels(Entry& e, DecodedImage& decoded, bool arrive) {
+    phases::Scope timing("takePixels");
     if (!decoded.surface) {
         // Its header was sound, its pixels are not: it shows as the placeholder from now on.
         log("image: %s cannot be decoded (%s)", e.file.c_str(), decoded.error.c_str());
@@ -556,6 +593,7 @@ void TextureCache::takePixels(Entry& e, DecodedImage& decoded, bool arrive) {
     }
     SDL_Surface* surface = decoded.surface;
     decoded.surface = nullptr;
+    const pixel_memory::PixelBlocks ownPages;
     // The texture SDL_CreateTextureFromSurface would make, its pixels copied a band at a time.
     const Uint32 format = surface->format->format;
     if (arrive && !SDL_MUSTLOCK(surface) && textureFormatFor(*surface, textureFormats_) == format) {
@@ -672,6 +710,7 @@ TTF_Font* TextureCache::font(const std::string& file, int pointSize) {
 }
 
 Texture TextureCache::makeText(const std::string& fontFile, int pointSize, const std::string& text) {
+    phases::Scope timing("text");
     TTF_Font* f = font(fontFile, pointSize);
     if (!f) return {};
     // Nothing to draw, but the line still has its height.
@@ -779,6 +818,8 @@ void TextureCache::makeRoomForCopy(std::size_t bytes) {
 }
 
 bool TextureCache::stretch(Entry& e, SizedCopy& sized) {
+    const pixel_memory::PixelBlocks ownPages;
+    phases::Scope timing("stretch");
     if (!ownPixels(e)) return false;
     Uint32 ownFormat = SDL_PIXELFORMAT_ARGB8888;
     SDL_QueryTexture(e.own.texture, &ownFormat, nullptr, nullptr, nullptr);

@@ -60,6 +60,7 @@ public:
         std::uint64_t ticket = 0;       // and its job at the decoder
         CopyParts parts = {};   // the parts of it that can show, those its texture holds
         bool moved = false;     // what showed of it moved: all of it is held from then on
+        bool pagesAsked = false;        // to be made ahead: the pages of its texture are being made
     };
     struct Entry {
         Modulated own;              // an image's: null while its pixels are not decoded
@@ -81,6 +82,7 @@ public:
         bool copiesOnly = false;    // drawn only from its stretched copies when its own pixels went
         Uint32 ownFormat = 0;       // the pixel format of its own texture, once it had one
         SDL_Surface* arriving = nullptr;  // decoded ahead: pixels still being copied into its texture
+        bool pagesAsked = false;          // decoded ahead: the pages of its texture are being made
         int rowsIn = 0;                   // the rows of `arriving` copied so far
         std::uint64_t serial = 0;   // new with every texture made, so a reused id is another picture
         std::string file;                         // an image's name
@@ -244,7 +246,7 @@ private:
     std::uint64_t ticks_ = 0;  // frames begun and frames that draw nothing (idle), so far
     std::vector<Entry> entries_;  // index = texture id; 0 is "none"
     std::vector<int> freeIds_;    // released text textures
-    std::vector<int> decodedIds_;  // reused by receiveDecoded
+    std::vector<std::pair<int, std::size_t>> decodedImages_;  // reused by receiveDecoded
     std::unordered_map<std::string, Texture> images_;  // failures are kept as id 0
     int placeholderId_ = 0;
     std::uint64_t serials_ = 0;  // textures made so far
