@@ -271,8 +271,11 @@ void TextureCache::beginFrame(long frame) {
     frame_ = frame;
     ++ticks_;
     if (!letGoAfterFrame_) return;
-    for (Entry& e : entries_)
-        if (e.image && e.png && !e.wanted && e.lastUsed >= 0) letGo(e);
+    // What the scene that came asked for stays, though the old one drew it since.
+    for (Entry& e : entries_) {
+        const bool askedFor = e.wantedTick != 0 && e.wantedTick >= askedTick_;
+        if (e.image && e.png && !e.wanted && e.lastUsed >= 0 && !askedFor) letGo(e);
+    }
 }
 
 void TextureCache::endFrame() {
@@ -320,6 +323,7 @@ void TextureCache::unwant(Entry& e) {
 }
 
 void TextureCache::newSceneAsked() {
+    askedTick_ = ticks_;
     for (Entry& e : entries_) {
         if (!e.wanted || e.wantedTick == ticks_) continue;
         unwant(e);

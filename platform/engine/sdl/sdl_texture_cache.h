@@ -77,7 +77,7 @@ public:
         long ownUsed = 0;           // the frame its own texture was last drawn or copied from
         bool wanted = false;        // prepared and not drawn since: its pixels stay a while
         long wantedFrom = 0;        // the frame it was prepared in
-        std::uint64_t wantedTick = 0;  // the tick it was last prepared in
+        std::uint64_t wantedTick = 0;  // the tick it was last prepared in; 0: never
         bool toRequest = false;     // prepared, its decoding not asked for yet
         bool copiesOnly = false;    // drawn only from its stretched copies when its own pixels went
         Uint32 ownFormat = 0;       // the pixel format of its own texture, once it had one
@@ -243,7 +243,8 @@ private:
     bool letGoAfterFrame_ = false;
     bool undrawnGoAfterFrame_ = false;
     std::uint64_t undrawnTick_ = 0;  // the tick letGoOfUndrawn() was called in
-    std::uint64_t ticks_ = 0;  // frames begun and frames that draw nothing (idle), so far
+    std::uint64_t ticks_ = 1;  // 1 + frames begun and frames that draw nothing (idle), so far
+    std::uint64_t askedTick_ = 0;  // the tick the last scene was asked for in
     std::vector<Entry> entries_;  // index = texture id; 0 is "none"
     std::vector<int> freeIds_;    // released text textures
     std::vector<std::pair<int, std::size_t>> decodedImages_;  // reused by receiveDecoded

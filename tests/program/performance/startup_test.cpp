@@ -1,12 +1,14 @@
 // Start-up loads only what the menu shows: the play area's images are decoded when
 // a game is made, after the menu's first frame. And no image is decoded twice,
-// however often the scenes come and go.
+// however often the scenes come and go. Each scene's first frame draws only pictures
+// that were asked for ahead, for it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,120 @@ public:
     LoadLog renderer;
     engine::SilentAudio silent;
 };
+
+/// The null renderer, keeping what a texture cache keeps of the pictures prepared ahead:
+/// a prepared picture stays until it is drawn, unless a scene is asked for in a later
+/// tick (it was for another scene). It names each picture the first frame after a scene
+/// change draws without its having been prepared: one the frame loop would decode.
+class PreparedLog final : public engine::Renderer {
+public:
+    engine::Texture loadImage(const std::string& file) override {
+        engine::Texture texture = sizes.loadImage(file);
+        files[texture.id] = file;
+        return texture;
+    }
+    engine::Texture placeholder() override { return sizes.placeholder(); }
+    engine::Texture makeText(const std::string& font, int size, const std::string& text) override {
+        return sizes.makeText(font, size, text);
+    }
+    void releaseTexture(const engine::Texture&) override {}
+    void setViewSize(engine::Size) override {}
+    void prepareImage(const engine::Texture& texture) override { wanted[texture.id] = prepared[texture.id] = ticks; }
+    void newSceneAsked() override {
+        std::erase_if(wanted, [&](const auto& w) { return w.second != ticks; });
+        askedTick = ticks;
+    }
+    void letGoOfUnusedImages() override { firstFrame = true; }
+    void idle() override { ++ticks; }
+    void beginFrame() override { ++ticks; }
+    void draw(const engine::Texture& texture, const engine::Quad& q) override {
+        // A text, or a picture that does not show: not decoded for this draw.
+        const bool outside = q.width <= 0 || q.height <= 0 || q.x >= 1024 || q.y >= 768 || q.x + q.width <= 0 ||
+                             q.y + q.height <= 0;
+        if (!files.count(texture.id) || q.opacity == 0 || outside) return;
+        // Kept: prepared and not drawn since, or prepared for this scene (the old one may have drawn it since).
+        const bool kept = wanted.count(texture.id) || (prepared.count(texture.id) && prepared[texture.id] >= askedTick);
+        if (firstFrame && !kept) coldThisFrame.push_back(files[texture.id]);
+        wanted.erase(texture.id);
+    }
+    void fill(engine::Color3, std::uint8_t) override {}
+    void endFrame() override { firstFrame = false; }
+    bool saveFrame(const std::string&, std::string*) override { return false; }
+
+    engine::NullRenderer sizes;
+    std::map<int, std::string> files;
+    std::map<int, long> wanted;    // prepared and not drawn since: the tick it was asked for in
+    std::map<int, long> prepared;  // the tick each was last asked for in
+    long ticks = 0, askedTick = 0;
+    bool firstFrame = false;
+    std::vector<std::string> coldThisFrame;  // drawn in a scene's first frame, not prepared
+    std::set<std::string> notPrepared;       // each with the scene it was drawn in
+};
+
+class PreparedLogPlatform final : public engine::Platform {
+public:
+    std::unique_ptr<engine::Surface> createSurface(const std::string&, const engine::SurfaceAttributes&,
+                                                   engine::Size) override {
+        struct Surface final : engine::Surface {
+            explicit Surface(PreparedLog& r) : log(r) {}
+            engine::Renderer& renderer() override { return log; }
+            engine::Size visibleSize() const override { return {1024, 768}; }
+            PreparedLog& log;
+        };
+        return std::make_unique<Surface>(renderer);
+    }
+    engine::AudioBackend& audio() override { return silent; }
+    bool setClipboardText(const std::string&) override { return false; }
+    PreparedLog renderer;
+    engine::SilentAudio silent;
+};
+
+TEST(ScenePictures, EachScenesFirstFrameDrawsOnlyPicturesPreparedForIt) {
+    PreparedLogPlatform platform;
+    testing_support::declareImageSizes(platform.renderer.sizes, VANTRELL_TEST_ASSETS);
+    services::RecordingServices recorded;
+    services::install(&recorded);
+    MUSIC = 1;
+    {
+        engine::Engine eng(platform, {});
+        AppDelegate app;
+        ASSERT_TRUE(eng.launch(app));
+        std::string scene = "the menu at start";
+        // The built-in player: Play, a game, its board, Try again, a game, its board; then
+        // the board's main-menu button.
+        app::Autoplay player;
+        std::vector<engine::InputEvent> input;
+        int boards = 0;
+        bool toMenu = false, backHome = false;
+        const engine::Scene* last = eng.runningScene();
+        for (long frame = 1; frame < 60 * 60 * 6 && !backHome; ++frame) {
+            input.clear();
+            const auto* game = dynamic_cast<const Play_Area*>(last->children().front().get());
+            if (game && game->Score_Menu && !toMenu && boards == 2 && eng.isPaused()) {
+                const engine::Vec2 at = game->Main_Menu_Btn->worldPosition();
+                input.push_back({engine::InputEvent::Kind::Began, 1, at});
+                input.push_back({engine::InputEvent::Kind::Ended, 1, at});
+                toMenu = true;
+            } else if (!toMenu) {
+                player.collect(frame, eng, input);
+            }
+            eng.frame(testing_support::kFrame, input, true);
+            if (game && game->Score_Menu && eng.isPaused() && scene.find("board") == std::string::npos)
+                scene = "the board " + std::to_string(++boards);
+            if (eng.runningScene() != last) {
+                last = eng.runningScene();
+                const bool menu = !dynamic_cast<const Play_Area*>(last->children().front().get());
+                scene = menu ? "the menu from the board" : boards == 0 ? "the game from Play" : "the game from Try again";
+                backHome = menu;
+            }
+            for (const std::string& file : platform.renderer.coldThisFrame) platform.renderer.notPrepared.insert(scene + ": " + file);
+            platform.renderer.coldThisFrame.clear();
+        }
+        ASSERT_TRUE(backHome) << "the built-in player never reached the second board";
+    }
+    services::install(nullptr);
+    EXPECT_TRUE(platform.renderer.notPrepared.empty()) << testing::PrintToString(platform.renderer.notPrepared);
+}
 
 TEST(StartUp, TheMenuIsDrawnBeforeThePlayAreasImagesAreDecodedAndNoImageTwice) {
     LoadLogPlatform platform;

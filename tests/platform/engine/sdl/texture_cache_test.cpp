@@ -141,6 +141,22 @@ TEST_F(ImageLifeTest, TheOldScenesPicturesGoBeforeTheNewSceneDrawsItsFirstFrame)
     EXPECT_EQ(images().pixelBytes(), 2 * kImageBytes);
 }
 
+TEST_F(ImageLifeTest, APictureTheNewSceneAskedForStaysThoughTheOldSceneDrewItSince) {
+    for (const char* name : {"old.png", "both.png"})
+        sdl_test::writePng(folder / name, 64, 48, [](int x, int y) { return SDL_Color{Uint8(x * 4), Uint8(y * 5), 0, 255}; });
+    const int old = images().loadImage("old.png").id, both = images().loadImage("both.png").id;
+    frame({old, both});
+    // A tap makes the next scene, which asks for the background the old one shows; the old
+    // scene draws once more before the new one comes.
+    images().prepare(both);
+    images().newSceneAsked();
+    frame({old, both});
+    images().letGoOfUnused();
+    images().beginFrame(++frameNumber);
+    EXPECT_EQ(images().pixelBytes(), kImageBytes) << "the old scene's own picture went, the one asked for stayed";
+    images().endFrame();
+}
+
 TEST_F(ImageLifeTest, PicturesPreparedForASceneThatDidNotComeGoWhenAnotherIsAsked) {
     for (const char* name : {"menu.png", "again.png", "drawn.png", "game.png"})
         sdl_test::writePng(folder / name, 64, 48, [](int x, int y) { return SDL_Color{Uint8(x * 4), Uint8(y * 5), 0, 255}; });
