@@ -270,6 +270,14 @@ bool ImageDecoder::finishStretch(std::uint64_t ticket) {
     return made;
 }
 
+void ImageDecoder::cancelStretch(std::uint64_t ticket) {
+    std::unique_lock lock(mutex_);
+    std::erase_if(stretches_, [&](const StretchJob& j) { return j.ticket == ticket; });
+    changed_.wait(lock, [&] { return !inFlight(ticket); });
+    stretched_.erase(ticket);
+    if (urgent_ == ticket) urgent_ = 0;
+}
+
 void ImageDecoder::work() {
     std::unique_lock lock(mutex_);
     for (;;) {

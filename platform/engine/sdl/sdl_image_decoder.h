@@ -93,6 +93,9 @@ public:
     /// Waits for a stretched copy: one still waiting its turn is made next. True when
     /// its pixels are in place.
     bool finishStretch(std::uint64_t ticket);
+    /// Forgets a stretched copy: one still waiting its turn is not made, one being made is
+    /// waited for. Its memory may go once this returns.
+    void cancelStretch(std::uint64_t ticket);
 
 private:
     /// The worker's loop: the pictures asked for, each with the copies of it asked for by

@@ -424,7 +424,7 @@ bool TextureCache::receiveCopy(SizedCopy& sized) {
 
 void TextureCache::dropComing(SizedCopy& sized) {
     if (!sized.coming) return;
-    decoder_.finishStretch(sized.ticket);
+    decoder_.cancelStretch(sized.ticket);  // not made for nothing while the frame waits
     SDL_UnlockTexture(sized.coming);
     SDL_DestroyTexture(sized.coming);
     sized.coming = nullptr;

@@ -356,6 +356,39 @@ TEST_F(StretchedCopyTest, APictureDrawnOnlyFromItsCopyIsDecodedAheadForTheCopyAl
     EXPECT_EQ(drawing.pixelBytes() - otherBytes, std::size_t(23 * 17 * 4)) << "the copy's pixels alone";
 }
 
+TEST_F(ImageLifeTest, ACopyForgottenBeforeItsTurnIsNotMadeAndOneFinishedIs) {
+    // Behind a queue of pictures to decode, a copy waits its turn; then it is forgotten
+    // (its scene will not come) or waited for.
+    sdl_test::writePng(folder / "big.png", 1024, 768, [](int x, int y) {
+        return SDL_Color{Uint8(x * 7 + y), Uint8(y * 3 ^ x), Uint8(x ^ y), Uint8(128 + (x + y) % 127)};
+    });
+    const auto big = std::make_shared<const std::string>(testing_support::readFile(folder / "big.png"));
+    sdl_test::writePng(folder / "small.png", 64, 48, [](int x, int y) { return SDL_Color{Uint8(x * 4), Uint8(y * 5), 0, 255}; });
+    const auto small = std::make_shared<const std::string>(testing_support::readFile(folder / "small.png"));
+    constexpr Uint32 kSentinel = 0xdeadbeef;
+    for (bool forgotten : {true, false}) {
+        SCOPED_TRACE(forgotten ? "forgotten" : "waited for");
+        engine::sdl::ImageDecoder decoder({SDL_PIXELFORMAT_ARGB8888});
+        for (int id = 1; id <= 5; ++id) decoder.request(id, big);
+        std::vector<Uint32> pixels(32 * 24, kSentinel);
+        engine::sdl::StretchJob job;
+        job.ticket = 1;
+        job.id = 99;
+        job.png = small;
+        job.imageWidth = 64, job.imageHeight = 48, job.width = 32, job.height = 24;
+        job.ownFormat = job.format = SDL_PIXELFORMAT_ARGB8888;
+        job.pixels = pixels.data();
+        job.pitch = 32 * 4;
+        ASSERT_TRUE(decoder.requestStretch(job));
+        if (forgotten)
+            decoder.cancelStretch(1);
+        else
+            EXPECT_TRUE(decoder.finishStretch(1));
+        for (int id = 1; id <= 5; ++id) SDL_FreeSurface(decoder.take(id, big).surface);
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), kSentinel) == std::ptrdiff_t(pixels.size()), forgotten);
+    }
+}
+
 TEST_F(ImageLifeTest, APictureOfOneColourHoldsOneRow) {
     frame({images().loadImage("a.png").id});
     EXPECT_EQ(images().pixelBytes(), std::size_t(64 * 4));
