@@ -30,8 +30,10 @@ const Uint32* row(const SDL_Surface* surface, int y) {
     return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
 }
 
-/// Measures a surface of four bytes a pixel in one pass; other formats count as
-/// translucent all over (palettes and odd formats: assume so).
+/// Measures a surface of four bytes a pixel; other formats count as translucent all
+/// over (palettes and odd formats: assume so). Only as much of each row is read as the
+/// answer needs: its clear ends, and its middle only while no pixel has been seen
+/// translucent or of another colour.
 void measure(SDL_Surface* surface, DecodedImage& out) {
     const SDL_PixelFormat* format = surface->format;
     const SDL_Rect all{0, 0, surface->w, surface->h};
@@ -39,20 +41,32 @@ void measure(SDL_Surface* surface, DecodedImage& out) {
     out.translucent = format->Amask != 0 || SDL_HasColorKey(surface);
     if (format->BytesPerPixel != 4) return;
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    const Uint32 amask = format->Amask, first = surface->w > 0 && surface->h > 0 ? row(surface, 0)[0] : 0;
+    const int width = surface->w;
+    const Uint32 amask = format->Amask, first = width > 0 && surface->h > 0 ? row(surface, 0)[0] : 0;
     bool translucent = false, same = true;
-    int left = surface->w, right = -1, top = surface->h, bottom = -1;
+    int left = width, right = -1, top = -1, bottom = -1;
     for (int y = 0; y < surface->h; ++y) {
         const Uint32* pixels = row(surface, y);
-        for (int x = 0; x < surface->w; ++x) {
-            const Uint32 p = pixels[x];
-            same = same && p == first;
-            if (amask == 0) continue;
-            if ((p & amask) != amask) translucent = true;
-            if ((p & amask) == 0) continue;
-            left = std::min(left, x), right = std::max(right, x);
-            top = std::min(top, y), bottom = std::max(bottom, y);
+        for (int x = 0; same && x < width; ++x) same = pixels[x] == first;
+        if (amask == 0) {
+            if (!same) break;  // an opaque picture of more than one colour: nothing more to know
+            continue;
         }
+        int from = 0;
+        while (from < width && (pixels[from] & amask) == 0) ++from;
+        if (from == width) {  // clear all along
+            translucent = translucent || width > 0;
+            continue;
+        }
+        int to = width - 1;
+        while ((pixels[to] & amask) == 0) --to;
+        if (!translucent) {
+            translucent = from > 0 || to < width - 1;
+            for (int x = from; !translucent && x <= to; ++x) translucent = (pixels[x] & amask) != amask;
+        }
+        left = std::min(left, from), right = std::max(right, to);
+        if (top < 0) top = y;
+        bottom = y;
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     out.oneColour = same && surface->w > 0 && surface->h > 0;
