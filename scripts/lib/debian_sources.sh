@@ -16,6 +16,8 @@
 #
 # Changes of ours to a package's source are the patches in scripts/lib/patches/<package>/
 # (each says why), applied in name order after it is unpacked; their text is in the hash.
+# A caller that sets own_patches=NAME also gets those in scripts/lib/patches/NAME/<package>/,
+# after the shared ones: changes that only its own build wants.
 # shellcheck shell=bash
 
 log() { echo "$me: $*" >&2; }
@@ -88,9 +90,11 @@ debian_source_versions() {  # <scratch folder>
 
 patch_root=$root/scripts/lib/patches
 
-source_patches() {  # <package>: its patches, one a line, in name order
-  local f
-  for f in "$patch_root/$1"/*.patch; do [[ -f $f ]] && echo "$f"; done
+source_patches() {  # <package>: its patches, one a line, in name order (the shared ones first)
+  local f dir
+  for dir in "$patch_root/$1" ${own_patches:+"$patch_root/$own_patches/$1"}; do
+    for f in "$dir"/*.patch; do [[ -f $f ]] && echo "$f"; done
+  done
   return 0
 }
 
