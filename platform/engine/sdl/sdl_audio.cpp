@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <sys/stat.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +71,26 @@ bool regularFile(const std::string& path, const std::string& name) {
     SDL_SetError("%s is %s, not a regular file", name.c_str(), files::describeKind(mode).c_str());
     return false;
 }
+
+#if defined(__EMSCRIPTEN__)
+// In a browser the device is the page's AudioContext, whose script processor calls the
+// mixer some 86 times a second even while SDL's device is paused. Parked, the context is
+// suspended, so nothing runs at all, and the page does not start it again on a touch
+// (Module.soundParked); woken, it runs again, if it was the game that suspended it (one
+// the browser has not let start yet waits for the first touch, as before).
+EM_JS(void, parkPageSound, (int parked), {
+    Module.soundParked = !!parked;
+    var context = Module.SDL2 && Module.SDL2.audioContext;
+    if (!context) return;
+    if (parked && context.state === 'running') {
+        Module.soundSuspendedByGame = true;
+        context.suspend();
+    } else if (!parked && Module.soundSuspendedByGame) {
+        Module.soundSuspendedByGame = false;
+        context.resume();
+    }
+});
+#endif
 
 /// The devices SDL has open and playing. SDL_mixer does not tell which device it
 /// opened; it is the one that starts playing as the mixer opens.
@@ -223,7 +246,9 @@ bool SdlAudio::audible() const {
 void SdlAudio::park() {
     if (parked() || device_ == 0) return;
     SDL_PauseAudioDevice(device_, 1);
-#if !defined(__EMSCRIPTEN__)
+#if defined(__EMSCRIPTEN__)
+    parkPageSound(1);
+#else
     SDL_LockAudioDevice(device_);  // held until wake(): the device's thread waits for it instead of writing silence
 #endif
     parkedAt_ = SDL_GetTicks64();
@@ -247,7 +272,9 @@ void SdlAudio::wake() {
                 Mix_HaltMusic();
         }
     }
-#if !defined(__EMSCRIPTEN__)
+#if defined(__EMSCRIPTEN__)
+    parkPageSound(0);
+#else
     SDL_UnlockAudioDevice(device_);
 #endif
     SDL_PauseAudioDevice(device_, 0);

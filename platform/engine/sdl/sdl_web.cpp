@@ -201,7 +201,10 @@ public:
     }
 
     void pollInput(std::vector<InputEvent>& out) override {
-        if (audio_ && surface_ && surface_->shown()) audio_->decodeNextPreload();
+        if (audio_) {
+            audio_->poll();  // parks the page's sound while nothing can be heard, as the desktop does
+            if (surface_ && surface_->shown()) audio_->decodeNextPreload();
+        }
         InputGeometry geometry;
         if (surface_) {
             surface_->followCanvas();

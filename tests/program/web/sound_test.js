@@ -4,7 +4,9 @@
 // as the wasm mixes. The menu's music must repeat at its length, 1,209,600 samples (16
 // bars at 140 bpm, the desktop's too), with no gap at the loop point; the play button's
 // sound, told apart from the music by taking away the music one loop earlier, must start
-// within 5 ms of the frame that plays it.
+// within 5 ms of the frame that plays it. With the sound switched off nothing can be
+// heard, and the AudioContext is suspended (its script processor then calls the game no
+// more) until the sound is switched on again; a touch meanwhile does not start it.
 //
 // Usage: node tests/program/web/sound_test.js <page url>
 // Environment: CHROMIUM, NODE_PATH (as phone_test.js); scripts/web-test sets them.
@@ -28,6 +30,8 @@ const MUSIC_SAMPLES = 1209600;
 // The play button, in the design's points (lower-left origin): on a 1024x768 page the
 // field fills the screen at scale 1.
 const PLAY_BUTTON = { x: 489, y: 768 - 210 };
+const SOUND_BUTTON = { x: 800, y: 768 - 94 };
+const NO_BUTTON = { x: 980, y: 60 };
 const AUDIBLE = 328 / 32768;  // as the asset check counts a sample heard
 const EFFECT_STARTS_WITHIN = 220;  // samples: 5 ms
 
@@ -139,6 +143,43 @@ async function main() {
       expect(start >= 0, 'nothing but the music was heard after the play button');
       expect(start < EFFECT_STARTS_WITHIN, `the sound starts ${start} samples (${(start / RATE * 1000).toFixed(1)} ms) late`);
       return `${start} samples in`;
+    });
+
+    await check('switched off, the page\'s sound is suspended, and a touch leaves it so; switched on, it runs', async () => {
+      await page.close();  // one game a browser: the next page's starts once this one is gone
+      const menu = await context.newPage();
+      menu.on('pageerror', (error) => errors.push(error.stack || error.message));
+      await menu.addInitScript(audioThatTheTestTakes);
+      const menuLog = new Console(menu);
+      await menu.goto(`${pageUrl}${pageUrl.includes('?') ? '&' : '?'}trace`);
+      await menuLog.waitFor(/\taudio\tmusic_play\tMusic_Background\.mp3\tloop$/, 'the menu\'s music', 0, 60);
+      const state = () => menu.evaluate(() => window.testAudio.state);
+      const stateBecomes = async (wanted) => {
+        for (let i = 0; i < 50 && await state() !== wanted; ++i) await menu.waitForTimeout(100);
+        return state();
+      };
+      expect(await state() === 'running', `the sound is ${await state()} before it is switched off`);
+      const off = menuLog.mark();
+      for (let attempt = 0; attempt < 40 && !menuLog.find(/\taudio\tmusic_volume\t0\.0$/, off); ++attempt) {
+        await menu.mouse.click(SOUND_BUTTON.x, SOUND_BUTTON.y);  // the menu takes no touch while it fades in
+        await menu.waitForTimeout(250);
+      }
+      await menuLog.waitFor(/\taudio\tmusic_volume\t0\.0$/, 'the sound switched off', off, 5);
+      let now = await stateBecomes('suspended');
+      expect(now === 'suspended', `switched off, the sound is ${now}, not suspended`);
+      await menu.mouse.click(NO_BUTTON.x, NO_BUTTON.y);
+      await menu.waitForTimeout(500);
+      now = await state();
+      expect(now === 'suspended', `a touch with the sound off left it ${now}`);
+      const on = menuLog.mark();
+      await menu.mouse.click(SOUND_BUTTON.x, SOUND_BUTTON.y);
+      await menuLog.waitFor(/\taudio\tmusic_volume\t1\.0$/, 'the sound switched on', on, 5);
+      now = await stateBecomes('running');
+      expect(now === 'running', `switched on, the sound is ${now}, not running`);
+      await menu.evaluate((frames) => window.testAudio.take(frames), RATE / 2);
+      const heard = await menu.evaluate((audible) => window.testAudio.heard[0].some((v) => Math.abs(v) > audible), AUDIBLE);
+      expect(heard, 'switched on again, nothing is heard');
+      return 'suspended while off, running again when on';
     });
 
     await check('no script error on the page', async () => {
