@@ -9,6 +9,7 @@ set(VANTRELL_WEB_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(VANTRELL_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(VANTRELL_DEBIAN_PYTHON /usr/bin/python3 CACHE FILEPATH
   "The python3 with numpy, PIL and fontTools that slims the page's files (Debian's: scripts/web installs them)")
+option(VANTRELL_WEB_PROFILING "Keep the wasm's function names, for Chromium's profiler (scripts/web-bench --profile)" OFF)
 set(VANTRELL_STORE_LINK "" CACHE STRING
   "The store link that sharing hands on in the browser (empty: the page's own address; ?link= overrides)")
 
@@ -109,6 +110,9 @@ target_link_options(vantrell PRIVATE
   # from JavaScript; without them the page does not start. Read from a file: a "$" would
   # not survive CMake, Ninja and the shell.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_BINARY_DIR}/library-functions.json")
+if(VANTRELL_WEB_PROFILING)
+  target_link_options(vantrell PRIVATE --profiling-funcs)
+endif()
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/library-functions.json
   "[\"$autoResumeAudioContext\", \"$dynCall\", \"$stringToNewUTF8\"]\n")
 

@@ -3,10 +3,14 @@
 //   node bench/web/web_bench.js load <url> <runs>   first frame and bytes on two throttled links
 //   node bench/web/web_bench.js idle <url> <seconds> frames drawn a second on the idle screens
 //   node bench/web/web_bench.js play <url> <seconds> main-thread time a frame in a played game
+//   node bench/web/web_bench.js profile <url> <runs> [folder]  where the main thread's time went before
+//                                                    the first frame (each run's .cpuprofile kept in folder)
 //
 // Each prints one JSON line per figure. Environment: CHROMIUM, NODE_PATH (as the web test).
 'use strict';
 
+const fs = require('fs');
+const path = require('path');
 const { chromium } = require('playwright-core');
 const { chromiumPath, chromiumArgs } = require('../../tests/helpers/chromium');
 
@@ -183,11 +187,72 @@ async function play(url, seconds) {
   }
 }
 
-const [what, url, count] = process.argv.slice(2);
+/// Chromium's sampling profiler over one load at 10 Mbit/s, from the navigation to the
+/// first frame: each function's own time and its time with what it called, in ms (the
+/// function names are in the wasm of a build linked with --profiling-funcs).
+async function profileOnce(browser, url, keepIn) {
+  const { context, page } = await phonePage(browser);
+  const cdp = await context.newCDPSession(page);
+  const link = LINKS[0];
+  await cdp.send('Network.enable');
+  await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false, latency: link.latencyMs, downloadThroughput: link.down / 8, uploadThroughput: link.up / 8,
+  });
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: CPU_SLOWDOWN });
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+  await cdp.send('Profiler.start');
+  await page.goto(url, { waitUntil: 'commit', timeout: 120000 });
+  await page.waitForFunction(() => performance.getEntriesByName('vantrell-first-frame').length > 0,
+    null, { timeout: 120000, polling: 50 });
+  const { profile } = await cdp.send('Profiler.stop');
+  const marks = await page.evaluate(() => Object.fromEntries(['vantrell-downloaded', 'vantrell-started',
+    'vantrell-first-frame'].map((n) => [n.replace('vantrell-', ''), Math.round(performance.getEntriesByName(n)[0].startTime)])));
+  await context.close();
+  if (keepIn) fs.writeFileSync(path.join(keepIn, `load-${Date.now()}.cpuprofile`), JSON.stringify(profile));
+
+  const byId = new Map(profile.nodes.map((node) => [node.id, node]));
+  const parent = new Map();
+  for (const node of profile.nodes) for (const child of node.children || []) parent.set(child, node.id);
+  const name = (node) => node.callFrame.functionName || `(${node.callFrame.url.split('/').pop() || 'anonymous'})`;
+  const self = new Map();
+  const total = new Map();
+  profile.samples.forEach((id, i) => {
+    const ms = (profile.timeDeltas[i + 1] || 0) / 1000;
+    const own = name(byId.get(id));
+    self.set(own, (self.get(own) || 0) + ms);
+    const seen = new Set();
+    for (let at = id; at !== undefined; at = parent.get(at)) {
+      const n = name(byId.get(at));
+      if (seen.has(n)) continue;
+      seen.add(n);
+      total.set(n, (total.get(n) || 0) + ms);
+    }
+  });
+  return { marks, self, total };
+}
+
+async function profileLoads(url, runs, keepIn) {
+  const browser = await launch();
+  try {
+    for (let i = 0; i < runs; ++i) {
+      const { marks, self, total } = await profileOnce(browser, url, keepIn);
+      const top = (map, n) => [...map].filter(([k]) => !/^\((idle|program|root|garbage collector)\)$/.test(k))
+        .sort((a, b) => b[1] - a[1]).slice(0, n).map(([k, v]) => [k, Math.round(v)]);
+      report({ figure: 'profile', run: i + 1, marks, idleMs: Math.round(self.get('(idle)') || 0),
+        self: top(self, 25), total: top(total, 40) });
+    }
+  } finally {
+    await browser.close();
+  }
+}
+
+const [what, url, count, keepIn] = process.argv.slice(2);
 const run = { load: () => load(url, Number(count || 3)), idle: () => idle(url, Number(count || 10)),
-  play: () => play(url, Number(count || 10)) }[what];
+  play: () => play(url, Number(count || 10)), profile: () => profileLoads(url, Number(count || 1), keepIn) }[what];
 if (!run || !url) {
-  console.error('usage: node bench/web/web_bench.js load|idle|play <url> [runs|seconds]');
+  console.error('usage: node bench/web/web_bench.js load|idle|play|profile <url> [runs|seconds]');
   process.exit(2);
 }
 run().catch((error) => {
