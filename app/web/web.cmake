@@ -104,8 +104,6 @@ target_link_options(vantrell PRIVATE
   # WebGL extensions are not all switched on when the context is made (the drawing needs
   # none, and asking for each one costs the start a fifth of a second on a phone's CPU).
   -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
-  # The page makes the WebGL context while the files download, and the game takes it.
-  -sGL_PREINITIALIZED_CONTEXT=1
   # SDL's audio and main loop, and the settings' link to the browser's storage, call these
   # from JavaScript; without them the page does not start. Read from a file: a "$" would
   # not survive CMake, Ninja and the shell.
