@@ -67,6 +67,15 @@ void* mapPages(std::size_t length, bool resident) {
     return block;
 }
 
+/// Gives pages back a piece at a time before the mapping goes, so that the frame loop's own
+/// mapping and unmapping (which waits for the whole of one unmapping) never waits long.
+void unmapPages(void* block, std::size_t length) {
+    constexpr std::size_t kPiece = std::size_t(256) << 10;
+    auto* bytes = static_cast<char*>(block);
+    for (std::size_t at = 0; at < length; at += kPiece) ::madvise(bytes + at, std::min(kPiece, length - at), MADV_DONTNEED);
+    ::munmap(block, length);
+}
+
 class Pages {
 public:
     void* allocate(std::size_t bytes) {
@@ -212,7 +221,7 @@ private:
                 toUnmap_.pop_front();
                 busy_ = true;
                 lock.unlock();
-                ::munmap(block, length);
+                unmapPages(block, length);
                 lock.lock();
                 busy_ = false;
             } else if (!toMake_.empty()) {
