@@ -364,12 +364,7 @@ void TextureCache::requestPrepared() {
             s.pagesAsked = false;
         }
         if (!allBegun) continue;
-        // One drawn only from its copies needs its own pixels only for them: each copy
-        // made ahead decodes it for itself, and no texture of it is made.
-        const bool copiesComing = std::all_of(e.sized.begin(), e.sized.end(), [](const SizedCopy& s) {
-            return !s.made || s.coming || s.copy.texture;
-        });
-        if (!e.copiesOnly || !copiesComing) decoder_.request(int(id), e.png);
+        decoder_.request(int(id), e.png);
         e.toRequest = false;
     }
 }
@@ -439,6 +434,12 @@ void TextureCache::receiveDecoded() {
     decoder_.decoded(decodedImages_);
     for (const auto& [id, bytes] : decodedImages_) {
         Entry& e = entries_[std::size_t(id)];
+        if (e.live && e.copiesOnly && !e.own.texture) {
+            // Decoded for its copies alone: no texture of it is made.
+            DecodedImage decoded = decoder_.take(id, e.png);
+            if (decoded.surface) SDL_FreeSurface(decoded.surface);
+            continue;
+        }
         // Only an image still wanted and not decoded on the frame loop meanwhile.
         if (!e.live || !e.image || !e.png || e.own.texture || !e.wanted) continue;
         // Taken once its texture's pages are made, one image's pages at a time (they are
