@@ -46,21 +46,23 @@ public:
     int frames = 0;
 };
 
-class LoadLogPlatform final : public engine::Platform {
+/// A 1024x768 platform drawing with a logging renderer of type R, with no sound.
+template <class R>
+class LogPlatform final : public engine::Platform {
 public:
     std::unique_ptr<engine::Surface> createSurface(const std::string&, const engine::SurfaceAttributes&,
                                                    engine::Size) override {
         struct Surface final : engine::Surface {
-            explicit Surface(LoadLog& r) : log(r) {}
+            explicit Surface(R& r) : log(r) {}
             engine::Renderer& renderer() override { return log; }
             engine::Size visibleSize() const override { return {1024, 768}; }
-            LoadLog& log;
+            R& log;
         };
         return std::make_unique<Surface>(renderer);
     }
     engine::AudioBackend& audio() override { return silent; }
     bool setClipboardText(const std::string&) override { return false; }
-    LoadLog renderer;
+    R renderer;
     engine::SilentAudio silent;
 };
 
@@ -113,26 +115,8 @@ public:
     std::set<std::string> notPrepared;       // each with the scene it was drawn in
 };
 
-class PreparedLogPlatform final : public engine::Platform {
-public:
-    std::unique_ptr<engine::Surface> createSurface(const std::string&, const engine::SurfaceAttributes&,
-                                                   engine::Size) override {
-        struct Surface final : engine::Surface {
-            explicit Surface(PreparedLog& r) : log(r) {}
-            engine::Renderer& renderer() override { return log; }
-            engine::Size visibleSize() const override { return {1024, 768}; }
-            PreparedLog& log;
-        };
-        return std::make_unique<Surface>(renderer);
-    }
-    engine::AudioBackend& audio() override { return silent; }
-    bool setClipboardText(const std::string&) override { return false; }
-    PreparedLog renderer;
-    engine::SilentAudio silent;
-};
-
 TEST(ScenePictures, EachScenesFirstFrameDrawsOnlyPicturesPreparedForIt) {
-    PreparedLogPlatform platform;
+    LogPlatform<PreparedLog> platform;
     testing_support::declareImageSizes(platform.renderer.sizes, VANTRELL_TEST_ASSETS);
     services::RecordingServices recorded;
     services::install(&recorded);
@@ -179,7 +163,7 @@ TEST(ScenePictures, EachScenesFirstFrameDrawsOnlyPicturesPreparedForIt) {
 }
 
 TEST(StartUp, TheMenuIsDrawnBeforeThePlayAreasImagesAreDecodedAndNoImageTwice) {
-    LoadLogPlatform platform;
+    LogPlatform<LoadLog> platform;
     testing_support::declareImageSizes(platform.renderer.sizes, VANTRELL_TEST_ASSETS);
     services::RecordingServices recorded;
     services::install(&recorded);
