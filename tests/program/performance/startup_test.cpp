@@ -145,13 +145,13 @@ TEST(ScenePictures, EachScenesFirstFrameDrawsOnlyPicturesPreparedForIt) {
                 player.collect(frame, eng, input);
             }
             eng.frame(testing_support::kFrame, input, true);
-            if (game && game->Score_Menu && eng.isPaused() && scene.find("board") == std::string::npos)
-                scene = "the board " + std::to_string(++boards);
-            if (eng.runningScene() != last) {
+            if (eng.runningScene() != last) {  // the old scene, and `game` with it, is gone
                 last = eng.runningScene();
                 const bool menu = !dynamic_cast<const Play_Area*>(last->children().front().get());
                 scene = menu ? "the menu from the board" : boards == 0 ? "the game from Play" : "the game from Try again";
                 backHome = menu;
+            } else if (game && game->Score_Menu && eng.isPaused() && scene.find("board") == std::string::npos) {
+                scene = "the board " + std::to_string(++boards);
             }
             for (const std::string& file : platform.renderer.coldThisFrame) platform.renderer.notPrepared.insert(scene + ": " + file);
             platform.renderer.coldThisFrame.clear();
