@@ -298,12 +298,7 @@ bool SdlRenderer::drawShownPart(const Modulated& picture, const SDL_FRect& rect)
         SDL_SetTextureBlendMode(band_, SDL_BLENDMODE_NONE);
     }
     // Drawn one to one with the picture's own blending, as SDL draws its stretched surface.
-    if (bandLook_.blend != picture.blend) SDL_SetTextureBlendMode(band_, bandLook_.blend = picture.blend);
-    if (bandLook_.alpha != picture.alpha) SDL_SetTextureAlphaMod(band_, bandLook_.alpha = picture.alpha);
-    if (bandLook_.color != picture.color) {
-        bandLook_.color = picture.color;
-        SDL_SetTextureColorMod(band_, picture.color.r, picture.color.g, picture.color.b);
-    }
+    modulate(bandLook_, picture.blend == SDL_BLENDMODE_BLEND, picture.alpha, picture.color);
     const SDL_Rect all{0, 0, width, height};
     for (int y = 0; y < shown.h; y += bandRows_) {
         const int rows = std::min(bandRows_, shown.h - y);
