@@ -295,9 +295,7 @@ void TextureCache::endFrame() {
         // Prepared for a draw that did not come: its scene asks again when it is near.
         if (e.wanted && frame_ - e.wantedFrom > kIdleFrames) unwant(e);
         // A picture drawn only from its copies holds them alone: they go as its pixels would.
-        const bool holds = e.own.texture || std::any_of(e.sized.begin(), e.sized.end(), [](const SizedCopy& c) {
-            return c.copy.texture != nullptr;
-        });
+        const bool holds = e.own.texture || hasCopy(e);
         if (!e.image || !e.png || !holds || e.wanted) continue;
         if (e.lastUsed == frame_) {
             // Drawn only from its stretched copies for a while: the picture itself can go.
@@ -348,8 +346,7 @@ void TextureCache::requestPrepared() {
         bool allBegun = true;
         for (SizedCopy& s : e.sized) {
             if (!copiesAhead_ || !s.made || s.copy.texture || s.coming) continue;
-            const std::size_t bytes =
-                std::size_t(s.parts.textureWidth(s.width)) * std::size_t(s.parts.textureHeight(s.height)) * 4;
+            const std::size_t bytes = SizedCopy::bytesOf(s.partsTexture());
             if (!s.pagesAsked && !pagesComing) {
                 pixel_memory::expect(bytes);
                 s.pagesAsked = true;
@@ -374,8 +371,8 @@ bool TextureCache::stretchAhead(Entry& e, SizedCopy& sized) {
     if (!copiesAhead_ || sized.coming || sized.copy.texture || e.oneColour || !e.png || e.ownFormat == 0) return false;
     const pixel_memory::PixelBlocks ownPages;
     const Uint32 format = copyFormatFor(e.ownFormat);
-    SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING,
-                                             sized.parts.textureWidth(sized.width), sized.parts.textureHeight(sized.height));
+    const SDL_Rect kept = sized.partsTexture();
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, kept.w, kept.h);
     if (!texture) return false;
     // Drawn on the CPU, a streaming texture's memory is its pixels: the copy is drawn there.
     void* pixels = nullptr;
@@ -407,8 +404,8 @@ bool TextureCache::receiveCopy(SizedCopy& sized) {
         SDL_DestroyTexture(texture);
         return false;
     }
-    const SDL_Rect kept{0, 0, sized.parts.textureWidth(sized.width), sized.parts.textureHeight(sized.height)};
-    const std::size_t bytes = std::size_t(kept.w) * std::size_t(kept.h) * 4;
+    const SDL_Rect kept = sized.partsTexture();
+    const std::size_t bytes = SizedCopy::bytesOf(kept);
     makeRoomForCopy(bytes);
     sizedCopyBytes_ += bytes;
     sized.kept = kept;
@@ -633,7 +630,7 @@ void TextureCache::prepare(int id) {
         return s.made && !s.copy.texture && !s.coming;
     });
     // One drawn from a stretched copy it still has is drawn from it again: nothing to decode.
-    const bool copied = std::any_of(e.sized.begin(), e.sized.end(), [](const SizedCopy& s) { return s.copy.texture; });
+    const bool copied = hasCopy(e);
     if (copies)
         e.toRequest = true;
     else if (!copied)
@@ -855,8 +852,8 @@ bool TextureCache::stretch(Entry& e, SizedCopy& sized) {
     PixelMask mask;
     if (pixelsOf(wholePicture->texture, pixels) && conversionMask(ownFormat, format, mask)) {
         // Only the parts that can show, stretched here as SDL stretches the whole.
-        const SDL_Rect kept{0, 0, sized.parts.textureWidth(sized.width), sized.parts.textureHeight(sized.height)};
-        makeRoomForCopy(std::size_t(kept.w) * std::size_t(kept.h) * 4);
+        const SDL_Rect kept = sized.partsTexture();
+        makeRoomForCopy(SizedCopy::bytesOf(kept));
         SDL_Texture* copy = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, kept.w, kept.h);
         void* into = nullptr;
         int pitch = 0;
@@ -868,7 +865,7 @@ bool TextureCache::stretch(Entry& e, SizedCopy& sized) {
                      mask);
         SDL_UnlockTexture(copy);
         SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_NONE);
-        sizedCopyBytes_ += std::size_t(kept.w) * std::size_t(kept.h) * 4;
+        sizedCopyBytes_ += SizedCopy::bytesOf(kept);
         sized.kept = kept;
         sized.copy = {copy, SDL_BLENDMODE_NONE, 255, Color3{}};
         return true;

@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -61,6 +62,12 @@ public:
         CopyParts parts = {};   // the parts of it that can show, those its texture holds
         bool moved = false;     // what showed of it moved: all of it is held from then on
         bool pagesAsked = false;        // to be made ahead: the pages of its texture are being made
+
+        /// The texture that holds its parts, from its upper-left.
+        SDL_Rect partsTexture() const { return {0, 0, parts.textureWidth(width), parts.textureHeight(height)}; }
+        static std::size_t bytesOf(const SDL_Rect& texture) {
+            return std::size_t(texture.w) * std::size_t(texture.h) * 4;
+        }
     };
     struct Entry {
         Modulated own;              // an image's: null while its pixels are not decoded
@@ -122,6 +129,10 @@ public:
     /// True when the entry's texture holds only the part of its image where anything shows.
     static bool trimmed(const Entry& e) {
         return !e.oneColour && (e.stored.w != e.width || e.stored.h != e.height);
+    }
+    /// True when a stretched copy of the entry's picture is made and kept.
+    static bool hasCopy(const Entry& e) {
+        return std::any_of(e.sized.begin(), e.sized.end(), [](const SizedCopy& s) { return s.copy.texture != nullptr; });
     }
     /// The entry's own texture for a draw, decoded again when it was let go; null when it cannot be.
     Modulated* own(Entry& e);
