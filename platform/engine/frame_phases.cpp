@@ -11,15 +11,32 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kMaxPhases = 32;
 
-struct Step {
-    Clock::time_point last = Clock::now();
-    Clock::time_point start = last;
+/// Milliseconds by name, in the order the names first came.
+struct Tally {
     int count = 0;
     const char* names[kMaxPhases]{};
     double ms[kMaxPhases]{};
-    int scopes = 0;
-    const char* scopeNames[kMaxPhases]{};
-    double scopeMs[kMaxPhases]{};
+
+    void add(const char* name, double spent) {
+        for (int i = 0; i < count; ++i)
+            if (std::strcmp(names[i], name) == 0) {
+                ms[i] += spent;
+                return;
+            }
+        if (count == kMaxPhases) return;
+        names[count] = name;
+        ms[count++] = spent;
+    }
+    void print(const char* mark) const {
+        for (int i = 0; i < count; ++i) std::fprintf(stderr, " %s%s %.3f", mark, names[i], ms[i]);
+    }
+};
+
+struct Step {
+    Clock::time_point last = Clock::now();
+    Clock::time_point start = last;
+    Tally phases;  // the frame loop's own steps
+    Tally scopes;  // the work timed inside them
 };
 
 Step& step() {
@@ -39,31 +56,14 @@ void markSlow(const char* name) {
     const Clock::time_point now = Clock::now();
     const double ms = std::chrono::duration<double, std::milli>(now - s.last).count();
     s.last = now;
-    for (int i = 0; i < s.count; ++i)
-        if (std::strcmp(s.names[i], name) == 0) {
-            s.ms[i] += ms;
-            return;
-        }
-    if (s.count == kMaxPhases) return;
-    s.names[s.count] = name;
-    s.ms[s.count++] = ms;
+    s.phases.add(name, ms);
 }
 
 double Scope::now() {
     return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
 }
 
-void Scope::add(const char* name, double ms) {
-    Step& s = step();
-    for (int i = 0; i < s.scopes; ++i)
-        if (std::strcmp(s.scopeNames[i], name) == 0) {
-            s.scopeMs[i] += ms;
-            return;
-        }
-    if (s.scopes == kMaxPhases) return;
-    s.scopeNames[s.scopes] = name;
-    s.scopeMs[s.scopes++] = ms;
-}
+void Scope::add(const char* name, double ms) { step().scopes.add(name, ms); }
 
 void beginStep() {
     if (enabled()) step() = Step{};
@@ -79,8 +79,8 @@ void endStep(long frame) {
     const double shown = std::chrono::duration<double, std::milli>(now - lastEnd).count();
     lastEnd = now;
     std::fprintf(stderr, "phase %ld shown %.3f total %.3f", frame, shown, total);
-    for (int i = 0; i < s.count; ++i) std::fprintf(stderr, " %s %.3f", s.names[i], s.ms[i]);
-    for (int i = 0; i < s.scopes; ++i) std::fprintf(stderr, " +%s %.3f", s.scopeNames[i], s.scopeMs[i]);
+    s.phases.print("");
+    s.scopes.print("+");
     std::fputc('\n', stderr);
 }
 
