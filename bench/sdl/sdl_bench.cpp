@@ -4,17 +4,18 @@
 // or only where it changed. The drawing is the same code as the windowed software path.
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/engine/sdl/sdl_platform.h"
+#include "platform/engine/sdl/sdl_png.h"
 #include "platform/engine/sdl/sdl_renderer.h"
 
 namespace {
@@ -51,8 +52,10 @@ private:
                 reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] =
                     SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a);
             }
-        IMG_SavePNG(s, (folder_ / name).string().c_str());
+        std::string png, why;
+        engine::sdl::writePng(s, png, why);
         SDL_FreeSurface(s);
+        std::ofstream((folder_ / name).string(), std::ios::binary) << png;
     }
     fs::path folder_;
 };

@@ -3,7 +3,6 @@
 // back pixel by pixel.
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "platform/engine/renderer.h"
+#include "platform/engine/sdl/sdl_png.h"
 #include "tests/helpers/temp_folder.h"
 
 namespace sdl_test {
@@ -43,18 +43,18 @@ void writePng(const std::string& path, int width, int height, ColourAt colour) {
             auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
             row[x] = SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a);
         }
-    IMG_SavePNG(s, path.c_str());
+    std::string png, why;
+    engine::sdl::writePng(s, png, why);
     SDL_FreeSurface(s);
+    testing_support::writeFile(path, png);
 }
 
 /// A PNG read back; pixel coordinates from the upper-left corner.
 class SavedFrame {
 public:
     explicit SavedFrame(const std::string& path) {
-        if (SDL_Surface* loaded = IMG_Load(path.c_str())) {
-            surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(loaded);
-        }
+        std::string why;
+        surface_ = engine::sdl::readPng(testing_support::readFile(path), SDL_PIXELFORMAT_ARGB8888, why);
     }
     ~SavedFrame() { SDL_FreeSurface(surface_); }
     SavedFrame(const SavedFrame&) = delete;

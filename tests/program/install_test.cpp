@@ -2,7 +2,6 @@
 // somewhere else with no --assets: it must find and draw its own installed assets.
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -12,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/engine/sdl/sdl_png.h"
 #include "tests/helpers/temp_folder.h"
 
 namespace {
@@ -27,10 +27,8 @@ int shell(const std::string& command) {
 
 /// Pixels of a PNG that are the missing-image placeholder's magenta; -1 when it cannot be read.
 long magentaPixels(const std::string& png) {
-    SDL_Surface* loaded = IMG_Load(png.c_str());
-    if (!loaded) return -1;
-    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
-    SDL_FreeSurface(loaded);
+    std::string why;
+    SDL_Surface* rgb = engine::sdl::readPng(readFile(png), SDL_PIXELFORMAT_RGB24, why);
     if (!rgb) return -1;
     long count = 0;
     for (int y = 0; y < rgb->h; ++y) {
@@ -81,8 +79,10 @@ TEST_F(Installed, LaysOutProgramAssetsLauncherEntryAndIcon) {
     for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nExec=vantrell\n", "\nIcon=vantrell\n"})
         EXPECT_NE(entry.find(line), std::string::npos) << "vantrell.desktop lacks " << line;
 
-    SDL_Surface* icon = IMG_Load((prefix() / "share" / "icons" / "hicolor" / "256x256" / "apps" / "vantrell.png").c_str());
-    ASSERT_NE(icon, nullptr) << IMG_GetError();
+    std::string why;
+    SDL_Surface* icon =
+        engine::sdl::readPng(readFile((prefix() / "share" / "icons" / "hicolor" / "256x256" / "apps" / "vantrell.png").string()), 0, why);
+    ASSERT_NE(icon, nullptr) << why;
     EXPECT_EQ(icon->w, 256);
     EXPECT_EQ(icon->h, 256);
     SDL_FreeSurface(icon);

@@ -1,7 +1,5 @@
 #include "platform/engine/sdl/sdl_image_decoder.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <utility>
 
 #include "platform/engine/sdl/sdl_pixel_memory.h"
+#include "platform/engine/sdl/sdl_png.h"
 
 namespace engine::sdl {
 
@@ -79,11 +78,14 @@ void measure(SDL_Surface* surface, DecodedImage& out) {
 Uint32 textureFormatFor(const SDL_Surface& surface, const std::vector<Uint32>& textureFormats) {
     const SDL_PixelFormat* format = surface.format;
     if (format->palette || SDL_HasColorKey(const_cast<SDL_Surface*>(&surface))) return SDL_PIXELFORMAT_UNKNOWN;
+    return textureFormatFor(format->format, textureFormats);
+}
+
+Uint32 textureFormatFor(Uint32 format, const std::vector<Uint32>& textureFormats) {
     // As SDL picks it: the surface's own format when the renderer takes it, else the
     // first it takes with an alpha channel as the surface has one or not.
-    if (std::find(textureFormats.begin(), textureFormats.end(), format->format) != textureFormats.end())
-        return format->format;
-    const bool alpha = format->Amask != 0;
+    if (std::find(textureFormats.begin(), textureFormats.end(), format) != textureFormats.end()) return format;
+    const bool alpha = SDL_ISPIXELFORMAT_ALPHA(format);
     for (Uint32 candidate : textureFormats) {
         int bits = 0;
         Uint32 r = 0, g = 0, b = 0, a = 0;
@@ -97,12 +99,11 @@ Uint32 textureFormatFor(const SDL_Surface& surface, const std::vector<Uint32>& t
 DecodedImage decodePng(const std::string& bytes, const std::vector<Uint32>& textureFormats) {
     const pixel_memory::PixelBlocks ownPages;  // taken by a texture, or freed, on the frame loop
     DecodedImage out;
-    SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    out.surface = in ? IMG_LoadTyped_RW(in, /*freesrc=*/1, "PNG") : nullptr;
-    if (!out.surface) {
-        out.error = SDL_GetError();
-        return out;
-    }
+    // Read straight into the format of the picture's texture, where the renderer's is known.
+    PngReader reader(bytes);
+    const Uint32 textureFormat = textureFormatFor(reader.ownFormat(), textureFormats);
+    out.surface = readPng(reader, textureFormat == SDL_PIXELFORMAT_UNKNOWN ? 0 : textureFormat, out.error);
+    if (!out.surface) return out;
     measure(out.surface, out);
     out.stored = {0, 0, out.surface->w, out.surface->h};
     SDL_Rect keep = out.stored;
@@ -128,14 +129,6 @@ DecodedImage decodePng(const std::string& bytes, const std::vector<Uint32>& text
         } else {
             out.stored = {0, 0, out.surface->w, out.surface->h};
             out.oneColour = false;
-        }
-    }
-    // The conversion SDL_CreateTextureFromSurface would make on the frame loop, made here.
-    const Uint32 textureFormat = textureFormatFor(*out.surface, textureFormats);
-    if (textureFormat != SDL_PIXELFORMAT_UNKNOWN && textureFormat != out.surface->format->format) {
-        if (SDL_Surface* converted = SDL_ConvertSurfaceFormat(out.surface, textureFormat, 0)) {
-            SDL_FreeSurface(out.surface);
-            out.surface = converted;
         }
     }
     return out;

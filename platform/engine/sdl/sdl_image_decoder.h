@@ -37,6 +37,8 @@ struct DecodedImage {
 /// on a renderer taking `textureFormats`, or SDL_PIXELFORMAT_UNKNOWN where it would do
 /// more than convert the pixels (a palette, a colour key).
 Uint32 textureFormatFor(const SDL_Surface& surface, const std::vector<Uint32>& textureFormats);
+/// The same for pixels in `format`, with no palette and no colour key.
+Uint32 textureFormatFor(Uint32 format, const std::vector<Uint32>& textureFormats);
 
 /// Decodes and measures a PNG on the calling thread, and keeps only what is needed to
 /// draw it: the part where anything shows, or one row of an image of one colour; its

@@ -1,7 +1,6 @@
 #include "platform/engine/sdl/sdl_platform.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "platform/engine/sdl/sdl_audio.h"
 #include "platform/engine/sdl/sdl_draw_path.h"
 #include "platform/engine/sdl/sdl_input.h"
+#include "platform/engine/sdl/sdl_png.h"
 #include "platform/engine/sdl/sdl_renderer.h"
 #include "platform/engine/sdl/sdl_view.h"
 #ifdef __EMSCRIPTEN__
@@ -201,9 +201,10 @@ SDL_Window* createWindow(const std::string& name, const PlatformOptions& options
 
 void setWindowIcon(SDL_Window* window, const std::string& png) {
     if (png.empty()) return;
-    SDL_Surface* icon = IMG_Load_RW(SDL_RWFromConstMem(png.data(), int(png.size())), 1);
+    std::string why;
+    SDL_Surface* icon = readPng(png, 0, why);
     if (!icon) {
-        log("window: the icon cannot be read (%s)", IMG_GetError());
+        log("window: the icon cannot be read (%s)", why.c_str());
         return;
     }
     SDL_SetWindowIcon(window, icon);

@@ -1,7 +1,5 @@
 #include "platform/engine/sdl/sdl_renderer.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +8,7 @@
 
 #include "platform/engine/files.h"
 #include "platform/engine/frame_phases.h"
+#include "platform/engine/sdl/sdl_png.h"
 #include "platform/engine/sdl/sdl_stretch.h"
 
 namespace engine::sdl {
@@ -485,50 +484,6 @@ void SdlRenderer::endFrame() {
     phases::mark("textures");
 }
 
-namespace {
-
-/// An SDL stream that collects what is written to it in a string, so that the PNG reaches
-/// its file through one checked write (SDL's own file stream does not check its close).
-struct GrowingBuffer {
-    std::string bytes;
-    std::size_t position = 0;
-};
-
-SDL_RWops* openGrowingBuffer(GrowingBuffer& buffer) {
-    SDL_RWops* stream = SDL_AllocRW();
-    if (!stream) return nullptr;
-    stream->type = SDL_RWOPS_UNKNOWN;
-    stream->hidden.unknown.data1 = &buffer;
-    stream->size = [](SDL_RWops* rw) -> Sint64 {
-        return static_cast<Sint64>(static_cast<GrowingBuffer*>(rw->hidden.unknown.data1)->bytes.size());
-    };
-    stream->seek = [](SDL_RWops* rw, Sint64 offset, int whence) -> Sint64 {
-        auto& b = *static_cast<GrowingBuffer*>(rw->hidden.unknown.data1);
-        const Sint64 base = whence == RW_SEEK_SET ? 0
-                            : whence == RW_SEEK_CUR ? static_cast<Sint64>(b.position)
-                                                    : static_cast<Sint64>(b.bytes.size());
-        if (base + offset < 0) return SDL_SetError("seek before the start");
-        b.position = static_cast<std::size_t>(base + offset);
-        return static_cast<Sint64>(b.position);
-    };
-    stream->read = [](SDL_RWops*, void*, std::size_t, std::size_t) -> std::size_t { return 0; };
-    stream->write = [](SDL_RWops* rw, const void* data, std::size_t size, std::size_t count) -> std::size_t {
-        auto& b = *static_cast<GrowingBuffer*>(rw->hidden.unknown.data1);
-        const std::size_t length = size * count;
-        if (b.bytes.size() < b.position + length) b.bytes.resize(b.position + length);
-        std::memcpy(b.bytes.data() + b.position, data, length);
-        b.position += length;
-        return count;
-    };
-    stream->close = [](SDL_RWops* rw) -> int {
-        SDL_FreeRW(rw);
-        return 0;
-    };
-    return stream;
-}
-
-}  // namespace
-
 bool SdlRenderer::saveFrame(const std::string& pngPath, std::string* why) {
     auto fail = [&](const std::string& reason) {
         if (why) *why = reason;
@@ -544,14 +499,14 @@ bool SdlRenderer::saveFrame(const std::string& pngPath, std::string* why) {
     } else if (!outputSize(width, height)) {
         return fail(std::string("cannot measure the frame (") + SDL_GetError() + ")");
     }
-    GrowingBuffer png;
-    std::string problem;
+    std::string png, problem;
     // Frames are opaque: the PNG has no alpha channel.
     if (SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24)) {
-        SDL_RWops* out = openGrowingBuffer(png);
-        if (SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) != 0 ||
-            !out || IMG_SavePNG_RW(shot, out, /*freedst=*/1) != 0)
-            problem = std::string("cannot encode the frame (") + SDL_GetError() + ")";
+        std::string encoding;
+        if (SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) != 0)
+            problem = std::string("cannot read the frame (") + SDL_GetError() + ")";
+        else if (!writePng(shot, png, encoding))
+            problem = "cannot encode the frame (" + encoding + ")";
         SDL_FreeSurface(shot);
     } else {
         problem = std::string("cannot copy the frame (") + SDL_GetError() + ")";
@@ -559,7 +514,7 @@ bool SdlRenderer::saveFrame(const std::string& pngPath, std::string* why) {
     if (offscreenFrame_) SDL_SetRenderTarget(renderer_.get(), nullptr);
     if (!problem.empty()) return fail(problem);
     std::string error;
-    if (!files::writeWholeFile(pngPath, png.bytes, error)) return fail(error);
+    if (!files::writeWholeFile(pngPath, png, error)) return fail(error);
     return true;
 }
 

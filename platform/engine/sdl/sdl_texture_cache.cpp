@@ -1,7 +1,5 @@
 #include "platform/engine/sdl/sdl_texture_cache.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -133,7 +131,6 @@ TextureCache::TextureCache(SDL_Renderer* renderer, std::string assetDir, ImageBo
       decoder_(textureFormats_) {
     isSoftware_ = copiesAhead_ = isSoftwareRenderer(renderer);
     TTF_Init();  // reference counted; paired with TTF_Quit in the destructor
-    IMG_Init(IMG_INIT_PNG);
     entries_.emplace_back();  // id 0: none
 }
 

@@ -40,9 +40,11 @@ for size in 48 64 128 256; do
     fail "the ${size}x${size} icon is not ${size}x${size}"
 done
 depends="$(dpkg-deb -f "$deb" Depends)"
-for lib in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0-0; do
+for lib in libsdl2-2.0-0 libpng16-16 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0-0; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
+# PNG files are read and written with libpng: SDL_image and the libraries it brings stay out.
+[[ "$depends" != *libsdl2-image* ]] || fail "Depends names SDL_image, which the game does not link: $depends"
 grep -qx 'StartupWMClass=vantrell' "$root/usr/share/applications/vantrell.desktop" ||
   fail "the launcher entry's window class is not the window's (vantrell)"
 

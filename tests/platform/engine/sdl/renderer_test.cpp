@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL_image.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/engine/sdl/sdl_platform.h"
+#include "platform/engine/sdl/sdl_png.h"
 #include "platform/engine/sdl/sdl_renderer.h"
 #include "tests/helpers/frame_probe.h"
 #include "tests/helpers/headless_scene.h"
@@ -296,7 +295,8 @@ std::vector<Rgb> drawnBySdl(const SdlDraw& d) {
     SDL_RenderClear(r);
     for (const std::string& name : {d.under, d.file}) {
         if (name.empty()) continue;
-        SDL_Surface* picture = IMG_Load(name.c_str());
+        std::string why;
+        SDL_Surface* picture = engine::sdl::readPng(testing_support::readFile(name), 0, why);
         SDL_Texture* texture = SDL_CreateTextureFromSurface(r, picture);
         if (name == d.under) {
             SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
