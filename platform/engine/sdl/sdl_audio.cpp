@@ -230,8 +230,42 @@ Mix_Music* SdlAudio::music(const std::string& file) {
     return stream;
 }
 
+bool SdlAudio::musicHere(const std::string& file, bool loop) {
+    if (!arrival_ || music_.count(file)) return true;
+    const Arrival arrival = arrival_(file);
+    switch (arrival.state) {
+    case Arrival::State::Here:
+        return true;
+    case Arrival::State::OnItsWay:
+        // It replaces what plays, as it would had it been here.
+        Mix_HaltMusic();
+        playing_ = nullptr;
+        awaited_ = std::make_pair(file, loop);
+        return false;
+    case Arrival::State::Failed:
+        problem("audio: the music \"%s\" did not arrive (%s); playing on without it", file.c_str(),
+                arrival.why.c_str());
+        music_.emplace(file, nullptr);
+        Mix_HaltMusic();
+        playing_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void SdlAudio::startArrivedMusic() {
+    if (!awaited_) return;
+    const Arrival arrival = arrival_(awaited_->first);
+    if (arrival.state == Arrival::State::OnItsWay) return;
+    const auto [file, loop] = std::move(*awaited_);
+    awaited_.reset();
+    if (arrival.state == Arrival::State::Here) log("audio: the music \"%s\" has arrived", file.c_str());
+    playMusic(file, loop);  // one that failed is said there, once
+}
+
 void SdlAudio::poll() {
     if (!settle() || !open_) return;
+    startArrivedMusic();  // before the device is parked or woken: a music at volume 0 starts its clock now
     if (audible())
         wake();
     else
@@ -286,6 +320,8 @@ void SdlAudio::playMusic(const std::string& file, bool loop) {
         return;
     }
     if (!open_) return;
+    awaited_.reset();
+    if (!musicHere(file, loop)) return;
     wake();
     if (Mix_Music* stream = music(file)) {
         Mix_PlayMusic(stream, loop ? -1 : 1);

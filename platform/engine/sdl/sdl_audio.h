@@ -11,12 +11,18 @@
 // above volume 0) the device is parked: its thread, which otherwise wakes some 87
 // times a second even when paused, waits on the device's lock until a sound is asked
 // for. The music then goes on from where it would have been.
+//
+// A music file may arrive after the game has started (a browser fetches the menu's music
+// once the first frame shows): one asked for while it is on its way starts when it
+// arrives, from its beginning, as it was asked for and at the volume last set; one that
+// never arrives is one line and silence.
 
 #include <SDL_mixer.h>
 #include <SDL_thread.h>
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -57,6 +63,17 @@ public:
     /// Decodes the next deferred effect; false once none is left to decode.
     bool decodeNextPreload();
 
+    /// Where a file the assets may not hold yet stands.
+    struct Arrival {
+        enum class State { Here, OnItsWay, Failed };
+        State state = State::Here;
+        std::string why;  // when it failed
+    };
+    using ArrivalCheck = std::function<Arrival(const std::string& file)>;
+    /// From now on a music is asked about before it is opened, and one on its way waits
+    /// for its arrival, which poll() looks for every frame.
+    void awaitLateFiles(ArrivalCheck check) { arrival_ = std::move(check); }
+
     void playMusic(const std::string& file, bool loop) override;
     void setMusicVolume(float volume) override;
     void setEffectsVolume(float volume) override;
@@ -74,6 +91,11 @@ private:
     std::string resolve(const std::string& file) const;
     Mix_Chunk* effect(const std::string& file);
     Mix_Music* music(const std::string& file);
+    /// True when the music may be opened now; otherwise it waits for its arrival, or
+    /// (when it failed to arrive) is said once and stays silent.
+    bool musicHere(const std::string& file, bool loop);
+    /// Starts the music that waited once it has arrived.
+    void startArrivedMusic();
     bool audible() const;
     void park();
     /// Every call that may make a sound wakes the device first.
@@ -105,6 +127,8 @@ private:
     bool deferPreloads_ = false;
     std::deque<std::string> deferred_;  // preloaded, not decoded yet
     std::unordered_map<std::string, Mix_Music*> music_;    // null: missing, logged once
+    ArrivalCheck arrival_;                                 // empty: every file is here
+    std::optional<std::pair<std::string, bool>> awaited_;  // the music asked for on its way, and its loop
 };
 
 /// A volume of 0..1 (clamped) on SDL_mixer's 0..MIX_MAX_VOLUME scale.

@@ -1,6 +1,7 @@
 // SDL_mixer audio on SDL's dummy device (no sound card needed): effects load
-// once, missing files are logged once and skipped, no device means silence, and
-// the device is parked while nothing can be heard.
+// once, missing files are logged once and skipped, no device means silence,
+// the device is parked while nothing can be heard, and a music that arrives late starts
+// when it arrives (or, never arriving, is one line and silence).
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,95 @@ TEST_F(SdlAudioTest, SilentMusicGoesOnWhileTheDeviceIsParked) {
     EXPECT_FALSE(audio.parked());
     // Parked right away, the music would stand at its start had it not been moved on.
     EXPECT_GE(Mix_GetMusicPosition(nullptr), 0.35);
+}
+
+/// Answers for "late.wav" as `state` says, and "here" for every other file.
+engine::sdl::SdlAudio::ArrivalCheck lateWav(const engine::sdl::SdlAudio::Arrival& state) {
+    return [&state](const std::string& file) {
+        return file == "late.wav" ? state : engine::sdl::SdlAudio::Arrival{};
+    };
+}
+
+/// True once the device has mixed `count` more passes (about 12 ms of sound each).
+bool mixesPass(int count) {
+    const int until = mixes.load() + count;
+    for (int i = 0; i < 500 && mixes.load() < until; ++i) SDL_Delay(10);
+    return mixes.load() >= until;
+}
+
+using Arrival = engine::sdl::SdlAudio::Arrival;
+
+TEST_F(SdlAudioTest, AMusicOnItsWayStartsWhenItArrivesLoopingAtTheVolumeLastSet) {
+    testing_support::setEnv("SDL_AUDIODRIVER", "dummy");
+    testing_support::writeSilentWav(folder / "long.wav", 8000 * 20, 8000);
+    engine::sdl::SdlAudio audio(folder.path().string());
+    ASSERT_TRUE(audio.isOpen());
+    Arrival late{Arrival::State::OnItsWay, ""};
+    audio.awaitLateFiles(lateWav(late));
+    Mix_SetPostMix(countMix, nullptr);
+
+    audio.playMusic("long.wav", true);
+    audio.playMusic("late.wav", true);
+    EXPECT_EQ(Mix_PlayingMusic(), 0) << "the music asked for last replaces the one before, here or not";
+    audio.setMusicVolume(0.5f);
+    for (int frame = 0; frame < 3; ++frame) audio.poll();
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_TRUE(audio.parked()) << "nothing to hear while the music is on its way";
+    EXPECT_EQ(linesMentioning("late.wav"), 0) << "a music on its way is not missing";
+
+    testing_support::writeSilentWav(folder / "late.wav", 4410);  // 0.1 s
+    late.state = Arrival::State::Here;
+    audio.poll();
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_FALSE(audio.parked());
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2) << "at the volume set while it was on its way";
+    EXPECT_TRUE(mixesPass(30)) << "the device mixes it";  // 0.35 s, past its length
+    EXPECT_EQ(Mix_PlayingMusic(), 1) << "it loops, as it was asked to";
+    EXPECT_EQ(linesMentioning("has arrived"), 1);
+    Mix_HaltMusic();
+    Mix_SetPostMix(nullptr, nullptr);
+}
+
+// Silent, it is parked at once; its place counts from its arrival, not from when it was asked for.
+TEST_F(SdlAudioTest, AMusicThatArrivesWhileTheSoundIsOffStartsItsClockOnArrival) {
+    testing_support::setEnv("SDL_AUDIODRIVER", "dummy");
+    engine::sdl::SdlAudio audio(folder.path().string());
+    ASSERT_TRUE(audio.isOpen());
+    Arrival late{Arrival::State::OnItsWay, ""};
+    audio.awaitLateFiles(lateWav(late));
+    audio.setMusicVolume(0.0f);
+    audio.playMusic("late.wav", true);
+    audio.poll();
+    ASSERT_TRUE(audio.parked());
+    SDL_Delay(400);
+
+    testing_support::writeSilentWav(folder / "late.wav", 44100 * 2);
+    late.state = Arrival::State::Here;
+    audio.poll();
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_TRUE(audio.parked()) << "at volume 0 nothing can be heard";
+    audio.setMusicVolume(1.0f);
+    EXPECT_FALSE(audio.parked());
+    EXPECT_LT(Mix_GetMusicPosition(nullptr), 0.3) << "it stands near its start, not 0.4 s on";
+    Mix_HaltMusic();
+}
+
+TEST_F(SdlAudioTest, AMusicThatNeverArrivesIsOneLineAndSilence) {
+    testing_support::setEnv("SDL_AUDIODRIVER", "dummy");
+    engine::sdl::SdlAudio audio(folder.path().string());
+    ASSERT_TRUE(audio.isOpen());
+    Arrival late{Arrival::State::OnItsWay, ""};
+    audio.awaitLateFiles(lateWav(late));
+    audio.playMusic("late.wav", true);
+    audio.poll();
+    late = {Arrival::State::Failed, "the server answered 404"};
+    for (int frame = 0; frame < 3; ++frame) audio.poll();
+    audio.playMusic("late.wav", true);  // the menu shown again
+    audio.poll();
+    EXPECT_EQ(linesMentioning("late.wav"), 1);
+    EXPECT_EQ(linesMentioning("did not arrive (the server answered 404)"), 1);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_TRUE(audio.parked());
 }
 
 TEST(MixerVolume, ZeroToOneIsClampedOntoTheMixerScale) {
