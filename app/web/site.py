@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Finishes the browser page after the game is linked into SITE/index.js, .wasm, .data.
 
-    site.py SITE WEB_DIR ICON_DIR FONT_LICENCE STORE_LINK LATE_LIST
+    site.py SITE WEB_DIR ICON_DIR FONT_LICENCE STORE_LINK LATE_LIST MUSIC
 
 Packs the files LATE_LIST names (one path a line: the play area's assets) into
-SITE/play.data, one after another, which the page fetches once the game has started.
-Writes SITE/index.html (WEB_DIR/page.html with the files' sizes, play.data's contents
-and the store link),
+SITE/play.data, one after another, and copies MUSIC (the menu's music) to
+SITE/music.mp3: the page fetches both once the game has started.
+Writes SITE/index.html (WEB_DIR/page.html with the files' sizes, play.data's contents,
+the music's name and the store link),
 copies the manifest, the icons from ICON_DIR and the font's licence, writes the
 service worker SITE/sw.js (WEB_DIR/service-worker.js with this build's files and their
 hashes), and a brotli (.br) and gzip (.gz) copy beside every file where it is smaller.
@@ -27,8 +28,10 @@ GAME_FILES = ["index.js", "index.wasm", "index.data"]
 ICONS = ["icon-192.png", "icon-512.png", "icon-maskable-512.png", "apple-touch-icon.png"]
 # The assets the menu does not need, fetched while it shows.
 LATE_FILE = "play.data"
+# The menu's music, fetched after the first frame (nothing plays it before the first touch).
+MUSIC_FILE = "music.mp3"
 # Files of a build that a played game needs offline.
-OFFLINE_FILES = ["index.html", "manifest.webmanifest"] + GAME_FILES + [LATE_FILE] + ICONS
+OFFLINE_FILES = ["index.html", "manifest.webmanifest"] + GAME_FILES + [LATE_FILE, MUSIC_FILE] + ICONS
 
 
 def read(path):
@@ -69,11 +72,19 @@ def late_data(site, late_list):
     return contents
 
 
-def page(site, web_dir, store_link, late_contents):
+def music(site, path):
+    """Copies the menu's music to SITE/music.mp3; returns its asset name."""
+    write_if_changed(os.path.join(site, MUSIC_FILE), read(path))
+    return os.path.basename(path)
+
+
+def page(site, web_dir, store_link, late_contents, music_name):
     settings = {
         "files": {name: os.path.getsize(os.path.join(site, name)) for name in GAME_FILES},
         "late": {"file": LATE_FILE, "bytes": os.path.getsize(os.path.join(site, LATE_FILE)),
                  "contents": late_contents},
+        "music": {"file": MUSIC_FILE, "bytes": os.path.getsize(os.path.join(site, MUSIC_FILE)),
+                  "name": music_name},
         "storeLink": store_link,
     }
     text = read(os.path.join(web_dir, "page.html")).decode("utf-8")
@@ -126,9 +137,9 @@ def remove_strays(site):
 
 
 def main():
-    if len(sys.argv) != 7:
-        sys.exit("usage: site.py SITE WEB_DIR ICON_DIR FONT_LICENCE STORE_LINK LATE_LIST")
-    site, web_dir, icon_dir, licence, store_link, late_list = sys.argv[1:]
+    if len(sys.argv) != 8:
+        sys.exit("usage: site.py SITE WEB_DIR ICON_DIR FONT_LICENCE STORE_LINK LATE_LIST MUSIC")
+    site, web_dir, icon_dir, licence, store_link, late_list, music_path = sys.argv[1:]
     if shutil.which("brotli") is None:
         sys.exit("site.py: brotli is not installed (apt-get install brotli; scripts/web installs it)")
     for name in GAME_FILES:
@@ -139,7 +150,7 @@ def main():
     for icon in ICONS:
         write_if_changed(os.path.join(site, icon), read(os.path.join(icon_dir, icon)))
     write_if_changed(os.path.join(site, "font-licence.txt"), read(licence))
-    page(site, web_dir, store_link, late_data(site, late_list))
+    page(site, web_dir, store_link, late_data(site, late_list), music(site, music_path))
     service_worker(site, web_dir)
     remove_strays(site)
     compress(site)

@@ -1,7 +1,7 @@
 # The browser page, in <build>/site: index.html (from page.html), the game as index.js
-# and index.wasm, index.data with the assets the menu needs (app/web/menu-files.txt) and
-# play.data with the rest, which the page fetches while the menu shows (both read at
-# /assets), the service worker sw.js, the install manifest and icons, and a .br and .gz
+# and index.wasm, index.data with the assets the menu needs (app/web/menu-files.txt),
+# play.data with the rest and music.mp3 with the menu's music, which the page fetches
+# while the menu shows (all read at /assets), the service worker sw.js, the install manifest and icons, and a .br and .gz
 # copy beside each file (site.py writes all but the game's three after every link). A
 # folder any static web server can host as it is (the README's hosting section says
 # which headers to send).
@@ -28,12 +28,18 @@ file(GLOB VANTRELL_GAME_ASSETS CONFIGURE_DEPENDS LIST_DIRECTORIES false
 list(FILTER VANTRELL_GAME_ASSETS EXCLUDE REGEX "/contact-sheet\\.png$")
 list(SORT VANTRELL_GAME_ASSETS)
 # The menu's files go in index.data, which the game starts on; the rest in play.data,
-# which the page fetches while the menu shows (site.py packs it).
+# which the page fetches while the menu shows (site.py packs it), but for the menu's
+# music: nothing plays it before the first touch, so it comes after the first frame in a
+# file of its own (site.py's music.mp3), and the game starts it when it is in.
+set(VANTRELL_MENU_MUSIC Music_Background.mp3)
 file(STRINGS ${VANTRELL_WEB_DIR}/menu-files.txt VANTRELL_MENU_ASSETS REGEX "^[^#]")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VANTRELL_WEB_DIR}/menu-files.txt)
 foreach(name IN LISTS VANTRELL_MENU_ASSETS)
   if(NOT EXISTS ${VANTRELL_SOURCE_ASSETS}/${name})
     message(FATAL_ERROR "app/web/menu-files.txt names ${name}, which is not in assets/")
+  endif()
+  if(name STREQUAL VANTRELL_MENU_MUSIC)
+    message(FATAL_ERROR "app/web/menu-files.txt names ${name}, the menu's music, which comes in a file of its own")
   endif()
 endforeach()
 set(VANTRELL_LATE_PACKED)
@@ -49,7 +55,7 @@ foreach(asset IN LISTS VANTRELL_GAME_ASSETS)
   set(kind "")
   if(name MATCHES "\\.png$")
     set(kind png)
-  elseif(name STREQUAL "Music_Background.mp3")
+  elseif(name STREQUAL VANTRELL_MENU_MUSIC)
     set(kind music)
   elseif(name MATCHES "\\.TTF$")
     set(kind font)
@@ -63,7 +69,9 @@ foreach(asset IN LISTS VANTRELL_GAME_ASSETS)
     add_custom_command(OUTPUT ${packed} COMMAND ${CMAKE_COMMAND} -E copy ${asset} ${packed} DEPENDS ${asset} VERBATIM)
   endif()
   list(APPEND VANTRELL_PACKED ${packed})
-  if(name IN_LIST VANTRELL_MENU_ASSETS)
+  if(name STREQUAL VANTRELL_MENU_MUSIC)
+    set(VANTRELL_PACKED_MUSIC ${packed})
+  elseif(name IN_LIST VANTRELL_MENU_ASSETS)
     list(APPEND VANTRELL_PRELOAD "SHELL:--preload-file \"${packed}@/assets/${name}\"")
   else()
     list(APPEND VANTRELL_LATE_PACKED ${packed})
@@ -121,5 +129,5 @@ set_property(TARGET vantrell APPEND PROPERTY LINK_DEPENDS ${VANTRELL_SITE_INPUTS
 add_custom_command(TARGET vantrell POST_BUILD
   COMMAND python3 ${VANTRELL_WEB_DIR}/site.py ${VANTRELL_SITE_DIR} ${VANTRELL_WEB_DIR}
           ${VANTRELL_PACKED_ICON_DIR} ${VANTRELL_SOURCE_ASSETS}/COASBL_.TTF.LICENSE.txt
-          "${VANTRELL_STORE_LINK}" ${VANTRELL_LATE_LIST}
+          "${VANTRELL_STORE_LINK}" ${VANTRELL_LATE_LIST} ${VANTRELL_PACKED_MUSIC}
   VERBATIM)

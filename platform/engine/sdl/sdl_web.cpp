@@ -54,6 +54,24 @@ EM_JS(void, noteInputHeld, (), {
     if (Module.onInputHeld) Module.onInputHeld();
 });
 
+// Files the page fetches after the first frame (the menu's music), by asset name in
+// Module.lateFiles, kept by the page: true while on the way, the reason once it failed;
+// a file not named there is in the game's files. The reason is a string made with malloc.
+EM_JS(int, lateFileOnItsWay, (const char* name), {
+    return Module.lateFiles && Module.lateFiles[UTF8ToString(name)] === true ? 1 : 0;
+});
+EM_JS(char*, lateFileFailure, (const char* name), {
+    var state = Module.lateFiles ? Module.lateFiles[UTF8ToString(name)] : undefined;
+    return stringToNewUTF8(state === undefined || state === true ? "" : String(state));
+});
+
+SdlAudio::Arrival arrivalOf(const std::string& file) {
+    if (lateFileOnItsWay(file.c_str())) return {SdlAudio::Arrival::State::OnItsWay, ""};
+    std::string why = takeString(lateFileFailure(file.c_str()));
+    if (why.empty()) return {};
+    return {SdlAudio::Arrival::State::Failed, std::move(why)};
+}
+
 // The canvas's size on the page times the device's pixel ratio: the pixels to draw.
 EM_JS(void, canvasPixelSize, (int* width, int* height), {
     var box = Module.canvas.getBoundingClientRect();
@@ -143,6 +161,8 @@ public:
             if (!audio_->isOpen()) audio_.reset();
             // The effects are decoded once the first frame shows, one a frame, not before it.
             if (audio_) audio_->deferPreloads();
+            // The menu's music may come after the first frame; it starts when it is in.
+            if (audio_) audio_->awaitLateFiles(arrivalOf);
         }
     }
     ~WebPlatform() override {

@@ -21,7 +21,8 @@ namespace engine::sdl {
 /// the background; the app comes back when neither holds. Counts the frames shown in
 /// Module.framesShown and calls Module.onFirstFrame on the first. Also keeps every
 /// settings file that is written in the browser's storage at once (storage.js), and a
-/// store whose copy there cannot be read keeps its values in memory.
+/// store whose copy there cannot be read keeps its values in memory. The menu's music,
+/// which the page fetches after the first frame (Module.lateFiles), starts once it is in.
 std::unique_ptr<Platform> makeWebPlatform(const PlatformOptions& options, std::string* error);
 
 /// Calls `frame` with the seconds since its last call on every animation frame of the

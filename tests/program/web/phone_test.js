@@ -481,12 +481,13 @@ async function main() {
       expect(recording && /^seed 7$/m.test(recording), `the page gave back no recording: ${recording}`);
       const screen = `${PHONE.width * DENSITY}x${PHONE.height * DENSITY}`;
       const desktop = desktopTrace(recording, upTo, screen).split('\n').filter(Boolean);
-      // Only a window says which drawing path it took. The page says how a share ended
+      // Only a window says which drawing path it took, and only the page's sound when the
+      // menu's music came in (the page fetches it after the first frame). The page says how a share ended
       // when the browser settles it, some frames after the desktop says it, so share notes
       // are held apart: every one the desktop gives must have come in the page too.
       const isShareNote = (line) => /^\d+\tlog\tshare: /.test(line);
       const inPage = gameRecords(seen.filter((line) => frameOf(line) <= upTo && !/\tlog\trenderer: /.test(line)
-        && !isShareNote(line)));
+        && !/\tlog\taudio: the music "[^"]+" has arrived$/.test(line) && !isShareNote(line)));
       const difference = firstDifference(inPage, gameRecords(desktop.filter((line) => !isShareNote(line))));
       expect(!difference, difference);
       const shares = { page: log.lines.filter(isShareNote).length, desktop: desktop.filter(isShareNote).length };
