@@ -1,6 +1,7 @@
 // The browser page measured in Chromium; scripts/web-bench runs it and prints the table.
 //
-//   node bench/web/web_bench.js load <url> <runs>   first frame and bytes on two throttled links
+//   node bench/web/web_bench.js load <url> <runs> [<url before>]   first frame and bytes on two
+//                                                    throttled links (two builds: loads interleaved)
 //   node bench/web/web_bench.js idle <url> <seconds> frames drawn a second on the idle screens
 //   node bench/web/web_bench.js play <url> <seconds> main-thread time a frame in a played game
 //   node bench/web/web_bench.js profile <url> <runs> [folder]  where the main thread's time went before
@@ -80,26 +81,40 @@ async function loadOnce(browser, url, link) {
   return { firstFrameMs, downloadedMs, startedMs, bytes: bytesAtFirstFrame, allAssetsMs, allBytes: bytes };
 }
 
-async function load(url, runs) {
+/// `runs` loads of each build on each link; with two builds their loads take turns (this,
+/// before; then before, this; ...), so that the machine's load, which moves from minute to
+/// minute, falls on both alike.
+async function load(url, runs, beforeUrl) {
+  const builds = [{ name: 'this', url }].concat(beforeUrl ? [{ name: 'before', url: beforeUrl }] : []);
   const browser = await launch();
   try {
     for (const link of LINKS) {
-      const results = [];
-      for (let i = 0; i < runs; ++i) results.push(await loadOnce(browser, url, link));
-      report({
-        figure: 'load', link: link.name, cpuSlowdown: CPU_SLOWDOWN, runs,
-        firstFrameMs: Math.round(median(results.map((r) => r.firstFrameMs))),
-        firstFrameMsAll: results.map((r) => Math.round(r.firstFrameMs)),
-        downloadedMs: Math.round(median(results.map((r) => r.downloadedMs))),
-        startedMs: Math.round(median(results.map((r) => r.startedMs))),
-        bytes: median(results.map((r) => r.bytes)),
-        allAssetsMs: Math.round(median(results.map((r) => r.allAssetsMs))),
-        allBytes: median(results.map((r) => r.allBytes)),
-      });
+      const results = new Map(builds.map((b) => [b.name, []]));
+      for (let i = 0; i < runs; ++i) {
+        for (const build of i % 2 ? [...builds].reverse() : builds) {
+          results.get(build.name).push(await loadOnce(browser, build.url, link));
+        }
+      }
+      for (const build of builds) reportLoads(link, build.name, results.get(build.name));
     }
   } finally {
     await browser.close();
   }
+}
+
+function reportLoads(link, build, results) {
+  const firstFrames = results.map((r) => Math.round(r.firstFrameMs));
+  report({
+    figure: 'load', link: link.name, build, cpuSlowdown: CPU_SLOWDOWN, runs: results.length,
+    firstFrameMs: Math.round(median(results.map((r) => r.firstFrameMs))),
+    firstFrameMsMin: Math.min(...firstFrames), firstFrameMsMax: Math.max(...firstFrames),
+    firstFrameMsAll: firstFrames,
+    downloadedMs: Math.round(median(results.map((r) => r.downloadedMs))),
+    startedMs: Math.round(median(results.map((r) => r.startedMs))),
+    bytes: median(results.map((r) => r.bytes)),
+    allAssetsMs: Math.round(median(results.map((r) => r.allAssetsMs))),
+    allBytes: median(results.map((r) => r.allBytes)),
+  });
 }
 
 async function framesShown(page) { return page.evaluate(() => Module.framesShown || 0); }
@@ -248,11 +263,12 @@ async function profileLoads(url, runs, keepIn) {
   }
 }
 
-const [what, url, count, keepIn] = process.argv.slice(2);
-const run = { load: () => load(url, Number(count || 3)), idle: () => idle(url, Number(count || 10)),
+const [what, url, count, extra] = process.argv.slice(2);
+const keepIn = extra;
+const run = { load: () => load(url, Number(count || 3), extra), idle: () => idle(url, Number(count || 10)),
   play: () => play(url, Number(count || 10)), profile: () => profileLoads(url, Number(count || 1), keepIn) }[what];
 if (!run || !url) {
-  console.error('usage: node bench/web/web_bench.js load|idle|play|profile <url> [runs|seconds]');
+  console.error('usage: node bench/web/web_bench.js load|idle|play|profile <url> [runs|seconds] [url before|folder]');
   process.exit(2);
 }
 run().catch((error) => {
