@@ -165,6 +165,48 @@ bool stretchFrom(const DecodedImage& image, const StretchJob& job, const std::ve
     return true;
 }
 
+bool streamCopies(const std::string& png, const std::vector<StretchJob>& jobs, const std::vector<Uint32>& textureFormats,
+                  std::vector<bool>& made) {
+    if (jobs.empty()) return false;
+    PngReader reader(png);
+    const StretchJob& first = jobs.front();
+    const Uint32 own = first.ownFormat;
+    // Only rows in the format of the picture's own texture, as the frame loop would stretch them.
+    if (!reader.ok() || reader.interlaced() || SDL_BYTESPERPIXEL(own) != 4 ||
+        textureFormatFor(reader.ownFormat(), textureFormats) != own ||
+        (own != reader.ownFormat() && !PngReader::readsInto(own, reader.alpha())))
+        return false;
+    const pixel_memory::PixelBlocks ownPages;
+    std::vector<RowStretch> stretches;
+    for (const StretchJob& j : jobs) {
+        PixelMask mask;
+        if (j.ownFormat != own || j.imageWidth != reader.width() || j.imageHeight != reader.height() ||
+            !SDL_RectEquals(&j.stored, &first.stored) || !conversionMask(own, j.format, mask))
+            return false;
+        stretches.emplace_back(j.imageWidth, j.imageHeight, j.width, j.height, j.flip, j.parts, j.pixels, j.pitch, mask);
+    }
+    if (!reader.start(own)) return false;
+    const SDL_Rect& stored = first.stored;
+    const bool trimmed = stored.w != reader.width() || stored.h != reader.height();
+    std::vector<std::uint32_t> line(std::size_t(reader.width()));
+    made.assign(jobs.size(), false);
+    for (int y = 0; y < reader.height(); ++y) {
+        if (!reader.readRow(line.data())) return true;  // a broken file: none is made, the frame loop says why
+        if (trimmed) {
+            // Clear where the trimmed picture's texture holds nothing, as it is made whole again.
+            if (y < stored.y || y >= stored.y + stored.h) {
+                std::fill(line.begin(), line.end(), 0u);
+            } else {
+                std::fill(line.begin(), line.begin() + stored.x, 0u);
+                std::fill(line.begin() + stored.x + stored.w, line.end(), 0u);
+            }
+        }
+        for (RowStretch& stretch : stretches) stretch.take(y, line.data());
+    }
+    for (std::size_t i = 0; i < jobs.size(); ++i) made[i] = stretches[i].done();
+    return true;
+}
+
 ImageDecoder::ImageDecoder(std::vector<Uint32> textureFormats) : textureFormats_(std::move(textureFormats)) {
     if (kThreads) worker_ = std::thread([this] { work(); });
 }
@@ -309,15 +351,28 @@ void ImageDecoder::work() {
                     ++j;
                 }
         } else {
+            // A copy with no picture asked for: made from the file as it is read, with the
+            // other copies of the same file waiting.
             copies.push_back(std::move(stretches_.front()));
             stretches_.pop_front();
             png = copies.front().png;
+            for (auto j = stretches_.begin(); j != stretches_.end();)
+                if (j->png == png) {
+                    copies.push_back(std::move(*j));
+                    j = stretches_.erase(j);
+                } else {
+                    ++j;
+                }
         }
         for (const StretchJob& j : copies) stretching_.push_back(j.ticket);
         lock.unlock();
-        DecodedImage image = decodePng(*png, textureFormats_);
+        DecodedImage image;
         std::vector<bool> made;
-        for (const StretchJob& j : copies) made.push_back(stretchFrom(image, j, textureFormats_));
+        if (id != 0 || !streamCopies(*png, copies, textureFormats_, made)) {
+            image = decodePng(*png, textureFormats_);
+            made.clear();
+            for (const StretchJob& j : copies) made.push_back(stretchFrom(image, j, textureFormats_));
+        }
         if (id == 0 && image.surface) SDL_FreeSurface(image.surface);
         lock.lock();
         for (std::size_t i = 0; i < copies.size(); ++i) {

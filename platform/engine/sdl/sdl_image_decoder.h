@@ -47,8 +47,10 @@ DecodedImage decodePng(const std::string& bytes, const std::vector<Uint32>& text
 
 /// A stretched copy made off the frame loop, as the texture cache makes it on the frame
 /// loop: picture `png` decoded as for its texture (in `ownFormat`), made whole where it
-/// was trimmed, and the `parts` of it stretched to width x height (and flipped) written
-/// into `pixels`, the memory of the copy's texture (in `format`, `pitch` bytes a row).
+/// was trimmed (clear outside `stored`), and the `parts` of it stretched to width x height
+/// (and flipped) written into `pixels`, the memory of the copy's texture (in `format`,
+/// `pitch` bytes a row). Where the picture itself is not asked for, the copy is made from
+/// its file's rows as they are read, and the whole picture is never held.
 struct StretchJob {
     std::uint64_t ticket = 0;  // names it; never 0
     int id = 0;                // the image: made from its decoding when that is still to come
@@ -60,11 +62,19 @@ struct StretchJob {
     Uint32 ownFormat = 0, format = 0;
     void* pixels = nullptr;
     int pitch = 0;
+    SDL_Rect stored{};  // what the picture's texture holds of it; outside, the picture is clear
 };
 
 /// Makes a stretched copy on the calling thread from `image`, decoded for `textureFormats`;
 /// false when it cannot be made the way the frame loop makes it (the caller then makes it there).
 bool stretchFrom(const DecodedImage& image, const StretchJob& job, const std::vector<Uint32>& textureFormats);
+
+/// Makes the copies `jobs` (of one picture) from the rows of its file as they are read,
+/// into `made` (each true when its pixels are in place); false where the file cannot be
+/// read so (its rows in passes, or in another format than the copies take): then it is
+/// decoded whole for them.
+bool streamCopies(const std::string& png, const std::vector<StretchJob>& jobs, const std::vector<Uint32>& textureFormats,
+                  std::vector<bool>& made);
 
 class ImageDecoder {
 public:

@@ -18,6 +18,23 @@ bool conversionMask(Uint32 from, Uint32 to, PixelMask& mask) {
     return false;
 }
 
+namespace {
+
+/// One row of a part: `count` pixels from stretched column `firstColumn` on, each the
+/// source pixel SDL's stretch takes for it.
+void stretchLine(const std::uint32_t* sourceLine, int sourceWidth, int width, bool mirrorX, int firstColumn, int count,
+                 std::uint32_t* line, PixelMask mask) {
+    const std::uint32_t stepX = std::uint32_t((sourceWidth << 16) / width);
+    std::uint32_t position = stepX / 2 + std::uint32_t(firstColumn) * stepX;
+    if (mirrorX) {
+        for (int x = 0; x < count; ++x, position -= stepX) line[x] = (sourceLine[position >> 16] & mask.keep) | mask.set;
+    } else {
+        for (int x = 0; x < count; ++x, position += stepX) line[x] = (sourceLine[position >> 16] & mask.keep) | mask.set;
+    }
+}
+
+}  // namespace
+
 void stretchPart(PixelRows source, const SDL_Rect& sourceRect, int width, int height, SDL_RendererFlip flip,
                  const SDL_Rect& part, void* out, int outPitch, PixelMask mask) {
     if (part.w <= 0 || part.h <= 0 || width <= 0 || height <= 0 || sourceRect.w <= 0 || sourceRect.h <= 0) return;
@@ -27,7 +44,6 @@ void stretchPart(PixelRows source, const SDL_Rect& sourceRect, int width, int he
     auto* to = static_cast<std::uint8_t*>(out);
     // Along a row, the source column as SDL steps through it, from the stretched
     // column the part's first pixel shows, backwards where mirrored.
-    const std::uint32_t stepX = std::uint32_t((sourceRect.w << 16) / width);
     const int firstColumn = mirrorX ? width - 1 - part.x : part.x;
     int previousRow = -1;
     for (int y = 0; y < part.h; ++y) {
@@ -41,12 +57,7 @@ void stretchPart(PixelRows source, const SDL_Rect& sourceRect, int width, int he
         }
         previousRow = row;
         const auto* sourceLine = reinterpret_cast<const std::uint32_t*>(from + std::size_t(row) * std::size_t(source.pitch));
-        std::uint32_t position = stepX / 2 + std::uint32_t(firstColumn) * stepX;
-        if (mirrorX) {
-            for (int x = 0; x < part.w; ++x, position -= stepX) line[x] = (sourceLine[position >> 16] & mask.keep) | mask.set;
-        } else {
-            for (int x = 0; x < part.w; ++x, position += stepX) line[x] = (sourceLine[position >> 16] & mask.keep) | mask.set;
-        }
+        stretchLine(sourceLine, sourceRect.w, width, mirrorX, firstColumn, part.w, line, mask);
     }
 }
 
@@ -100,6 +111,43 @@ void stretchParts(PixelRows source, const SDL_Rect& sourceRect, int width, int h
         stretchPart(source, sourceRect, width, height, flip, parts.part[i], to, outPitch, mask);
         to += std::size_t(parts.part[i].w) * 4;
     }
+}
+
+RowStretch::RowStretch(int sourceWidth, int sourceHeight, int width, int height, SDL_RendererFlip flip,
+                       const CopyParts& parts, void* out, int outPitch, PixelMask mask)
+    : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight), width_(width), height_(height),
+      mirrorX_((flip & SDL_FLIP_HORIZONTAL) != 0), mirrorY_((flip & SDL_FLIP_VERTICAL) != 0), outPitch_(outPitch),
+      mask_(mask) {
+    if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return;
+    auto* to = static_cast<std::uint8_t*>(out);
+    const int count = parts.all ? 1 : parts.count;
+    for (int i = 0; i < count; ++i) {
+        const SDL_Rect rect = parts.all ? SDL_Rect{0, 0, width, height} : parts.part[i];
+        if (rect.w > 0 && rect.h > 0) parts_[count_++] = {rect, to, mirrorY_ ? rect.h - 1 : 0};
+        to += std::size_t(rect.w) * 4;
+    }
+}
+
+void RowStretch::take(int row, const std::uint32_t* line) {
+    for (int i = 0; i < count_; ++i) {
+        Part& p = parts_[i];
+        // The part's rows take source rows in order: from its top, or where mirrored from its bottom.
+        while (p.written < p.rect.h) {
+            const int stretchedRow = mirrorY_ ? height_ - 1 - (p.rect.y + p.next) : p.rect.y + p.next;
+            if (stretchedFrom(sourceHeight_, height_, stretchedRow) != row) break;
+            auto* into = reinterpret_cast<std::uint32_t*>(p.out + std::size_t(p.next) * std::size_t(outPitch_));
+            const int firstColumn = mirrorX_ ? width_ - 1 - p.rect.x : p.rect.x;
+            stretchLine(line, sourceWidth_, width_, mirrorX_, firstColumn, p.rect.w, into, mask_);
+            p.next += mirrorY_ ? -1 : 1;
+            ++p.written;
+        }
+    }
+}
+
+bool RowStretch::done() const {
+    for (int i = 0; i < count_; ++i)
+        if (parts_[i].written < parts_[i].rect.h) return false;
+    return true;
 }
 
 }  // namespace engine::sdl

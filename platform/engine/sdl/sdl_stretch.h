@@ -65,4 +65,32 @@ struct CopyParts {
 void stretchParts(PixelRows source, const SDL_Rect& sourceRect, int width, int height, SDL_RendererFlip flip,
                   const CopyParts& parts, void* out, int outPitch, PixelMask mask = {});
 
+/// The same stretch made from the source's rows as they come, from the top, one at a
+/// time, so the whole source never needs to be held: each row of the result takes one
+/// source row, so each is written once its row has come. The result is stretchParts'.
+class RowStretch {
+public:
+    /// A source of sourceWidth x sourceHeight pixels stretched as stretchParts does it.
+    RowStretch(int sourceWidth, int sourceHeight, int width, int height, SDL_RendererFlip flip, const CopyParts& parts,
+               void* out, int outPitch, PixelMask mask = {});
+    /// Source row `row`, sourceWidth pixels; rows come in order from 0.
+    void take(int row, const std::uint32_t* line);
+    /// True once every row of the result is written.
+    bool done() const;
+
+private:
+    struct Part {
+        SDL_Rect rect;         // in the whole stretched picture
+        std::uint8_t* out;     // its upper-left in the result
+        int next;              // its row to write next: from the top, or from the bottom where mirrored
+        int written = 0;
+    };
+    int sourceWidth_, sourceHeight_, width_, height_;
+    bool mirrorX_, mirrorY_;
+    int outPitch_;
+    PixelMask mask_;
+    Part parts_[CopyParts::kMost];
+    int count_ = 0;
+};
+
 }  // namespace engine::sdl

@@ -358,7 +358,8 @@ void TextureCache::requestPrepared() {
             s.pagesAsked = false;
         }
         if (!allBegun) continue;
-        decoder_.request(int(id), e.png);
+        // One drawn only from its copies is not decoded itself: its copies are made from its file as it is read.
+        if (!e.copiesOnly) decoder_.request(int(id), e.png);
         e.toRequest = false;
     }
 }
@@ -377,7 +378,7 @@ bool TextureCache::stretchAhead(Entry& e, SizedCopy& sized) {
     StretchJob job;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
         job = {++tickets_, int(&e - entries_.data()), e.png, e.width, e.height, sized.width, sized.height, sized.flip, sized.parts,
-               e.ownFormat, format, pixels, pitch};
+               e.ownFormat, format, pixels, pitch, e.stored};
         if (decoder_.requestStretch(job)) {
             sized.coming = texture;
             sized.ticket = job.ticket;

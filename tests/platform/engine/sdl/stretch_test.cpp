@@ -143,4 +143,49 @@ TEST(Stretch, APartIsThatPartOfSdlsWholeStretch) {
             }
 }
 
+TEST(Stretch, RowsStretchedAsTheyComeGiveTheWholeStretch) {
+    // A source read a row at a time from the top: all of it, one part, or parts side by
+    // side (a picture's two margins), up and down, mirrored either way.
+    struct RowCase {
+        int sourceWidth, sourceHeight, width, height;
+        engine::sdl::CopyParts parts;
+    };
+    engine::sdl::CopyParts margins;
+    margins.all = false;
+    margins.count = 2;
+    margins.part[0] = {0, 0, 139, 504};
+    margins.part[1] = {939, 3, 139, 500};
+    engine::sdl::CopyParts inside;
+    inside.all = false;
+    inside.count = 1;
+    inside.part[0] = {5, 3, 9, 11};
+    const RowCase cases[] = {
+        {7, 5, 23, 17, {}}, {7, 5, 23, 17, inside}, {64, 48, 19, 13, {}}, {1, 9, 17, 40, {}},
+        {920, 430, 1078, 504, margins}, {300, 200, 300, 201, {}}, {300, 200, 299, 200, {}},
+    };
+    const SDL_RendererFlip flips[] = {SDL_FLIP_NONE, SDL_FLIP_HORIZONTAL, SDL_FLIP_VERTICAL,
+                                      SDL_RendererFlip(SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL)};
+    const engine::sdl::PixelMask opaque{0x00ffffffu, 0xff000000u};
+    std::uint32_t seed = 7;
+    for (const RowCase& c : cases)
+        for (SDL_RendererFlip flip : flips) {
+            SCOPED_TRACE(std::to_string(c.sourceWidth) + "x" + std::to_string(c.sourceHeight) + " -> " +
+                         std::to_string(c.width) + "x" + std::to_string(c.height) + " parts " +
+                         std::to_string(c.parts.all ? 0 : c.parts.count) + " flip " + std::to_string(int(flip)));
+            SDL_Surface* source = noise(c.sourceWidth, c.sourceHeight, SDL_PIXELFORMAT_RGB888, seed++);
+            const int outWidth = c.parts.textureWidth(c.width), outHeight = c.parts.textureHeight(c.height);
+            std::vector<std::uint32_t> whole(std::size_t(outWidth) * std::size_t(outHeight), 0xdeadbeefu);
+            std::vector<std::uint32_t> rows = whole;
+            engine::sdl::stretchParts(PixelRows{source->pixels, source->pitch}, {0, 0, c.sourceWidth, c.sourceHeight},
+                                      c.width, c.height, flip, c.parts, whole.data(), outWidth * 4, opaque);
+            engine::sdl::RowStretch stretch(c.sourceWidth, c.sourceHeight, c.width, c.height, flip, c.parts, rows.data(),
+                                            outWidth * 4, opaque);
+            for (int y = 0; y < c.sourceHeight; ++y)
+                stretch.take(y, reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(source->pixels) + y * source->pitch));
+            EXPECT_TRUE(stretch.done());
+            EXPECT_EQ(firstDifference(rows, whole, outWidth), "");
+            SDL_FreeSurface(source);
+        }
+}
+
 }  // namespace

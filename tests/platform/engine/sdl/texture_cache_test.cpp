@@ -254,10 +254,11 @@ class StretchedCopyTest : public ImageLifeTest {
 protected:
     void SetUp() override {
         ImageLifeTest::SetUp();
-        // A clear border around a gradient, partly see-through: trimmed, made whole to be stretched.
+        // A clear border (of a colour, as drawing programs leave it) around a gradient, partly
+        // see-through: trimmed, made whole to be stretched.
         sdl_test::writePng(folder / "sprite.png", 40, 30, [](int x, int y) {
             const bool border = x < 6 || y < 4 || x >= 35 || y >= 27;
-            return border ? SDL_Color{0, 0, 0, 0} : SDL_Color{Uint8(x * 6), Uint8(y * 8), 90, Uint8(100 + x * 3)};
+            return border ? SDL_Color{90, 40, 200, 0} : SDL_Color{Uint8(x * 6), Uint8(y * 8), 90, Uint8(100 + x * 3)};
         });
     }
     /// Draws the sprite at `size` with `flip` in frame `frame`; the copy drawn, or null.
@@ -337,6 +338,7 @@ TEST_F(StretchedCopyTest, APictureDrawnOnlyFromItsCopyIsDecodedAheadForTheCopyAl
     const SDL_FPoint size{23, 17};
     for (int i = 0; i < 45; ++i) drawAt(drawing, ++frameNumber, id, size, SDL_FLIP_NONE);
     ASSERT_EQ(drawing.entry(id)->own.texture, nullptr) << "drawn only from its copy, its own pixels went";
+    const std::vector<Uint32> before = pixelsOf(drawing.entry(id)->sized.front());
     drawing.beginFrame(++frameNumber);
     drawing.entry(other);
     drawing.letGoOfUnused();
@@ -350,7 +352,9 @@ TEST_F(StretchedCopyTest, APictureDrawnOnlyFromItsCopyIsDecodedAheadForTheCopyAl
     drawing.prepare(id);
     drawing.entry(other);
     drawing.endFrame();
-    ASSERT_NE(drawAt(drawing, ++frameNumber, id, size, SDL_FLIP_NONE), nullptr) << "its first draw is from the copy";
+    engine::sdl::TextureCache::SizedCopy* copy = drawAt(drawing, ++frameNumber, id, size, SDL_FLIP_NONE);
+    ASSERT_NE(copy, nullptr) << "its first draw is from the copy";
+    EXPECT_EQ(pixelsOf(*copy), before) << "made from the file's rows as they came, clear where the picture is";
     for (int i = 0; i < 3; ++i) drawAt(drawing, ++frameNumber, id, size, SDL_FLIP_NONE);
     EXPECT_EQ(drawing.entry(id)->own.texture, nullptr);
     EXPECT_EQ(drawing.pixelBytes() - otherBytes, std::size_t(23 * 17 * 4)) << "the copy's pixels alone";
