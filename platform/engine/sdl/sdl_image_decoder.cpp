@@ -319,6 +319,11 @@ bool ImageDecoder::finishStretch(std::uint64_t ticket) {
     return made;
 }
 
+bool ImageDecoder::stretchDone(std::uint64_t ticket) const {
+    std::lock_guard lock(mutex_);
+    return stretched_.count(ticket) != 0;
+}
+
 void ImageDecoder::cancelStretch(std::uint64_t ticket) {
     std::unique_lock lock(mutex_);
     std::erase_if(stretches_, [&](const StretchJob& j) { return j.ticket == ticket; });

@@ -105,6 +105,8 @@ public:
     /// Waits for a stretched copy: one still waiting its turn is made next. True when
     /// its pixels are in place.
     bool finishStretch(std::uint64_t ticket);
+    /// True when a stretched copy is made (or could not be): finishStretch will not wait.
+    bool stretchDone(std::uint64_t ticket) const;
     /// Forgets a stretched copy: one still waiting its turn is not made, one being made is
     /// waited for. Its memory may go once this returns.
     void cancelStretch(std::uint64_t ticket);

@@ -167,6 +167,7 @@ Modulated* TextureCache::whole(Entry& e) {
 }
 
 Modulated* TextureCache::ownPixels(Entry& e) {
+    if (e.ownComing) receiveOwn(e, true);
     if (!e.own.texture && e.image && e.png) decode(e, int(&e - entries_.data()));
     if (e.arriving) copyArriving(e, SIZE_MAX);
     if (!e.own.texture) return nullptr;
@@ -205,6 +206,7 @@ void TextureCache::letGo(Entry& e) {
     phases::Scope timing("letGo");
     // What was drawn at which size stays known: the copies come back as they were.
     for (auto& sized : e.sized) freeCopy(sized);
+    dropOwnComing(e);
     if (e.arriving) SDL_FreeSurface(e.arriving);
     e.arriving = nullptr;
     if (e.own.texture) SDL_DestroyTexture(e.own.texture);
@@ -314,6 +316,7 @@ void TextureCache::unwant(Entry& e) {
     e.toRequest = false;
     e.pagesAsked = false;
     decoder_.drop(int(&e - entries_.data()));
+    dropOwnComing(e);
     for (SizedCopy& s : e.sized) dropComing(s);
 }
 
@@ -333,7 +336,7 @@ void TextureCache::requestPrepared() {
     for (std::size_t id = 1; id < entries_.size(); ++id) {
         Entry& e = entries_[id];
         if (!e.toRequest) continue;
-        if (!e.live || !e.wanted || e.own.texture || !e.png) {
+        if (!e.live || !e.wanted || e.own.texture || e.ownComing || !e.png) {
             e.toRequest = false;
             continue;
         }
@@ -359,9 +362,87 @@ void TextureCache::requestPrepared() {
         }
         if (!allBegun) continue;
         // One drawn only from its copies is not decoded itself: its copies are made from its file as it is read.
+        if (!e.copiesOnly && decodesInto(e)) {
+            // Its texture's pages first, one block's at a time, then the decoding straight into them.
+            const std::size_t bytes = SizedCopy::bytesOf(e.stored);
+            if (!e.pagesAsked && !pagesComing) {
+                pixel_memory::expect(bytes);
+                e.pagesAsked = true;
+            }
+            if (!e.pagesAsked || pixel_memory::expecting(bytes)) {
+                pagesComing = true;
+                continue;
+            }
+            e.pagesAsked = false;
+            if (decodeAheadInto(e)) {
+                e.toRequest = false;
+                continue;
+            }
+        }
         if (!e.copiesOnly) decoder_.request(int(id), e.png);
         e.toRequest = false;
     }
+}
+
+bool TextureCache::decodesInto(const Entry& e) const {
+    // A picture decoded before, so that its texture is known: its format, and the part of it kept.
+    return copiesAhead_ && e.measured && e.ownFormat != 0 && !e.oneColour && SDL_BYTESPERPIXEL(e.ownFormat) == 4 &&
+           e.stored.w > 0 && e.stored.h > 0;
+}
+
+bool TextureCache::decodeAheadInto(Entry& e) {
+    phases::Scope timing("decodeAheadInto");
+    SDL_Texture* texture = makeTexture(e.ownFormat, e.stored.w, e.stored.h);
+    if (!texture) return false;
+    // Drawn on the CPU, a streaming texture's memory is its pixels: the picture is decoded there,
+    // as a copy of the part of it kept, one to one.
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+        CopyParts kept;
+        if (trimmed(e)) {
+            kept.all = false;
+            kept.count = 1;
+            kept.part[0] = e.stored;
+        }
+        const StretchJob job{++tickets_, int(&e - entries_.data()), e.png, e.width, e.height, e.width, e.height,
+                             SDL_FLIP_NONE, kept, e.ownFormat, e.ownFormat, pixels, pitch, e.stored};
+        if (decoder_.requestStretch(job)) {
+            e.ownComing = texture;
+            e.ownTicket = job.ticket;
+            return true;
+        }
+        SDL_UnlockTexture(texture);
+    }
+    SDL_DestroyTexture(texture);
+    return false;
+}
+
+bool TextureCache::receiveOwn(Entry& e, bool wait) {
+    if (!e.ownComing || (!wait && !decoder_.stretchDone(e.ownTicket))) return false;
+    phases::Scope timing("receiveOwn");
+    SDL_Texture* texture = e.ownComing;
+    const bool made = decoder_.finishStretch(e.ownTicket);
+    SDL_UnlockTexture(texture);
+    e.ownComing = nullptr;
+    e.ownTicket = 0;
+    if (!made) {
+        SDL_DestroyTexture(texture);  // decoded on the frame loop when it is drawn, and said there if it cannot be
+        return false;
+    }
+    e.own = Modulated{texture, e.translucent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE, 255, Color3{}};
+    SDL_SetTextureBlendMode(texture, e.own.blend);
+    e.ownUsed = frame_;
+    return true;
+}
+
+void TextureCache::dropOwnComing(Entry& e) {
+    if (!e.ownComing) return;
+    decoder_.cancelStretch(e.ownTicket);
+    SDL_UnlockTexture(e.ownComing);
+    SDL_DestroyTexture(e.ownComing);
+    e.ownComing = nullptr;
+    e.ownTicket = 0;
 }
 
 bool TextureCache::stretchAhead(Entry& e, SizedCopy& sized) {
@@ -424,8 +505,10 @@ void TextureCache::dropComing(SizedCopy& sized) {
 void TextureCache::receiveDecoded() {
     phases::Scope timing("receiveDecoded");
     std::size_t budget = kArrivingBytesPerFrame;
-    for (Entry& e : entries_)
+    for (Entry& e : entries_) {
+        if (e.ownComing) receiveOwn(e, false);
         if (e.arriving && budget > 0) budget -= copyArriving(e, budget);
+    }
     decoder_.decoded(decodedImages_);
     for (const auto& [id, bytes] : decodedImages_) {
         Entry& e = entries_[std::size_t(id)];
@@ -471,6 +554,7 @@ std::size_t TextureCache::pixelBytes() const {
     std::size_t bytes = sizedCopyBytes_ + decoder_.heldBytes();
     for (const Entry& e : entries_) {
         if (e.arriving) bytes += std::size_t(e.arriving->h) * std::size_t(e.arriving->pitch);
+        if (e.ownComing) bytes += SizedCopy::bytesOf(e.stored);
         for (SDL_Texture* texture : {e.own.texture, e.whole.texture}) {
             if (!texture) continue;
             int w = 0, h = 0;
@@ -622,14 +706,15 @@ void TextureCache::prepare(int id) {
     e.wanted = true;
     e.wantedFrom = frame_;
     e.wantedTick = ticks_;
-    if (e.own.texture) return;
+    if (e.own.texture || e.ownComing) return;
     // With copies to make again, the decoding is asked for with them at the end of the frame.
     const bool copies = copiesAhead_ && std::any_of(e.sized.begin(), e.sized.end(), [](const SizedCopy& s) {
         return s.made && !s.copy.texture && !s.coming;
     });
     // One drawn from a stretched copy it still has is drawn from it again: nothing to decode.
     const bool copied = hasCopy(e);
-    if (copies)
+    // And one decoded before is decoded straight into its texture, its pages made first.
+    if (copies || (!copied && decodesInto(e)))
         e.toRequest = true;
     else if (!copied)
         decoder_.request(id, e.png);

@@ -89,6 +89,8 @@ public:
         bool copiesOnly = false;    // drawn only from its stretched copies when its own pixels went
         Uint32 ownFormat = 0;       // the pixel format of its own texture, once it had one
         SDL_Surface* arriving = nullptr;  // decoded ahead: pixels still being copied into its texture
+        SDL_Texture* ownComing = nullptr;  // decoded ahead straight into this texture's memory, off the frame loop
+        std::uint64_t ownTicket = 0;       // and its job at the decoder
         bool pagesAsked = false;          // decoded ahead: the pages of its texture are being made
         int rowsIn = 0;                   // the rows of `arriving` copied so far
         std::uint64_t serial = 0;   // new with every texture made, so a reused id is another picture
@@ -238,6 +240,15 @@ private:
     bool receiveCopy(SizedCopy& sized);
     /// Forgets a copy begun ahead.
     void dropComing(SizedCopy& sized);
+    /// Begins decoding a picture decoded before straight into the memory of its texture, off
+    /// the frame loop, where the renderer draws on the CPU; true when begun.
+    bool decodeAheadInto(Entry& e);
+    /// True when a picture's texture can be decoded into off the frame loop.
+    bool decodesInto(const Entry& e) const;
+    /// Takes the texture decoded ahead into, waiting for it when `wait`; true when it is the picture's now.
+    bool receiveOwn(Entry& e, bool wait);
+    /// Forgets a texture being decoded ahead into.
+    void dropOwnComing(Entry& e);
     /// Asks the decoder for the pictures prepared in this frame, each after the copies it
     /// was drawn from before (made from the same decoding), up to a frame's share of copies.
     void requestPrepared();

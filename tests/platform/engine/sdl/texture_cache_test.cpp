@@ -360,6 +360,58 @@ TEST_F(StretchedCopyTest, APictureDrawnOnlyFromItsCopyIsDecodedAheadForTheCopyAl
     EXPECT_EQ(drawing.pixelBytes() - otherBytes, std::size_t(23 * 17 * 4)) << "the copy's pixels alone";
 }
 
+TEST_F(StretchedCopyTest, APictureDecodedBeforeIsDecodedAheadStraightIntoItsTexture) {
+    // Prepared again after it went, it is decoded on the decoder's thread into the memory
+    // of its texture: no decoding is held beside the texture, nothing is copied on the frame
+    // loop, and it has the pixels it had. Trimmed or whole.
+    sdl_test::writePng(folder / "opaque.png", 50, 20, [](int x, int y) { return SDL_Color{Uint8(x * 5), Uint8(y * 9), 7, 255}; });
+    for (const char* name : {"sprite.png", "opaque.png"}) {
+        SCOPED_TRACE(name);
+        engine::sdl::TextureCache drawing(renderer, folder.path().string());
+        const int id = drawing.loadImage(name).id, other = drawing.loadImage("a.png").id;
+        auto pixelsOfOwn = [&] {
+            engine::sdl::TextureCache::Entry* e = drawing.entry(id);
+            engine::sdl::TextureCache::SizedCopy asCopy;
+            asCopy.copy = *drawing.own(*e);
+            asCopy.width = e->stored.w;
+            asCopy.height = e->stored.h;
+            return pixelsOf(asCopy);
+        };
+        drawing.beginFrame(++frameNumber);
+        const std::vector<Uint32> before = pixelsOfOwn();
+        engine::sdl::TextureCache::Entry& e = *drawing.entry(id);  // looked at from now on without a use
+        drawing.endFrame();
+        drawing.beginFrame(++frameNumber);
+        drawing.entry(other);
+        drawing.letGoOfUnused();
+        drawing.endFrame();
+        drawing.beginFrame(++frameNumber);
+        drawing.entry(other);
+        drawing.endFrame();
+        ASSERT_EQ(e.own.texture, nullptr) << "it went with its scene";
+        const std::size_t otherBytes = drawing.pixelBytes();
+        const std::size_t textureBytes = std::size_t(e.stored.w) * std::size_t(e.stored.h) * 4;
+
+        drawing.beginFrame(++frameNumber);
+        drawing.prepare(id);
+        drawing.entry(other);
+        drawing.endFrame();
+        EXPECT_NE(e.ownComing, nullptr) << "its texture is being decoded into";
+        for (int i = 0; i < 5000 && !e.own.texture; ++i) {
+            EXPECT_EQ(e.arriving, nullptr) << "no decoding is copied in";
+            EXPECT_LE(drawing.pixelBytes() - otherBytes, textureBytes) << "the texture alone";
+            drawing.idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        SDL_Texture* arrived = e.own.texture;
+        ASSERT_NE(arrived, nullptr);
+        drawing.beginFrame(++frameNumber);
+        EXPECT_EQ(pixelsOfOwn(), before);
+        EXPECT_EQ(e.own.texture, arrived) << "drawn from the texture decoded into";
+        drawing.endFrame();
+    }
+}
+
 TEST_F(ImageLifeTest, ACopyForgottenBeforeItsTurnIsNotMadeAndOneFinishedIs) {
     // Behind a queue of pictures to decode, a copy waits its turn; then it is forgotten
     // (its scene will not come) or waited for.
