@@ -2,6 +2,7 @@
 // background and 25 visible sprites with soft edges, the way the game's frames
 // look, drawn whole; and the same scene where only a few sprites move, drawn whole
 // or only where it changed. The drawing is the same code as the windowed software path.
+// And the fade's veil blended over a wide window, by SDL and by the game's own fill.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/sdl/sdl_fill.h"
 #include "platform/engine/sdl/sdl_platform.h"
 #include "platform/engine/sdl/sdl_png.h"
 #include "platform/engine/sdl/sdl_renderer.h"
@@ -145,5 +147,29 @@ void BM_SoftwareFrameFewMoving(benchmark::State& state) {
     state.SetLabel(changesOnly ? "3 of 25 sprites move, only what changed" : "3 of 25 sprites move, whole");
 }
 BENCHMARK(BM_SoftwareFrameFewMoving)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The fade's veil over a 1600x900 window's pixels: SDL's blended fill, and the game's own
+// (sdl_fill.h), which gives the same pixels.
+void BM_FadeVeil(benchmark::State& state) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1600, 900, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    const bool own = state.range(0) == 1;
+    std::uint8_t opacity = 1;
+    for (auto _ : state) {
+        opacity = std::uint8_t(opacity % 254 + 1);
+        if (own) {
+            engine::sdl::blendFill(*surface, {0, 0, 1600, 900}, {0, 0, 0}, opacity);
+        } else {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, opacity);
+            SDL_RenderFillRect(renderer, nullptr);
+            SDL_RenderFlush(renderer);
+        }
+        benchmark::DoNotOptimize(surface->pixels);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_FadeVeil)->ArgName("own")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -36,6 +36,7 @@ public:
                     Size designFrame)
         : memory_(memory), renderer_(renderer, options.assetDir, screen, false),
           visible_(visibleSizeFor(options.fit, designFrame, screen, &screen)) {
+        renderer_.setSurface(memory);
         renderer_.setViewSize(visible_);
         renderer_.setFit(options.fit);
     }

@@ -8,6 +8,7 @@
 
 #include "platform/engine/files.h"
 #include "platform/engine/frame_phases.h"
+#include "platform/engine/sdl/sdl_fill.h"
 #include "platform/engine/sdl/sdl_png.h"
 #include "platform/engine/sdl/sdl_stretch.h"
 
@@ -189,6 +190,7 @@ bool SdlRenderer::coversField(const Command& c) {
 void SdlRenderer::issue(const Command& c, const SDL_Rect* shownIn, int places) {
     ++issued_;
     if (c.texture == 0) {
+        if (c.opacity < 255 && blendFillOnCpu(c.color, c.opacity)) return;
         SDL_SetRenderDrawBlendMode(renderer_.get(), c.opacity < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_.get(), c.color.r, c.color.g, c.color.b, c.opacity);
         SDL_RenderFillRect(renderer_.get(), nullptr);
@@ -311,6 +313,25 @@ bool SdlRenderer::drawShownPart(const Modulated& picture, const SDL_FRect& rect)
         const SDL_Rect to{shown.x, shown.y + y, shown.w, rows};
         SDL_RenderCopy(renderer_.get(), band_, &band, &to);
     }
+    return true;
+}
+
+bool SdlRenderer::blendFillOnCpu(Color3 color, std::uint8_t opacity) {
+    if (!onCpu_ || SDL_GetRenderTarget(renderer_.get())) return false;
+    SDL_Window* window = SDL_RenderGetWindow(renderer_.get());
+    SDL_Surface* target = window ? SDL_GetWindowSurface(window) : surface_;
+    if (!target || !blendFillCovers(target->format->format)) return false;
+    SDL_Rect area{0, 0, outputWidth_, outputHeight_};
+    if (SDL_RenderIsClipEnabled(renderer_.get())) {
+        SDL_Rect clip;
+        SDL_RenderGetClipRect(renderer_.get(), &clip);
+        if (!SDL_IntersectRect(&clip, &area, &area)) return true;
+    }
+    // What SDL was given before is in the pixels first.
+    SDL_RenderFlush(renderer_.get());
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
+    blendFill(*target, area, color, opacity);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     return true;
 }
 

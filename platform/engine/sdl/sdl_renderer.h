@@ -34,6 +34,9 @@ public:
     /// whole-frame copy a frame, and saveFrame then fails. True (the default) keeps
     /// the offscreen frame.
     void setFramesReadable(bool readable) { offscreenFrame_ = readable && !onCpu_; }
+    /// On the CPU without a window: the surface the renderer draws into, which the fade's
+    /// veil is blended into directly (a window's renderer draws into the window's surface).
+    void setSurface(SDL_Surface* surface) { surface_ = surface; }
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
@@ -105,6 +108,9 @@ private:
     /// Draws a command that can show only within the `places` rectangles `shownIn`.
     void issue(const Command& command, const SDL_Rect* shownIn, int places);
     void drawRows(SDL_Texture* row, const SDL_FRect& rect, int rows);
+    /// A translucent fill of the output (within the clip), blended straight into the
+    /// pixels SDL draws into; false where SDL has to draw it.
+    bool blendFillOnCpu(Color3 color, std::uint8_t opacity);
     /// A picture drawn stretched to `rect` where it reaches past the output's edges, as
     /// SDL draws it, but only the part that shows stretched, a band of rows at a time (SDL
     /// stretches all of it into a surface of its own first, every draw). False where SDL
@@ -135,6 +141,7 @@ private:
     int outputPixels_ = 0;          // width x height of the output, to bound stretched copies
     long frame_ = 0;                // frames begun
     SDL_Texture* offscreen_ = nullptr;  // the offscreen frame, when offscreenFrame_
+    SDL_Surface* surface_ = nullptr;    // drawn into without a window (setSurface)
     int frameWidth_ = 0, frameHeight_ = 0;
     int outputWidth_ = 0, outputHeight_ = 0;
     SDL_Rect within_{};             // where the field's pictures can show: the field, or all of the output
