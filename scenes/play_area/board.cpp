@@ -76,6 +76,8 @@ void Play_Area::Game_Over(float) {
 void Play_Area::Prepare_Score_Board() {
     for (const char* image : {"Score-board.png", "Btn_Try_Again.png", "Share_btn.png", "Btn_Main_Menu.png"})
         engine().prepareImage(image);
+    // Shown by the cleared field: in a long game its decoding went long ago.
+    engine().prepareImage(Kill_Cops_Img->imageFile());
 }
 
 void Play_Area::Show_Score_Board() {

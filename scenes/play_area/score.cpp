@@ -75,6 +75,7 @@ void Play_Area::Check_Wrong_Shots() {
     // Asked again while pending, the timer keeps its first deadline.
     if (last) {
         Prepare_Score_Board();
+        engine().prepareImage(Pause_Bg->imageFile());  // this ending dims the field under the board
         scheduleOnce(&Play_Area::Game_Over, kGameOverDelay);
     }
 }

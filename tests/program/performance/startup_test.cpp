@@ -1,7 +1,7 @@
 // Start-up loads only what the menu shows: the play area's images are decoded when
 // a game is made, after the menu's first frame. And no image is decoded twice,
 // however often the scenes come and go. Each scene's first frame draws only pictures
-// that were asked for ahead, for it.
+// that were asked for ahead, for it, and so does the board of a long game.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "platform/services/services.h"
 #include "scenes/game_globals.h"
 #include "scenes/play_area/play_area.h"
+#include "scenes/scene_flow.h"
 #include "tests/helpers/game_fixture.h"
 
 namespace {
@@ -160,6 +161,90 @@ TEST(ScenePictures, EachScenesFirstFrameDrawsOnlyPicturesPreparedForIt) {
     }
     services::install(nullptr);
     EXPECT_TRUE(platform.renderer.notPrepared.empty()) << testing::PrintToString(platform.renderer.notPrepared);
+}
+
+/// The null renderer, keeping what a texture cache keeps of its pictures over a long game:
+/// each one drawn or prepared within the last 300 drawn frames (the cache's kIdleFrames).
+/// It names each picture a frame draws that it does not keep: one the frame loop would decode.
+class IdleLog final : public engine::Renderer {
+public:
+    static constexpr long kIdleFrames = 300;
+    engine::Texture loadImage(const std::string& file) override {
+        engine::Texture texture = sizes.loadImage(file);
+        files[texture.id] = file;
+        return texture;
+    }
+    engine::Texture placeholder() override { return sizes.placeholder(); }
+    engine::Texture makeText(const std::string& font, int size, const std::string& text) override {
+        return sizes.makeText(font, size, text);
+    }
+    void releaseTexture(const engine::Texture&) override {}
+    void setViewSize(engine::Size) override {}
+    void prepareImage(const engine::Texture& texture) override { kept[texture.id] = frames; }
+    void beginFrame() override {
+        ++frames;
+        coldThisFrame.clear();
+    }
+    void draw(const engine::Texture& texture, const engine::Quad& q) override {
+        if (!files.count(texture.id) || q.opacity == 0 || q.width <= 0 || q.height <= 0) return;
+        const auto held = kept.find(texture.id);
+        if (held == kept.end() || frames - held->second > kIdleFrames) coldThisFrame.push_back(files[texture.id]);
+        kept[texture.id] = frames;
+    }
+    void fill(engine::Color3, std::uint8_t) override {}
+    void endFrame() override {}
+    bool saveFrame(const std::string&, std::string*) override { return false; }
+
+    engine::NullRenderer sizes;
+    std::map<int, std::string> files;
+    std::map<int, long> kept;  // the drawn frame each was last drawn or prepared in
+    long frames = 0;
+    std::vector<std::string> coldThisFrame;
+};
+
+TEST(ScenePictures, TheBoardOfAGameEndedByWrongShotsLongAfterItsStartFindsItsPicturesKept) {
+    LogPlatform<IdleLog> platform;
+    testing_support::declareImageSizes(platform.renderer.sizes, VANTRELL_TEST_ASSETS);
+    services::RecordingServices recorded;
+    services::install(&recorded);
+    MUSIC = 1;
+    {
+        engine::Engine eng(platform, {});
+        AppDelegate app;
+        ASSERT_TRUE(eng.launch(app));
+        // The built-in player plays on well past the time the game last asked for the
+        // pictures it prepared at its start (the dimming among them); then three wrong
+        // shots end it, each where no robber stands.
+        app::Autoplay player;
+        std::vector<engine::InputEvent> input;
+        const Play_Area* area = nullptr;
+        for (long frame = 1; frame < 60 * 60 * 5 && !(area && platform.renderer.frames > 2 * IdleLog::kIdleFrames); ++frame) {
+            input.clear();
+            player.collect(frame, eng, input);
+            eng.frame(testing_support::kFrame, input, true);
+            area = dynamic_cast<const Play_Area*>(eng.runningScene()->children().front().get());
+            ASSERT_FALSE(area && area->Score_Menu) << "the built-in player's game ended before the test's";
+        }
+        ASSERT_NE(area, nullptr) << "the built-in player never pressed Play";
+        ASSERT_GT(platform.renderer.frames, 2 * IdleLog::kIdleFrames) << "the built-in player's game was short";
+        auto step = [&](engine::InputEvent event) {
+            eng.frame(testing_support::kFrame, std::vector<engine::InputEvent>{event}, true);
+        };
+        step({engine::InputEvent::Kind::Cancelled, 0, {}});  // the player's finger, if down
+        for (int shot = 0; shot < 20 && area->Negative_Count < 3; ++shot) {
+            int empty = 0;
+            while (empty + 1 < Play_Area::kDirections && area->Robber_Stands(Play_Area::Direction(empty))) ++empty;
+            const engine::Vec2 at = area->Killer_4[empty]->position();
+            step({engine::InputEvent::Kind::Began, 1, at});
+            step({engine::InputEvent::Kind::Ended, 1, at});
+        }
+        for (int i = 0; i < 60 && !area->Score_Menu; ++i) eng.frame(testing_support::kFrame, {}, true);
+        ASSERT_NE(area->Score_Menu, nullptr) << "the third wrong shot did not bring the board";
+        ASSERT_TRUE(area->Pause_Bg->isVisible());
+        EXPECT_TRUE(platform.renderer.coldThisFrame.empty())
+            << "the board's first frame decodes " << testing::PrintToString(platform.renderer.coldThisFrame);
+    }
+    services::install(nullptr);
 }
 
 TEST(StartUp, TheMenuIsDrawnBeforeThePlayAreasImagesAreDecodedAndNoImageTwice) {
