@@ -2,7 +2,8 @@
 // background and 25 visible sprites with soft edges, the way the game's frames
 // look, drawn whole; and the same scene where only a few sprites move, drawn whole
 // or only where it changed. The drawing is the same code as the windowed software path.
-// And the fade's veil blended over a wide window, by SDL and by the game's own fill.
+// And the fade's veil blended over a wide window and the margins' shaded backdrop, by SDL
+// and by the game's own pixel writes.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -171,5 +172,37 @@ void BM_FadeVeil(benchmark::State& state) {
     SDL_FreeSurface(surface);
 }
 BENCHMARK(BM_FadeVeil)->ArgName("own")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The margins of a 1920x1080 window, two strips of 240x1080 of the backdrop shaded as they
+// are copied: by SDL (colour modulation), and by the game's own copy, which gives the same pixels.
+void BM_MarginShade(benchmark::State& state) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    SDL_Texture* strips = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 480, 1080);
+    SDL_SetTextureBlendMode(strips, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(strips, 196, 196, 196);
+    void* pixels = nullptr;
+    int pitch = 0;
+    SDL_LockTexture(strips, nullptr, &pixels, &pitch);
+    SDL_UnlockTexture(strips);
+    const bool own = state.range(0) == 1;
+    const SDL_Rect parts[] = {{0, 0, 240, 1080}, {240, 0, 240, 1080}};
+    const SDL_Rect places[] = {{0, 0, 240, 1080}, {1680, 0, 240, 1080}};
+    for (auto _ : state) {
+        for (int i = 0; i < 2; ++i) {
+            if (own)
+                engine::sdl::shadedCopy({pixels, pitch}, SDL_PIXELFORMAT_ARGB8888, {parts[i].x, 0}, *surface, places[i],
+                                        places[i], {196, 196, 196});
+            else
+                SDL_RenderCopy(renderer, strips, &parts[i], &places[i]);
+        }
+        SDL_RenderFlush(renderer);
+        benchmark::DoNotOptimize(surface->pixels);
+    }
+    SDL_DestroyTexture(strips);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_MarginShade)->ArgName("own")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

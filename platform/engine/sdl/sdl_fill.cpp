@@ -16,22 +16,22 @@ int shiftOf(Uint32 mask) {
     return shift;
 }
 
-/// `a * b / 255` rounded down, as SDL's blending rounds.
+/// `a * b / 255` rounded down, as SDL's blending and modulation round.
 std::uint32_t times(std::uint32_t a, std::uint32_t b) { return a * b / 255u; }
 
-// Each byte of a pixel becomes byte * keep / 255 plus the colour's byte in `add`: two
-// bytes at a time, 16 bits apart, neither over 255 * 255, so neither carries into the
-// other; x / 255 rounded down is (x + 1 + x / 256) / 256 for every x up to 255 * 255.
-std::uint32_t blendOne(std::uint32_t pixel, std::uint32_t keep, std::uint32_t used, std::uint32_t add) {
-    std::uint32_t low = (pixel & 0x00ff00ffu) * keep, high = ((pixel >> 8) & 0x00ff00ffu) * keep;
-    low = ((low + 0x00010001u + ((low >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-    high = (high + 0x00010001u + ((high >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
-    return ((low | high) & used) + add;
-}
+/// A factor for each byte of a pixel, by its place (the lowest byte first).
+struct ByteFactors {
+    std::uint8_t at[4] = {};
+    void set(Uint32 mask, std::uint8_t factor) {
+        if (mask) at[shiftOf(mask) / 8] = factor;
+    }
+};
 
 #if defined(__GNUC__) || defined(__clang__)
-/// Four pixels as eight 16-bit halves, each a byte pair worked out as blendOne works out two
-/// bytes 16 bits apart (whatever the byte order, `used` and `add` are taken apart the same way).
+/// Four pixels as eight 16-bit halves, each holding one byte of a pixel worked out on its
+/// own: a byte times its factor is at most 255 * 255, within the half, and x / 255 rounded
+/// down is (x + 1 + x / 256) / 256 for every such x, so no half carries into another.
+/// Whatever the byte order, the factors and `add` are taken apart as the pixels are.
 typedef std::uint16_t Halves __attribute__((vector_size(16)));
 
 Halves halvesOf(std::uint32_t each) {
@@ -40,23 +40,36 @@ Halves halvesOf(std::uint32_t each) {
     std::memcpy(&halves, four, sizeof halves);
     return halves;
 }
+#endif
 
-/// blendOne over the first pixels of `row`, four at a time; returns how many it did.
-int blendFour(std::uint32_t* row, int width, std::uint16_t keep, std::uint32_t used, std::uint32_t add) {
-    const Halves usedHalves = halvesOf(used), addHalves = halvesOf(add);
+/// Each byte of the first `count` pixels of `from` times its factor / 255, plus `add`, into
+/// `to` (which may be `from`). The bytes of `add` must not take a byte past 255.
+void scaleBytes(const std::uint32_t* from, std::uint32_t* to, int count, const ByteFactors& f, std::uint32_t add) {
     int x = 0;
-    for (; x + 4 <= width; x += 4) {
+#if defined(__GNUC__) || defined(__clang__)
+    const Halves lowFactors = halvesOf(f.at[0] | std::uint32_t(f.at[2]) << 16);
+    const Halves highFactors = halvesOf(f.at[1] | std::uint32_t(f.at[3]) << 16);
+    const Halves addHalves = halvesOf(add);
+    for (; x + 4 <= count; x += 4) {
         Halves pixels;
-        std::memcpy(&pixels, row + x, sizeof pixels);
-        Halves low = (pixels & 0x00ff) * keep, high = (pixels >> 8) * keep;
+        std::memcpy(&pixels, from + x, sizeof pixels);
+        Halves low = (pixels & 0x00ff) * lowFactors, high = (pixels >> 8) * highFactors;
         low = (low + 1 + (low >> 8)) >> 8;
         high = (high + 1 + (high >> 8)) & 0xff00;
-        pixels = ((low | high) & usedHalves) + addHalves;
-        std::memcpy(row + x, &pixels, sizeof pixels);
+        pixels = (low | high) + addHalves;
+        std::memcpy(to + x, &pixels, sizeof pixels);
     }
-    return x;
-}
 #endif
+    for (; x < count; ++x) {
+        std::uint32_t out = add;
+        for (int byte = 0; byte < 4; ++byte) out += times((from[x] >> (8 * byte)) & 0xffu, f.at[byte]) << (8 * byte);
+        to[x] = out;
+    }
+}
+
+std::uint32_t* rowOf(const SDL_Surface& surface, int x, int y) {
+    return reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(surface.pixels) + y * surface.pitch) + x;
+}
 
 }  // namespace
 
@@ -76,21 +89,43 @@ bool blendFill(SDL_Surface& surface, const SDL_Rect& area, Color3 color, std::ui
     if (!SDL_IntersectRect(&area, &whole, &at)) return true;
     // Each byte of a pixel becomes byte * (255 - opacity) / 255 plus the colour's byte
     // times opacity / 255 (the alpha byte plus opacity): SDL's blend, premultiplied as
-    // it premultiplies the fill's colour.
-    const std::uint32_t keep = 255u - opacity;
+    // it premultiplies the fill's colour. The byte no channel uses becomes 0, as SDL
+    // writes a pixel of such a format.
+    const std::uint8_t keep = std::uint8_t(255 - opacity);
+    ByteFactors factors;
+    for (Uint32 mask : {f.Rmask, f.Gmask, f.Bmask, f.Amask}) factors.set(mask, keep);
     const std::uint32_t add = (times(color.r, opacity) << shiftOf(f.Rmask)) |
                               (times(color.g, opacity) << shiftOf(f.Gmask)) |
                               (times(color.b, opacity) << shiftOf(f.Bmask)) |
                               (f.Amask ? std::uint32_t(opacity) << shiftOf(f.Amask) : 0u);
-    // The byte no channel uses is left at 0, as SDL writes a pixel of such a format.
-    const std::uint32_t used = f.Rmask | f.Gmask | f.Bmask | f.Amask;
     for (int y = at.y; y < at.y + at.h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(surface.pixels) + y * surface.pitch) + at.x;
-        int x = 0;
-#if defined(__GNUC__) || defined(__clang__)
-        x = blendFour(row, at.w, std::uint16_t(keep), used, add);
-#endif
-        for (; x < at.w; ++x) row[x] = blendOne(row[x], keep, used, add);
+        std::uint32_t* row = rowOf(surface, at.x, y);
+        scaleBytes(row, row, at.w, factors, add);
+    }
+    return true;
+}
+
+bool shadedCopyCovers(Uint32 from, Uint32 to) {
+    return to == SDL_PIXELFORMAT_RGB888 && (from == SDL_PIXELFORMAT_ARGB8888 || from == SDL_PIXELFORMAT_RGB888);
+}
+
+bool shadedCopy(PixelRows source, Uint32 sourceFormat, SDL_Point from, SDL_Surface& target, const SDL_Rect& to,
+                const SDL_Rect& clip, Color3 shade) {
+    if (shade == Color3{255, 255, 255} || !shadedCopyCovers(sourceFormat, target.format->format)) return false;
+    const SDL_Rect whole{0, 0, target.w, target.h};
+    SDL_Rect within, at;
+    if (!SDL_IntersectRect(&clip, &whole, &within) || !SDL_IntersectRect(&to, &within, &at)) return true;
+    // Both formats keep red, green and blue in the same bytes; the target's unused byte is 0.
+    const SDL_PixelFormat& f = *target.format;
+    ByteFactors factors;
+    factors.set(f.Rmask, shade.r);
+    factors.set(f.Gmask, shade.g);
+    factors.set(f.Bmask, shade.b);
+    for (int y = at.y; y < at.y + at.h; ++y) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(source.pixels) +
+                                                                (from.y + y - to.y) * source.pitch) +
+                         (from.x + at.x - to.x);
+        scaleBytes(in, rowOf(target, at.x, y), at.w, factors, 0);
     }
     return true;
 }

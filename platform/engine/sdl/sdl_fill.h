@@ -1,14 +1,16 @@
 #pragma once
-// A colour blended over a rectangle of 32-bit pixels, pixel for pixel as SDL's software
-// renderer blends a fill (SDL_BLENDMODE_BLEND), but two channels at a time and a row at a
-// time: the fade's veil covers the whole window in every frame of a scene change, and
-// SDL's own fill works it out a pixel and a channel at a time.
+// Pixels the game writes itself where SDL's software renderer works each out a pixel and a
+// channel at a time, pixel for pixel as SDL writes them but four pixels a step: a colour
+// blended over a rectangle (the fade's veil, over the whole window in every frame of a
+// scene change), and a picture copied one to one with its colour modulated (the margins'
+// shaded backdrop).
 
 #include <SDL.h>
 
 #include <cstdint>
 
 #include "platform/engine/geometry.h"
+#include "platform/engine/sdl/sdl_stretch.h"
 
 namespace engine::sdl {
 
@@ -20,5 +22,17 @@ bool blendFillCovers(Uint32 format);
 /// it, clipped to `area`. False, and nothing drawn, for a format blendFillCovers does not cover.
 /// The surface must be locked where it needs to be.
 bool blendFill(SDL_Surface& surface, const SDL_Rect& area, Color3 color, std::uint8_t opacity);
+
+/// True where shadedCopy copies from a picture of format `from` into a surface of `to`:
+/// a window's XRGB pixels, from a picture with or without alpha.
+bool shadedCopyCovers(Uint32 from, Uint32 to);
+
+/// Copies the picture `source` (of `sourceFormat`), from its pixel `from` on, one to one into
+/// `to` of `target` (cut to `clip` and the surface), each channel times `shade`'s / 255: as
+/// SDL's software renderer copies an opaque picture with that colour modulation and no
+/// blending. False, and nothing drawn, for formats shadedCopyCovers does not cover, and for
+/// no shade (white: SDL's plain copy, which keeps a picture's unused byte).
+bool shadedCopy(PixelRows source, Uint32 sourceFormat, SDL_Point from, SDL_Surface& target, const SDL_Rect& to,
+                const SDL_Rect& clip, Color3 shade);
 
 }  // namespace engine::sdl

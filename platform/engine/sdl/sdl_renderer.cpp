@@ -220,13 +220,16 @@ void SdlRenderer::issue(const Command& c, const SDL_Rect* shownIn, int places) {
             SDL_RenderCopyF(renderer_.get(), copy->copy.texture, nullptr, &r);
             return;
         }
-        // Each part it holds where it lies in the whole, one to one.
+        // Each part it holds where it lies in the whole, one to one (an opaque one shaded,
+        // as in the margins, by the game's own copy).
+        const bool shaded = copy->copy.blend == SDL_BLENDMODE_NONE && c.color != Color3{};
         int from = 0;
         for (int i = 0; i < copy->parts.count; ++i) {
             const SDL_Rect& part = copy->parts.part[i];
             const SDL_Rect source{from, 0, part.w, part.h};
             const SDL_Rect to{int(r.x) + part.x, int(r.y) + part.y, part.w, part.h};
-            SDL_RenderCopy(renderer_.get(), copy->copy.texture, &source, &to);
+            if (!shaded || !shadedCopyOnCpu(copy->copy.texture, source, to, c.color))
+                SDL_RenderCopy(renderer_.get(), copy->copy.texture, &source, &to);
             from += part.w;
         }
         return;
@@ -316,23 +319,45 @@ bool SdlRenderer::drawShownPart(const Modulated& picture, const SDL_FRect& rect)
     return true;
 }
 
-bool SdlRenderer::blendFillOnCpu(Color3 color, std::uint8_t opacity) {
-    if (!onCpu_ || SDL_GetRenderTarget(renderer_.get())) return false;
+SDL_Surface* SdlRenderer::cpuPixels(SDL_Rect& clip) {
+    if (!onCpu_ || SDL_GetRenderTarget(renderer_.get())) return nullptr;
     SDL_Window* window = SDL_RenderGetWindow(renderer_.get());
     SDL_Surface* target = window ? SDL_GetWindowSurface(window) : surface_;
-    if (!target || !blendFillCovers(target->format->format)) return false;
-    SDL_Rect area{0, 0, outputWidth_, outputHeight_};
+    if (!target) return nullptr;
+    clip = {0, 0, outputWidth_, outputHeight_};
     if (SDL_RenderIsClipEnabled(renderer_.get())) {
-        SDL_Rect clip;
-        SDL_RenderGetClipRect(renderer_.get(), &clip);
-        if (!SDL_IntersectRect(&clip, &area, &area)) return true;
+        SDL_Rect within;
+        SDL_RenderGetClipRect(renderer_.get(), &within);
+        if (!SDL_IntersectRect(&within, &clip, &clip)) clip = {};
     }
     // What SDL was given before is in the pixels first.
     SDL_RenderFlush(renderer_.get());
+    return target;
+}
+
+bool SdlRenderer::blendFillOnCpu(Color3 color, std::uint8_t opacity) {
+    SDL_Rect clip;
+    SDL_Surface* target = cpuPixels(clip);
+    if (!target || !blendFillCovers(target->format->format)) return false;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
-    blendFill(*target, area, color, opacity);
+    blendFill(*target, clip, color, opacity);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     return true;
+}
+
+bool SdlRenderer::shadedCopyOnCpu(SDL_Texture* picture, const SDL_Rect& from, const SDL_Rect& to, Color3 shade) {
+    Uint32 format = 0;
+    PixelRows pixels;
+    SDL_Rect clip;
+    if (shade == Color3{} || SDL_QueryTexture(picture, &format, nullptr, nullptr, nullptr) != 0 ||
+        !textures_.pixelsOf(picture, pixels))
+        return false;
+    SDL_Surface* target = cpuPixels(clip);
+    if (!target || !shadedCopyCovers(format, target->format->format)) return false;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
+    const bool copied = shadedCopy(pixels, format, {from.x, from.y}, *target, to, clip, shade);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    return copied;
 }
 
 void SdlRenderer::drawRows(SDL_Texture* row, const SDL_FRect& rect, int rows) {

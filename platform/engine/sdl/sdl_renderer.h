@@ -108,9 +108,15 @@ private:
     /// Draws a command that can show only within the `places` rectangles `shownIn`.
     void issue(const Command& command, const SDL_Rect* shownIn, int places);
     void drawRows(SDL_Texture* row, const SDL_FRect& rect, int rows);
+    /// On the CPU, the pixels SDL draws into, with all it was given drawn, and the part of
+    /// them the clip leaves (`clip`); null where the game cannot write them itself.
+    SDL_Surface* cpuPixels(SDL_Rect& clip);
     /// A translucent fill of the output (within the clip), blended straight into the
     /// pixels SDL draws into; false where SDL has to draw it.
     bool blendFillOnCpu(Color3 color, std::uint8_t opacity);
+    /// `from` of an opaque picture copied one to one to `to` (within the clip), its colour
+    /// modulated by `shade`, straight into the pixels SDL draws into; false where SDL has to.
+    bool shadedCopyOnCpu(SDL_Texture* picture, const SDL_Rect& from, const SDL_Rect& to, Color3 shade);
     /// A picture drawn stretched to `rect` where it reaches past the output's edges, as
     /// SDL draws it, but only the part that shows stretched, a band of rows at a time (SDL
     /// stretches all of it into a surface of its own first, every draw). False where SDL

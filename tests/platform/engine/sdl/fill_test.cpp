@@ -1,9 +1,11 @@
 // The fade's blended fill is pixel for pixel SDL's software renderer's blended fill:
 // every opacity, colours dark, light and mixed, over pixels holding every byte value
-// in every byte, in each 32-bit format a window's surface can have, cut to a clip.
+// in every byte, in each 32-bit format a window's surface can have, cut to a clip. And
+// the margins' shaded copy is SDL's copy of an opaque picture with its colour modulated.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -86,7 +88,60 @@ TEST(BlendFill, IsSdlsBlendedFillPixelForPixel) {
                 }
 }
 
-TEST(BlendFill, LeavesAFormatItDoesNotCoverToSdl) {
+/// A copy of `part` of a picture of every byte value to `to`, clipped to `clip`, its colour
+/// modulated by `shade`, over a target of every byte value: by SDL's software renderer,
+/// or by the game's own.
+std::vector<std::uint32_t> shadedBy(bool sdl, Uint32 format, const SDL_Rect& part, const SDL_Rect& to,
+                                    const SDL_Rect& clip, Color3 shade) {
+    SDL_Surface* picture = everyByte(format);
+    std::reverse(static_cast<std::uint32_t*>(picture->pixels), static_cast<std::uint32_t*>(picture->pixels) + kWidth);
+    SDL_Surface* target = everyByte(SDL_PIXELFORMAT_RGB888);
+    if (sdl) {
+        SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+        SDL_Texture* texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+        SDL_UpdateTexture(texture, nullptr, picture->pixels, picture->pitch);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(texture, shade.r, shade.g, shade.b);
+        SDL_RenderSetClipRect(renderer, &clip);
+        SDL_RenderCopy(renderer, texture, &part, &to);
+        SDL_RenderFlush(renderer);
+        SDL_DestroyTexture(texture);
+        SDL_DestroyRenderer(renderer);
+    } else {
+        EXPECT_TRUE(engine::sdl::shadedCopy({picture->pixels, picture->pitch}, format, {part.x, part.y}, *target, to,
+                                            clip, shade));
+    }
+    std::vector<std::uint32_t> pixels = pixelsOf(*target);
+    SDL_FreeSurface(target);
+    SDL_FreeSurface(picture);
+    return pixels;
+}
+
+TEST(ShadedCopy, IsSdlsCopyOfAnOpaquePictureWithItsColourModulated) {
+    const Color3 shades[] = {{196, 196, 196}, {0, 0, 0}, {13, 200, 254}, {255, 255, 0}};
+    struct Copy {
+        SDL_Rect part, to, clip;
+    };
+    const Copy copies[] = {
+        {{0, 0, kWidth, kHeight}, {0, 0, kWidth, kHeight}, {0, 0, kWidth, kHeight}},  // all of it
+        {{5, 1, 101, 4}, {150, 2, 101, 4}, {0, 0, kWidth, kHeight}},                  // a part elsewhere
+        {{0, 0, 200, 5}, {40, 1, 200, 5}, {90, 2, 61, 3}},                            // cut by a clip
+    };
+    for (Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888})
+        for (const Color3& shade : shades)
+            for (const Copy& c : copies) {
+                const auto ours = shadedBy(false, format, c.part, c.to, c.clip, shade);
+                const auto sdl = shadedBy(true, format, c.part, c.to, c.clip, shade);
+                std::size_t i = 0;
+                while (i < ours.size() && ours[i] == sdl[i]) ++i;
+                ASSERT_EQ(i, ours.size()) << SDL_GetPixelFormatName(format) << " shade " << int(shade.r) << ','
+                                          << int(shade.g) << ',' << int(shade.b) << " to x " << c.to.x << ": pixel "
+                                          << i % kWidth << ',' << i / kWidth << " is " << std::hex << ours[i]
+                                          << ", SDL's " << sdl[i];
+            }
+}
+
+TEST(BlendFillAndShadedCopy, LeaveWhatTheyDoNotCoverToSdl) {
     for (Uint32 format : {SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_ARGB2101010, SDL_PIXELFORMAT_RGB24}) {
         EXPECT_FALSE(engine::sdl::blendFillCovers(format)) << SDL_GetPixelFormatName(format);
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, SDL_BITSPERPIXEL(format), format);
@@ -95,6 +150,18 @@ TEST(BlendFill, LeavesAFormatItDoesNotCoverToSdl) {
         EXPECT_EQ(static_cast<Uint8*>(surface->pixels)[5], 0x5a);
         SDL_FreeSurface(surface);
     }
+    // No shade (white) is SDL's plain copy, and only a window's XRGB pixels are shaded into.
+    SDL_Surface* picture = everyByte(SDL_PIXELFORMAT_ARGB8888);
+    for (Uint32 target : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888}) {
+        SDL_Surface* surface = everyByte(target);
+        const std::vector<std::uint32_t> before = pixelsOf(*surface);
+        const Color3 shade = target == SDL_PIXELFORMAT_RGB888 ? Color3{255, 255, 255} : Color3{196, 196, 196};
+        EXPECT_FALSE(engine::sdl::shadedCopy({picture->pixels, picture->pitch}, SDL_PIXELFORMAT_ARGB8888, {0, 0},
+                                             *surface, {0, 0, kWidth, kHeight}, {0, 0, kWidth, kHeight}, shade));
+        EXPECT_EQ(pixelsOf(*surface), before);
+        SDL_FreeSurface(surface);
+    }
+    SDL_FreeSurface(picture);
 }
 
 }  // namespace
