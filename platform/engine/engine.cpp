@@ -219,6 +219,10 @@ void Engine::letGoOfUndrawnImages() {
     if (Renderer* r = renderer()) r->letGoOfUndrawnImages();
 }
 
+void Engine::letGoOfStillImages(std::span<const Rect> changing) {
+    if (Renderer* r = renderer()) r->letGoOfStillImages(changing);
+}
+
 void Engine::prepareImage(const std::string& file) {
     const Texture texture = image(file);
     if (Renderer* r = renderer()) r->prepareImage(texture);

@@ -154,6 +154,10 @@ public:
     /// Much of the running scene is hidden from the next frame on: the images it does not
     /// draw, those prepared excepted, let their pixels go (decoded again if drawn again).
     void letGoOfUndrawnImages();
+    /// The running scene rests from the next frame on and changes only within `changing`
+    /// (view points): what it draws elsewhere, its backdrop excepted, lets its pixels go
+    /// after that frame (the window keeps the picture; decoded again if drawn again).
+    void letGoOfStillImages(std::span<const Rect> changing);
     Renderer* renderer() const;
     /// True the first time it is asked about a key: for logging a missing asset once.
     bool firstReport(const std::string& key);

@@ -66,6 +66,7 @@ public:
     /// An image of the given size (no pixels are kept); images made count in images().
     Texture makeImage(int width, int height, std::span<const std::uint32_t> rgba) override;
     void releaseTexture(const Texture&) override {}
+    void letGoOfStillImages(std::span<const Rect> changing) override { stillChanging_.assign(changing.begin(), changing.end()); ++rests_; }
     void setViewSize(Size) override {}
     void beginFrame() override { ++frames_; }
     void draw(const Texture&, const Quad&) override { ++draws_; }
@@ -75,6 +76,9 @@ public:
     int frames() const { return frames_; }
     int draws() const { return draws_; }
     int images() const { return made_; }
+    /// How often a scene said it rests, and where it said it may change the last time.
+    int rests() const { return rests_; }
+    const std::vector<Rect>& stillChanging() const { return stillChanging_; }
 
 private:
     struct Image { std::string file; int width, height; };
@@ -83,6 +87,8 @@ private:
     int frames_ = 0;
     int draws_ = 0;
     int made_ = 0;
+    int rests_ = 0;
+    std::vector<Rect> stillChanging_;
 };
 
 /// A platform with no window, no sound and no clipboard, of a given visible size (none:

@@ -48,6 +48,12 @@ public:
     /// The scene stays but hides much of what it drew: the images the next frame does not
     /// draw, those prepared excepted, may let their pixels go after it.
     virtual void letGoOfUndrawnImages() {}
+    /// The scene rests from the next frame on, and what it shows changes only within
+    /// `changing` (view points): after that frame, the images it drew elsewhere may let
+    /// their pixels go, save the picture the frame is drawn on (the backdrop, which a game
+    /// started from it draws first) and those prepared; the window keeps showing them, and
+    /// they are decoded again if they are drawn again.
+    virtual void letGoOfStillImages(std::span<const Rect> /*changing*/) {}
     /// The next scene was made in this frame and prepared what it shows first: images
     /// prepared in earlier frames and not drawn since were for a scene that will not come.
     virtual void newSceneAsked() {}

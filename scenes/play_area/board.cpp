@@ -1,6 +1,7 @@
 // The end of a game: the third wrong shot's Game_Over, what both endings share,
 // the score board and its three buttons.
 
+#include <span>
 #include <string>
 
 #include "platform/engine/engine.h"
@@ -22,6 +23,8 @@ constexpr const char* kWorldFont = "COASBL_.TTF";
 constexpr int kWorldPointSize = 30;
 constexpr engine::Vec2 kWorldLine{512, 245};
 constexpr engine::Color3 kWorldGold{255, 214, 64};
+/// How far above and below its centre the world line may reach, whatever it says.
+constexpr float kWorldLineReach = 40;
 
 /// The timers either end of a game cancels. A pending group wave is only held by the pause.
 constexpr void (Play_Area::*kEndedTimers[])(float) = {
@@ -110,7 +113,15 @@ void Play_Area::Show_Score_Board() {
     engine().letGoOfUndrawnImages();
     scenes::prepareMenu(engine());
 
-    if (scenes::worldBoardConfigured()) {
+    // Once drawn, the board rests: only the world line may change. The rest of what it
+    // shows stays in the window, and its pictures can go (all but the game's backdrop,
+    // which Try again draws first).
+    const engine::Rect worldLine{board.at(0, kWorldLine.y - kWorldLineReach),
+                                 {design::kWidth * board.scaleX, 2 * kWorldLineReach * board.scaleY}};
+    const bool world = scenes::worldBoardConfigured();
+    engine().letGoOfStillImages(world ? std::span<const engine::Rect>(&worldLine, 1) : std::span<const engine::Rect>());
+
+    if (world) {
         auto line = engine::Label::create(engine(), "", kWorldFont, kWorldPointSize);
         line->setName("World_Label");
         line->setColor(kWorldGold);

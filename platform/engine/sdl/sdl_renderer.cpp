@@ -80,6 +80,35 @@ void SdlRenderer::letGoOfUnusedImages() { textures_.letGoOfUnused(); }
 
 void SdlRenderer::prepareImage(const Texture& texture) { textures_.prepare(texture.id); }
 
+void SdlRenderer::letGoOfStillImages(std::span<const Rect> changing) {
+    // Only where a frame draws again just what changed: a frame drawn whole would decode them all.
+    if (!onCpu_) return;
+    resting_ = true;
+    changing_.assign(changing.begin(), changing.end());
+}
+
+void SdlRenderer::letGoOfStill(std::size_t first, bool onBlack) {
+    std::vector<SDL_Rect> changing;
+    for (const Rect& r : changing_) {
+        Quad part;
+        part.x = r.origin.x, part.y = r.origin.y, part.width = r.size.width, part.height = r.size.height;
+        changing.push_back(enclosingPixels(transform_.toPixels(part).rect));
+    }
+    // What a change can draw again stays, and so do the backdrop and the margins'.
+    kept_.clear();
+    for (const Command& c : margins_) kept_.push_back(c.texture);
+    if (!onBlack && first < commands_.size()) kept_.push_back(commands_[first].texture);
+    for (const Command& c : commands_) {
+        const SDL_Rect bounds = enclosingPixels(c.pixels.rect);
+        for (const SDL_Rect& part : changing)
+            if (SDL_HasIntersection(&bounds, &part)) kept_.push_back(c.texture);
+    }
+    still_.clear();
+    for (const Command& c : commands_)
+        if (c.texture != 0 && std::find(kept_.begin(), kept_.end(), c.texture) == kept_.end()) still_.push_back(c.texture);
+    textures_.letGoOf(still_);
+}
+
 float SdlRenderer::screenPointsPerViewPoint() const {
     if (view_.height <= 0) return 1.0f;
     return transform_.field().h / view_.height / density_;
@@ -526,6 +555,8 @@ void SdlRenderer::endFrame() {
     else
         drawParts(first, onBlack, lastRepaint_->parts);
     phases::mark("show");
+    if (resting_) letGoOfStill(first, onBlack);
+    resting_ = false;
     textures_.endFrame();
     phases::mark("textures");
 }

@@ -48,6 +48,7 @@ public:
     void releaseTexture(const Texture& texture) override;
     void letGoOfUnusedImages() override;
     void letGoOfUndrawnImages() override { textures_.letGoOfUndrawn(); }
+    void letGoOfStillImages(std::span<const Rect> changing) override;
     void newSceneAsked() override { textures_.newSceneAsked(); }
     void prepareImage(const Texture& texture) override;
     void idle() override { textures_.idle(); }
@@ -129,6 +130,9 @@ private:
     void drawWhole(std::size_t first, bool onBlack);
     /// Only the parts of the frame that changed, and shows only those.
     void drawParts(std::size_t first, bool onBlack, const std::vector<SDL_Rect>& parts);
+    /// After a frame of a scene that rests: the images it drew that lie outside what may
+    /// change, the backdrop from `first` and the margins' excepted, let their pixels go.
+    void letGoOfStill(std::size_t first, bool onBlack);
     /// Works out what this frame must draw again, and keeps its draw list for the next.
     const Repaint& planRepaint(std::size_t first, bool onBlack);
 
@@ -156,6 +160,9 @@ private:
     ViewTransform transform_;
     std::vector<Command> commands_;  // this frame's, reused
     std::vector<Command> margins_;   // this frame's draws in the margins, reused
+    bool resting_ = false;           // the scene rests after this frame: letGoOfStill
+    std::vector<Rect> changing_;     // where it may still change, in view points
+    std::vector<int> kept_, still_;  // reused by letGoOfStill
 
     // Drawing only what changed.
     bool changesOnly_ = true;

@@ -320,6 +320,14 @@ void TextureCache::unwant(Entry& e) {
     for (SizedCopy& s : e.sized) dropComing(s);
 }
 
+void TextureCache::letGoOf(std::span<const int> ids) {
+    for (const int id : ids) {
+        if (id <= 0 || id >= int(entries_.size())) continue;
+        Entry& e = entries_[std::size_t(id)];
+        if (e.live && e.image && e.png && !e.wanted) letGo(e);
+    }
+}
+
 void TextureCache::newSceneAsked() {
     askedTick_ = ticks_;
     for (Entry& e : entries_) {

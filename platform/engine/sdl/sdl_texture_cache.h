@@ -166,6 +166,9 @@ public:
         undrawnGoAfterFrame_ = true;
         undrawnTick_ = ticks_;
     }
+    /// The images `ids` let their pixels go now, with their stretched copies, save those
+    /// prepared: drawn again, they are decoded (and their copies made) again as they were.
+    void letGoOf(std::span<const int> ids);
     /// A scene to come next was made in this tick, preparing what it shows first: the images
     /// prepared in earlier ticks and not drawn since were for a scene that will not come,
     /// and let their pixels go now, with their copies made ahead.

@@ -221,6 +221,32 @@ TEST_F(Board, TheWorldLineIsThereOnlyWithABoardAndFollowsItsVerdictInsideThePane
     scenes::setWorldStandingQuery({});
 }
 
+TEST_F(Board, OnceShownItRestsAndOnlyWhereItsWorldLineStandsMayChange) {
+    endedGame();
+    EXPECT_EQ(platform->renderer().rests(), 1);
+    EXPECT_TRUE(platform->renderer().stillChanging().empty()) << "no board: nothing on it changes";
+
+    scenes::WorldStanding standing{scenes::WorldStanding::Kind::Checking};
+    scenes::setWorldStandingQuery([&] { return standing; });
+    Play_Area& area = endedGame({2048, 1536});
+    ASSERT_EQ(platform->renderer().stillChanging().size(), 1u);
+    const engine::Rect band = platform->renderer().stillChanging().front();
+    // Every line the board can show stays inside the part that may change.
+    for (const scenes::WorldStanding& shown : {scenes::WorldStanding{scenes::WorldStanding::Kind::Checking},
+                                               scenes::WorldStanding{scenes::WorldStanding::Kind::Ranked, 3, 9},
+                                               scenes::WorldStanding{scenes::WorldStanding::Kind::Ranked, 987654, 9876543}}) {
+        standing = shown;
+        scenes::refreshWorldStanding(*eng);
+        SCOPED_TRACE(area.World_Label->string());
+        const engine::Rect box = area.World_Label->boundingBox();
+        EXPECT_GE(box.minX(), band.minX());
+        EXPECT_LE(box.maxX(), band.maxX());
+        EXPECT_GE(box.minY(), band.minY());
+        EXPECT_LE(box.maxY(), band.maxY());
+    }
+    scenes::setWorldStandingQuery({});
+}
+
 TEST_F(Board, TryAgainStartsAFreshGame) {
     Play_Area& area = endedGame();
     area.Positive_Count = 7;

@@ -403,6 +403,43 @@ TEST_F(HeadlessRenderer, AStretchedCopyHoldsOnlyWhatShowsAndLooksTheSameAsItMove
     }
 }
 
+TEST_F(HeadlessRenderer, ARestingSceneLetsGoOfWhatCannotChangeAndDrawsItAgainAsItWas) {
+    // After the frame that rests, a picture outside the part that may change lets its pixels
+    // go; the backdrop and the picture in that part stay. A change there draws only there;
+    // uncovered, the window is drawn whole, the picture decoded again, pixel for pixel as before.
+    writeNoise(folder / "still.png");
+    writeNoise(folder / "moving.png");
+    auto& r = dynamic_cast<engine::sdl::SdlRenderer&>(renderer());
+    const Texture background = r.loadImage("background.png");
+    const Texture still = r.loadImage("still.png");
+    const Texture moving = r.loadImage("moving.png");
+    auto drawFrame = [&](float movingX) {
+        r.beginFrame();
+        r.draw(background, quad(0, 0, 64, 48));
+        r.draw(still, quad(4, 4, 13, 9));
+        r.draw(moving, quad(movingX, 30, 13, 9));
+        r.endFrame();
+        std::vector<std::uint32_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(r.readFrame(pixels, width, height));
+        return pixels;
+    };
+    const std::vector<std::uint32_t> before = drawFrame(40);
+    const std::size_t allHeld = r.pixelBytes();
+    const std::size_t stillBytes = 13 * 9 * 4;
+    const engine::Rect changing{{30, 26}, {34, 20}};
+    r.letGoOfStillImages({&changing, 1});
+    EXPECT_EQ(drawFrame(40), before);
+    EXPECT_EQ(allHeld - r.pixelBytes(), stillBytes) << "only the still picture went";
+    const std::vector<std::uint32_t> moved = drawFrame(44);
+    EXPECT_FALSE(r.lastRepaint().whole);
+    EXPECT_NE(moved, before);
+    EXPECT_EQ(allHeld - r.pixelBytes(), stillBytes) << "a change where it may change needs nothing else";
+    r.redrawWhole();
+    EXPECT_EQ(drawFrame(40), before);
+    EXPECT_EQ(r.pixelBytes(), allHeld) << "drawn whole, it is decoded again";
+}
+
 TEST(HeadlessMargins, TheMarginsPicturesCopyHoldsOnlyTheMargins) {
     // A wide picture past both edges of a screen with margins beside the field: its copy
     // holds the two margins only, and they look as SDL draws the whole picture there.
