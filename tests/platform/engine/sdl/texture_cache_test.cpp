@@ -396,7 +396,10 @@ TEST_F(StretchedCopyTest, APictureDecodedBeforeIsDecodedAheadStraightIntoItsText
         drawing.prepare(id);
         drawing.entry(other);
         drawing.endFrame();
-        EXPECT_NE(e.ownComing, nullptr) << "its texture is being decoded into";
+        // On a busy machine the decoder's thread may finish before the frame ends, and the
+        // frame takes the texture at once.
+        EXPECT_TRUE(e.ownComing || e.own.texture) << "its texture is being decoded into";
+        EXPECT_EQ(e.arriving, nullptr) << "no decoding is copied in";
         for (int i = 0; i < 5000 && !e.own.texture; ++i) {
             EXPECT_EQ(e.arriving, nullptr) << "no decoding is copied in";
             EXPECT_LE(drawing.pixelBytes() - otherBytes, textureBytes) << "the texture alone";
