@@ -52,6 +52,10 @@ public:
     struct Png;  // the decoding library's state
 
 private:
+    // Where the library decodes the whole picture as the reader is made, it may hand
+    // that picture over as it is.
+    friend SDL_Surface* readPng(PngReader& reader, Uint32 format, std::string& error);
+
     bool fail(const char* what);
     bool setUp(Uint32 format);
 

@@ -96,7 +96,13 @@ bool PngReader::fail(const char* what) {
     return false;
 }
 
-Uint32 PngReader::ownFormat() const { return alpha_ ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24; }
+Uint32 PngReader::ownFormat() const {
+    // Decoded at four bytes a pixel (the page's stb_image gives a picture without alpha
+    // as XBGR8888), the pixels are in that format as they are.
+    if (png_ && png_->decoded && !png_->decoded->format->palette && png_->decoded->format->BytesPerPixel == 4)
+        return png_->decoded->format->format;
+    return alpha_ ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24;
+}
 
 bool PngReader::readsInto(Uint32 format, bool alpha) {
     return SDL_BYTESPERPIXEL(format) == 4 && !SDL_ISPIXELFORMAT_FOURCC(format) && (SDL_ISPIXELFORMAT_ALPHA(format) || !alpha);
@@ -140,6 +146,13 @@ SDL_Surface* readPng(PngReader& reader, Uint32 format, std::string& error) {
         return nullptr;
     }
     if (format == 0) format = reader.ownFormat();
+    // The picture, decoded whole already in that format, is handed over as it is: no
+    // cleared surface to copy it into, no conversion.
+    if (!reader.started_ && format == reader.png_->decoded->format->format && !reader.png_->decoded->format->palette) {
+        reader.started_ = true;
+        reader.rowsRead_ = reader.height_;  // nothing more to read from this reader
+        return std::exchange(reader.png_->decoded, nullptr);
+    }
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, reader.width(), reader.height(), SDL_BITSPERPIXEL(format), format);
     if (!surface) {
         error = SDL_GetError();
