@@ -205,4 +205,33 @@ void BM_MarginShade(benchmark::State& state) {
 }
 BENCHMARK(BM_MarginShade)->ArgName("own")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The score board's panel in the board's first frame at 1920x1080: a translucent 640x560
+// picture stretched to 900x788 and blended, by SDL and by the game's own stretch.
+void BM_PanelStretch(benchmark::State& state) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    SDL_Texture* panel = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, 640, 560);
+    SDL_SetTextureBlendMode(panel, SDL_BLENDMODE_BLEND);
+    void* pixels = nullptr;
+    int pitch = 0;
+    SDL_LockTexture(panel, nullptr, &pixels, &pitch);
+    for (int i = 0; i < 640 * 560; ++i) static_cast<std::uint32_t*>(pixels)[i] = std::uint32_t(i) * 2654435761u;
+    SDL_UnlockTexture(panel);
+    const bool own = state.range(0) == 1;
+    const SDL_Rect at{510, 146, 900, 788};
+    for (auto _ : state) {
+        if (own)
+            engine::sdl::blendedStretch({pixels, pitch}, SDL_PIXELFORMAT_ABGR8888, 640, 560, *surface, at, {255, 255, 255},
+                                        255);
+        else
+            SDL_RenderCopy(renderer, panel, nullptr, &at);
+        SDL_RenderFlush(renderer);
+        benchmark::DoNotOptimize(surface->pixels);
+    }
+    SDL_DestroyTexture(panel);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_PanelStretch)->ArgName("own")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -33,6 +33,7 @@ struct ByteFactors {
 /// down is (x + 1 + x / 256) / 256 for every such x, so no half carries into another.
 /// Whatever the byte order, the factors and `add` are taken apart as the pixels are.
 typedef std::uint16_t Halves __attribute__((vector_size(16)));
+typedef std::uint32_t Words __attribute__((vector_size(16)));  // the same four pixels whole
 
 Halves halvesOf(std::uint32_t each) {
     const std::uint32_t four[4] = {each, each, each, each};
@@ -127,6 +128,85 @@ bool shadedCopy(PixelRows source, Uint32 sourceFormat, SDL_Point from, SDL_Surfa
                          (from.x + at.x - to.x);
         scaleBytes(in, rowOf(target, at.x, y), at.w, factors, 0);
     }
+    return true;
+}
+
+bool blendedStretchCovers(Uint32 from, Uint32 to) {
+    return to == SDL_PIXELFORMAT_RGB888 &&
+           (from == SDL_PIXELFORMAT_ABGR8888 || from == SDL_PIXELFORMAT_ARGB8888 || from == SDL_PIXELFORMAT_RGB888);
+}
+
+namespace {
+
+/// blendedStretch from a picture whose red, green, blue and alpha bytes sit at these shifts
+/// (or, without alpha, opaque).
+template <int RShift, int GShift, int BShift, bool Alpha>
+void stretchBlended(PixelRows source, int width, int height, SDL_Surface& target, const SDL_Rect& to, Color3 tint,
+                    std::uint8_t opacity) {
+    // A source pixel with its bytes where the target keeps them, alpha in the top byte.
+    auto arranged = [](std::uint32_t p) {
+        return ((p >> RShift) & 0xffu) << 16 | ((p >> GShift) & 0xffu) << 8 | ((p >> BShift) & 0xffu) |
+               (Alpha ? p & 0xff000000u : 0xff000000u);
+    };
+    // Each pixel takes its source pixel by its row and column alone, as stretchedFrom says.
+    const std::uint32_t stepX = std::uint32_t((width << 16) / to.w), stepY = std::uint32_t((height << 16) / to.h);
+    std::uint32_t row = stepY / 2;
+    for (int y = 0; y < to.h; ++y, row += stepY) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(source.pixels) +
+                                                                int(row >> 16) * source.pitch);
+        std::uint32_t* out = rowOf(target, to.x, to.y + y);
+        std::uint32_t column = stepX / 2;
+        int x = 0;
+#if defined(__GNUC__) || defined(__clang__)
+        // The picture's colour and alpha modulated, its colour premultiplied, then over what
+        // is there, each step rounded down as SDL rounds, in halves as scaleBytes works.
+        const Halves tintLow = halvesOf(tint.b | std::uint32_t(tint.r) << 16);
+        const Halves tintHigh = halvesOf(tint.g | std::uint32_t(opacity) << 16);
+        for (; x + 4 <= to.w; x += 4) {
+            std::uint32_t four[4];
+            for (std::uint32_t& p : four) p = arranged(in[column >> 16]), column += stepX;
+            Halves pixels, under;
+            std::memcpy(&pixels, four, sizeof pixels);
+            std::memcpy(&under, out + x, sizeof under);
+            auto byTwoFiftyFive = [](Halves t) { return (t + 1 + (t >> 8)) >> 8; };
+            Halves low = byTwoFiftyFive((pixels & 0x00ff) * tintLow);  // blue, red
+            Halves high = byTwoFiftyFive((pixels >> 8) * tintHigh);   // green, alpha
+            const Words alphaWords = (Words)high >> 16;
+            const Halves alpha = (Halves)(alphaWords | alphaWords << 16), keep = 255 - alpha;
+            low = byTwoFiftyFive(low * alpha);
+            high = byTwoFiftyFive(high * (Halves)(alphaWords | 0x00ff0000u));
+            low += byTwoFiftyFive((under & 0x00ff) * keep);
+            high += byTwoFiftyFive((under >> 8) * keep);
+            const Words result = (Words)low | (((Words)high & 0x000000ffu) << 8);
+            std::memcpy(out + x, &result, sizeof result);
+        }
+#endif
+        for (; x < to.w; ++x, column += stepX) {
+            const std::uint32_t p = arranged(in[column >> 16]);
+            const std::uint32_t a = times(p >> 24, opacity);
+            const std::uint32_t r = times(times((p >> 16) & 0xffu, tint.r), a);
+            const std::uint32_t g = times(times((p >> 8) & 0xffu, tint.g), a);
+            const std::uint32_t b = times(times(p & 0xffu, tint.b), a);
+            const std::uint32_t d = out[x], keep = 255u - a;
+            out[x] = (r + times(keep, (d >> 16) & 0xffu)) << 16 | (g + times(keep, (d >> 8) & 0xffu)) << 8 |
+                     (b + times(keep, d & 0xffu));
+        }
+    }
+}
+
+}  // namespace
+
+bool blendedStretch(PixelRows source, Uint32 sourceFormat, int width, int height, SDL_Surface& target,
+                    const SDL_Rect& to, Color3 tint, std::uint8_t opacity) {
+    if (!blendedStretchCovers(sourceFormat, target.format->format) || width <= 0 || height <= 0 || to.w <= 0 ||
+        to.h <= 0 || to.x < 0 || to.y < 0 || to.x + to.w > target.w || to.y + to.h > target.h)
+        return false;
+    if (sourceFormat == SDL_PIXELFORMAT_ABGR8888)
+        stretchBlended<0, 8, 16, true>(source, width, height, target, to, tint, opacity);
+    else if (sourceFormat == SDL_PIXELFORMAT_ARGB8888)
+        stretchBlended<16, 8, 0, true>(source, width, height, target, to, tint, opacity);
+    else
+        stretchBlended<16, 8, 0, false>(source, width, height, target, to, tint, opacity);
     return true;
 }
 

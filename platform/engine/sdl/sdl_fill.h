@@ -2,8 +2,9 @@
 // Pixels the game writes itself where SDL's software renderer works each out a pixel and a
 // channel at a time, pixel for pixel as SDL writes them but four pixels a step: a colour
 // blended over a rectangle (the fade's veil, over the whole window in every frame of a
-// scene change), and a picture copied one to one with its colour modulated (the margins'
-// shaded backdrop).
+// scene change), a picture copied one to one with its colour modulated (the margins'
+// shaded backdrop), and a translucent picture stretched and blended (one drawn at a new
+// size, before a stretched copy of it is made).
 
 #include <SDL.h>
 
@@ -34,5 +35,17 @@ bool shadedCopyCovers(Uint32 from, Uint32 to);
 /// no shade (white: SDL's plain copy, which keeps a picture's unused byte).
 bool shadedCopy(PixelRows source, Uint32 sourceFormat, SDL_Point from, SDL_Surface& target, const SDL_Rect& to,
                 const SDL_Rect& clip, Color3 shade);
+
+/// True where blendedStretch draws a picture of format `from` into a surface of `to`: a
+/// window's XRGB pixels, from a decoded PNG's RGBA bytes or a copy's ARGB or XRGB pixels.
+bool blendedStretchCovers(Uint32 from, Uint32 to);
+
+/// Draws the picture `source` (width x height pixels of `sourceFormat`) stretched to `to`
+/// of `target`, its colour and alpha modulated by `tint` and `opacity` and blended
+/// (SDL_BLENDMODE_BLEND), as SDL's software renderer draws it where `to` lies within the
+/// surface and is not clipped. False, and nothing drawn, for other formats or a `to` that
+/// reaches past the surface.
+bool blendedStretch(PixelRows source, Uint32 sourceFormat, int width, int height, SDL_Surface& target,
+                    const SDL_Rect& to, Color3 tint, std::uint8_t opacity);
 
 }  // namespace engine::sdl

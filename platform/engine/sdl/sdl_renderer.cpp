@@ -292,7 +292,8 @@ void SdlRenderer::issue(const Command& c, const SDL_Rect* shownIn, int places) {
     if (!picture) return;
     modulate(*picture, e->translucent, c.opacity, c.color);
     if (c.pixels.flip == SDL_FLIP_NONE) {
-        if (!drawShownPart(*picture, r)) SDL_RenderCopyF(renderer_.get(), picture->texture, nullptr, &r);
+        if (!drawShownPart(*picture, r) && !blendedStretchOnCpu(*picture, r))
+            SDL_RenderCopyF(renderer_.get(), picture->texture, nullptr, &r);
     } else {
         SDL_RenderCopyExF(renderer_.get(), picture->texture, nullptr, &r, 0.0, nullptr, c.pixels.flip);
     }
@@ -387,6 +388,27 @@ bool SdlRenderer::shadedCopyOnCpu(SDL_Texture* picture, const SDL_Rect& from, co
     const bool copied = shadedCopy(pixels, format, {from.x, from.y}, *target, to, clip, shade);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     return copied;
+}
+
+bool SdlRenderer::blendedStretchOnCpu(const Modulated& picture, const SDL_FRect& rect) {
+    if (picture.blend != SDL_BLENDMODE_BLEND) return false;
+    // Where SDL's software renderer puts it: each of the rectangle's numbers cut to a whole.
+    const SDL_Rect at{int(rect.x), int(rect.y), int(rect.w), int(rect.h)};
+    Uint32 format = 0;
+    int width = 0, height = 0;
+    PixelRows pixels;
+    SDL_Rect clip;
+    if (SDL_QueryTexture(picture.texture, &format, nullptr, &width, &height) != 0 ||
+        (at.w == width && at.h == height) || !textures_.pixelsOf(picture.texture, pixels))
+        return false;
+    // Only where SDL would not cut it: a clipped stretch starts from another pixel.
+    SDL_Surface* target = cpuPixels(clip);
+    SDL_Rect within;
+    if (!target || !SDL_IntersectRect(&at, &clip, &within) || !SDL_RectEquals(&within, &at)) return false;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
+    const bool drawn = blendedStretch(pixels, format, width, height, *target, at, picture.color, picture.alpha);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    return drawn;
 }
 
 void SdlRenderer::drawRows(SDL_Texture* row, const SDL_FRect& rect, int rows) {

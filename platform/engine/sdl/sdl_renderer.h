@@ -118,6 +118,9 @@ private:
     /// `from` of an opaque picture copied one to one to `to` (within the clip), its colour
     /// modulated by `shade`, straight into the pixels SDL draws into; false where SDL has to.
     bool shadedCopyOnCpu(SDL_Texture* picture, const SDL_Rect& from, const SDL_Rect& to, Color3 shade);
+    /// A translucent picture stretched to `rect` within the clip, blended with its look,
+    /// straight into the pixels SDL draws into; false where SDL has to draw it.
+    bool blendedStretchOnCpu(const Modulated& picture, const SDL_FRect& rect);
     /// A picture drawn stretched to `rect` where it reaches past the output's edges, as
     /// SDL draws it, but only the part that shows stretched, a band of rows at a time (SDL
     /// stretches all of it into a surface of its own first, every draw). False where SDL

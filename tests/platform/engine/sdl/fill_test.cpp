@@ -141,6 +141,68 @@ TEST(ShadedCopy, IsSdlsCopyOfAnOpaquePictureWithItsColourModulated) {
             }
 }
 
+/// A picture of every byte value stretched from `from` to `to`, tinted, faded and blended
+/// over a target of every byte value, by SDL's software renderer or the game's own.
+std::vector<std::uint32_t> stretchedBy(bool sdl, Uint32 format, const SDL_Rect& from, const SDL_FRect& to,
+                                       Color3 tint, std::uint8_t opacity) {
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, from.w, from.h, 32, format);
+    SDL_Surface* source = everyByte(format);
+    for (int y = 0; y < from.h; ++y)
+        for (int x = 0; x < from.w; ++x)
+            static_cast<std::uint32_t*>(picture->pixels)[y * picture->pitch / 4 + x] =
+                static_cast<const std::uint32_t*>(source->pixels)[((y + x / kWidth) % kHeight) * source->pitch / 4 +
+                                                                  (x * 7 + y) % kWidth];
+    SDL_FreeSurface(source);
+    SDL_Surface* target = everyByte(SDL_PIXELFORMAT_RGB888);
+    if (sdl) {
+        SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+        SDL_Texture* texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, from.w, from.h);
+        SDL_UpdateTexture(texture, nullptr, picture->pixels, picture->pitch);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(texture, opacity);
+        SDL_RenderCopyF(renderer, texture, nullptr, &to);
+        SDL_RenderFlush(renderer);
+        SDL_DestroyTexture(texture);
+        SDL_DestroyRenderer(renderer);
+    } else {
+        const SDL_Rect at{int(to.x), int(to.y), int(to.w), int(to.h)};
+        EXPECT_TRUE(engine::sdl::blendedStretch({picture->pixels, picture->pitch}, format, from.w, from.h, *target, at,
+                                                tint, opacity));
+    }
+    std::vector<std::uint32_t> pixels = pixelsOf(*target);
+    SDL_FreeSurface(target);
+    SDL_FreeSurface(picture);
+    return pixels;
+}
+
+TEST(BlendedStretch, IsSdlsStretchedBlendedDrawOfAPictureWithinTheTarget) {
+    struct Stretch {
+        SDL_Rect from;  // only its size counts
+        SDL_FRect to;
+    };
+    const Stretch stretches[] = {
+        {{0, 0, 40, 3}, {10, 1, 97, 5}},                // up, odd steps
+        {{0, 0, 500, 11}, {3.7f, 0.5f, 211.4f, 4.9f}},  // down, at fractions
+        {{0, 0, 256, 3}, {0, 0, 256, 6}},               // taller only
+    };
+    const Color3 tints[] = {{255, 255, 255}, {200, 17, 96}};
+    // The texture cache's formats: a decoded PNG's, and its copies' with and without alpha.
+    for (Uint32 format : {SDL_PIXELFORMAT_ABGR8888, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888})
+        for (const Stretch& s : stretches)
+            for (const Color3& tint : tints)
+                for (int opacity : {255, 254, 128, 1, 0}) {
+                    const auto ours = stretchedBy(false, format, s.from, s.to, tint, std::uint8_t(opacity));
+                    const auto sdl = stretchedBy(true, format, s.from, s.to, tint, std::uint8_t(opacity));
+                    std::size_t i = 0;
+                    while (i < ours.size() && ours[i] == sdl[i]) ++i;
+                    ASSERT_EQ(i, ours.size())
+                        << SDL_GetPixelFormatName(format) << " from " << s.from.w << 'x' << s.from.h << " to "
+                        << s.to.w << 'x' << s.to.h << " tint " << int(tint.g) << " opacity " << opacity << ": pixel "
+                        << i % kWidth << ',' << i / kWidth << " is " << std::hex << ours[i] << ", SDL's " << sdl[i];
+                }
+}
+
 TEST(BlendFillAndShadedCopy, LeaveWhatTheyDoNotCoverToSdl) {
     for (Uint32 format : {SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_ARGB2101010, SDL_PIXELFORMAT_RGB24}) {
         EXPECT_FALSE(engine::sdl::blendFillCovers(format)) << SDL_GetPixelFormatName(format);
