@@ -1,8 +1,8 @@
 // The end of a game: the third wrong shot's Game_Over, what both endings share,
 // the score board and its three buttons.
 
-#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -113,13 +113,16 @@ void Play_Area::Show_Score_Board() {
     engine().letGoOfUndrawnImages();
     scenes::prepareMenu(engine());
 
-    // Once drawn, the board rests: only the world line may change. The rest of what it
-    // shows stays in the window, and its pictures can go (all but the game's backdrop,
-    // which Try again draws first).
-    const engine::Rect worldLine{board.at(0, kWorldLine.y - kWorldLineReach),
-                                 {design::kWidth * board.scaleX, 2 * kWorldLineReach * board.scaleY}};
+    // Once drawn, the board rests: only the world line and the dimming (which Share takes
+    // away) may change. The rest of what it shows stays in the window, and its pictures
+    // can go (all but the game's backdrop, which Try again draws first).
     const bool world = scenes::worldBoardConfigured();
-    engine().letGoOfStillImages(world ? std::span<const engine::Rect>(&worldLine, 1) : std::span<const engine::Rect>());
+    std::vector<engine::Rect> changing;
+    if (world)
+        changing.push_back({board.at(0, kWorldLine.y - kWorldLineReach),
+                            {design::kWidth * board.scaleX, 2 * kWorldLineReach * board.scaleY}});
+    if (Pause_Bg->isVisible()) changing.push_back(Pause_Bg->boundingBox());
+    engine().letGoOfStillImages(changing);
 
     if (world) {
         auto line = engine::Label::create(engine(), "", kWorldFont, kWorldPointSize);

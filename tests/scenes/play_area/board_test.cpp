@@ -221,14 +221,20 @@ TEST_F(Board, TheWorldLineIsThereOnlyWithABoardAndFollowsItsVerdictInsideThePane
     scenes::setWorldStandingQuery({});
 }
 
-TEST_F(Board, OnceShownItRestsAndOnlyWhereItsWorldLineStandsMayChange) {
-    endedGame();
+TEST_F(Board, OnceShownItRestsAndOnlyItsDimmingAndWorldLineMayChange) {
+    // The strike's board has no dimming: with no world board nothing on it changes.
+    play().Call_Kild_Cops(0);
     EXPECT_EQ(platform->renderer().rests(), 1);
-    EXPECT_TRUE(platform->renderer().stillChanging().empty()) << "no board: nothing on it changes";
+    EXPECT_TRUE(platform->renderer().stillChanging().empty());
+    // The third wrong shot's is dimmed, and Share takes the dimming away: all it covers may change.
+    Play_Area& dimmed = endedGame();
+    ASSERT_EQ(platform->renderer().stillChanging().size(), 1u);
+    EXPECT_EQ(platform->renderer().stillChanging().front(), dimmed.Pause_Bg->boundingBox());
 
     scenes::WorldStanding standing{scenes::WorldStanding::Kind::Checking};
     scenes::setWorldStandingQuery([&] { return standing; });
-    Play_Area& area = endedGame({2048, 1536});
+    Play_Area& area = play({2048, 1536});
+    area.Call_Kild_Cops(0);
     ASSERT_EQ(platform->renderer().stillChanging().size(), 1u);
     const engine::Rect band = platform->renderer().stillChanging().front();
     // Every line the board can show stays inside the part that may change.
