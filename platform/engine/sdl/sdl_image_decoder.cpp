@@ -29,11 +29,11 @@ const Uint32* row(const SDL_Surface* surface, int y) {
     return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
 }
 
-/// Measures a surface of four bytes a pixel; other formats count as translucent all
-/// over (palettes and odd formats: assume so). Only as much of each row is read as the
-/// answer needs: its clear ends, and its middle only while no pixel has been seen
-/// translucent or of another colour.
-void measure(SDL_Surface* surface, DecodedImage& out) {
+}  // namespace
+
+// Only as much of each row is read as the answer needs: its clear ends, and its middle
+// only while no pixel has been seen translucent or of another colour.
+void measurePixels(SDL_Surface* surface, DecodedImage& out) {
     const SDL_PixelFormat* format = surface->format;
     const SDL_Rect all{0, 0, surface->w, surface->h};
     out.shown = all;
@@ -73,8 +73,6 @@ void measure(SDL_Surface* surface, DecodedImage& out) {
     if (amask != 0 && translucent) out.shown = right < 0 ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{left, top, right - left + 1, bottom - top + 1};
 }
 
-}  // namespace
-
 Uint32 textureFormatFor(const SDL_Surface& surface, const std::vector<Uint32>& textureFormats) {
     const SDL_PixelFormat* format = surface.format;
     if (format->palette || SDL_HasColorKey(const_cast<SDL_Surface*>(&surface))) return SDL_PIXELFORMAT_UNKNOWN;
@@ -104,7 +102,7 @@ DecodedImage decodePng(const std::string& bytes, const std::vector<Uint32>& text
     const Uint32 textureFormat = textureFormatFor(reader.ownFormat(), textureFormats);
     out.surface = readPng(reader, textureFormat == SDL_PIXELFORMAT_UNKNOWN ? 0 : textureFormat, out.error);
     if (!out.surface) return out;
-    measure(out.surface, out);
+    measurePixels(out.surface, out);
     out.stored = {0, 0, out.surface->w, out.surface->h};
     SDL_Rect keep = out.stored;
     if (out.oneColour) {

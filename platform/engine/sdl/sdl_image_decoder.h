@@ -40,6 +40,10 @@ Uint32 textureFormatFor(const SDL_Surface& surface, const std::vector<Uint32>& t
 /// The same for pixels in `format`, with no palette and no colour key.
 Uint32 textureFormatFor(Uint32 format, const std::vector<Uint32>& textureFormats);
 
+/// Measures decoded pixels: translucent, shown and oneColour (of a surface of four bytes a
+/// pixel; any other counts as translucent all over).
+void measurePixels(SDL_Surface* surface, DecodedImage& out);
+
 /// Decodes and measures a PNG on the calling thread, and keeps only what is needed to
 /// draw it: the part where anything shows, or one row of an image of one colour; its
 /// pixels converted for a renderer taking `textureFormats` (none: as decoded).

@@ -38,6 +38,24 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> declaredPngSize(const std
     return std::make_pair(bigEndian(16), bigEndian(20));
 }
 
+/// True when a PNG declares no alpha: colour or grey without a transparent colour (a tRNS
+/// chunk, which comes before the pixels), so that every pixel is opaque.
+bool declaresOpaque(const std::string& bytes) {
+    static constexpr std::size_t kColourType = 25, kFirstAfterHeader = 33;
+    if (bytes.size() < kFirstAfterHeader) return false;
+    const int type = static_cast<unsigned char>(bytes[kColourType]);
+    if (type != 0 && type != 2) return false;
+    for (std::size_t at = kFirstAfterHeader; at + 8 <= bytes.size();) {
+        std::uint32_t length = 0;
+        for (std::size_t i = 0; i < 4; ++i) length = (length << 8) | static_cast<unsigned char>(bytes[at + i]);
+        if (bytes.compare(at + 4, 4, "tRNS") == 0) return false;
+        if (bytes.compare(at + 4, 4, "IDAT") == 0) return true;
+        if (length > bytes.size()) return false;
+        at += 12 + std::size_t(length);
+    }
+    return false;
+}
+
 /// The bytes of an asset, or empty with the reason logged: only a regular file is opened
 /// (a FIFO would block the start), and only one of a sane size is read.
 std::string readAsset(const std::string& path, const std::string& name) {
@@ -149,6 +167,7 @@ std::string TextureCache::resolve(const std::string& file) const {
 TextureCache::Entry* TextureCache::entry(int id) {
     if (id <= 0 || id >= int(entries_.size()) || !entries_[id].live) return nullptr;
     Entry& e = entries_[id];
+    if (!e.measured && e.ownComing) receiveOwn(e, true);
     if (!e.measured && e.image && e.png) decode(e, id);
     if (!e.measured) return nullptr;
     e.lastUsed = frame_;
@@ -370,9 +389,9 @@ void TextureCache::requestPrepared() {
         }
         if (!allBegun) continue;
         // One drawn only from its copies is not decoded itself: its copies are made from its file as it is read.
-        if (!e.copiesOnly && decodesInto(e)) {
+        if (!e.copiesOnly && intoFormat(e) != 0) {
             // Its texture's pages first, one block's at a time, then the decoding straight into them.
-            const std::size_t bytes = SizedCopy::bytesOf(e.stored);
+            const std::size_t bytes = SizedCopy::bytesOf(heldOf(e));
             if (!e.pagesAsked && !pagesComing) {
                 pixel_memory::expect(bytes);
                 e.pagesAsked = true;
@@ -392,15 +411,22 @@ void TextureCache::requestPrepared() {
     }
 }
 
-bool TextureCache::decodesInto(const Entry& e) const {
-    // A picture decoded before, so that its texture is known: its format, and the part of it kept.
-    return copiesAhead_ && e.measured && e.ownFormat != 0 && !e.oneColour && SDL_BYTESPERPIXEL(e.ownFormat) == 4 &&
-           e.stored.w > 0 && e.stored.h > 0;
+Uint32 TextureCache::intoFormat(const Entry& e) const {
+    if (!copiesAhead_) return 0;
+    // A picture decoded before, so that its texture is known: its format, and the part of it kept;
+    // or an opaque one, whose texture holds all of it in the format an opaque picture's takes.
+    const Uint32 format = e.measured ? e.ownFormat : e.opaqueFile ? textureFormatFor(SDL_PIXELFORMAT_RGB24, textureFormats_) : 0;
+    const SDL_Rect held = heldOf(e);
+    return format != 0 && !e.oneColour && SDL_BYTESPERPIXEL(format) == 4 && held.w > 0 && held.h > 0 ? format : 0;
 }
+
+SDL_Rect TextureCache::heldOf(const Entry& e) { return e.measured ? e.stored : SDL_Rect{0, 0, e.width, e.height}; }
 
 bool TextureCache::decodeAheadInto(Entry& e) {
     phases::Scope timing("decodeAheadInto");
-    SDL_Texture* texture = makeTexture(e.ownFormat, e.stored.w, e.stored.h);
+    const Uint32 format = intoFormat(e);
+    const SDL_Rect held = heldOf(e);
+    SDL_Texture* texture = makeTexture(format, held.w, held.h);
     if (!texture) return false;
     // Drawn on the CPU, a streaming texture's memory is its pixels: the picture is decoded there,
     // as a copy of the part of it kept, one to one.
@@ -408,13 +434,13 @@ bool TextureCache::decodeAheadInto(Entry& e) {
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
         CopyParts kept;
-        if (trimmed(e)) {
+        if (e.measured && trimmed(e)) {
             kept.all = false;
             kept.count = 1;
             kept.part[0] = e.stored;
         }
         const StretchJob job{++tickets_, int(&e - entries_.data()), e.png, e.width, e.height, e.width, e.height,
-                             SDL_FLIP_NONE, kept, e.ownFormat, e.ownFormat, pixels, pitch, e.stored};
+                             SDL_FLIP_NONE, kept, format, format, pixels, pitch, held};
         if (decoder_.requestStretch(job)) {
             e.ownComing = texture;
             e.ownTicket = job.ticket;
@@ -438,10 +464,45 @@ bool TextureCache::receiveOwn(Entry& e, bool wait) {
         SDL_DestroyTexture(texture);  // decoded on the frame loop when it is drawn, and said there if it cannot be
         return false;
     }
+    if (!e.measured && !measureArrived(e, texture)) return false;
     e.own = Modulated{texture, e.translucent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE, 255, Color3{}};
     SDL_SetTextureBlendMode(texture, e.own.blend);
     e.ownUsed = frame_;
+    e.decodedInto = true;
     return true;
+}
+
+bool TextureCache::measureArrived(Entry& e, SDL_Texture*& texture) {
+    // The first decoding of an opaque picture, measured where it lies as the decoder measures
+    // its own (an opaque picture of more than one colour tells at its first pixels).
+    PixelRows rows;
+    Uint32 format = 0;
+    int width = 0, height = 0;
+    SDL_Surface* pixels = nullptr;
+    if (!pixelsOf(texture, rows) || SDL_QueryTexture(texture, &format, nullptr, &width, &height) != 0 ||
+        !(pixels = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(rows.pixels), width, height, 32, rows.pitch, format))) {
+        SDL_DestroyTexture(texture);
+        return false;
+    }
+    DecodedImage measured;
+    measurePixels(pixels, measured);
+    SDL_FreeSurface(pixels);
+    e.translucent = measured.translucent;
+    e.shown = measured.shown;
+    e.oneColour = measured.oneColour;
+    e.stored = {0, 0, width, height};
+    e.ownFormat = format;
+    e.measured = true;
+    if (e.oneColour) {
+        // Kept as its top row, as a picture of one colour decoded on the frame loop is.
+        const pixel_memory::PixelBlocks ownPages;
+        SDL_Texture* row = makeTexture(format, width, 1);
+        if (row) SDL_UpdateTexture(row, nullptr, rows.pixels, rows.pitch);
+        SDL_DestroyTexture(texture);
+        texture = row;
+        e.measured = row != nullptr;
+    }
+    return texture != nullptr;
 }
 
 void TextureCache::dropOwnComing(Entry& e) {
@@ -562,7 +623,7 @@ std::size_t TextureCache::pixelBytes() const {
     std::size_t bytes = sizedCopyBytes_ + decoder_.heldBytes();
     for (const Entry& e : entries_) {
         if (e.arriving) bytes += std::size_t(e.arriving->h) * std::size_t(e.arriving->pitch);
-        if (e.ownComing) bytes += SizedCopy::bytesOf(e.stored);
+        if (e.ownComing) bytes += SizedCopy::bytesOf(heldOf(e));
         for (SDL_Texture* texture : {e.own.texture, e.whole.texture}) {
             if (!texture) continue;
             int w = 0, h = 0;
@@ -685,6 +746,7 @@ void TextureCache::takePixels(Entry& e, DecodedImage& decoded, bool arrive) {
     }
     SDL_Surface* surface = decoded.surface;
     decoded.surface = nullptr;
+    e.decodedInto = false;
     const pixel_memory::PixelBlocks ownPages;
     // The texture SDL_CreateTextureFromSurface would make, its pixels copied a band at a time.
     const Uint32 format = surface->format->format;
@@ -722,7 +784,7 @@ void TextureCache::prepare(int id) {
     // One drawn from a stretched copy it still has is drawn from it again: nothing to decode.
     const bool copied = hasCopy(e);
     // And one decoded before is decoded straight into its texture, its pages made first.
-    if (copies || (!copied && decodesInto(e)))
+    if (copies || (!copied && intoFormat(e) != 0))
         e.toRequest = true;
     else if (!copied)
         decoder_.request(id, e.png);
@@ -753,6 +815,7 @@ Texture TextureCache::loadImage(const std::string& file) {
         e.width = int(size->first);
         e.height = int(size->second);
         e.image = true;
+        e.opaqueFile = declaresOpaque(bytes);
         e.file = file;
         e.png = std::make_shared<const std::string>(std::move(bytes));
         texture = {addEntry(std::move(e)), int(size->first), int(size->second)};

@@ -87,10 +87,12 @@ public:
         std::uint64_t wantedTick = 0;  // the tick it was last prepared in; 0: never
         bool toRequest = false;     // prepared, its decoding not asked for yet
         bool copiesOnly = false;    // drawn only from its stretched copies when its own pixels went
+        bool opaqueFile = false;    // its file declares no alpha: all of it shows, opaque
         Uint32 ownFormat = 0;       // the pixel format of its own texture, once it had one
         SDL_Surface* arriving = nullptr;  // decoded ahead: pixels still being copied into its texture
         SDL_Texture* ownComing = nullptr;  // decoded ahead straight into this texture's memory, off the frame loop
         std::uint64_t ownTicket = 0;       // and its job at the decoder
+        bool decodedInto = false;         // its texture was last decoded into off the frame loop
         bool pagesAsked = false;          // decoded ahead: the pages of its texture are being made
         int rowsIn = 0;                   // the rows of `arriving` copied so far
         std::uint64_t serial = 0;   // new with every texture made, so a reused id is another picture
@@ -123,6 +125,8 @@ public:
     Entry* entry(int id);
     /// True for a live texture id, without decoding anything.
     bool exists(int id) const;
+    /// The live entry of a texture id as it is, or null: no use, nothing decoded (for tests).
+    const Entry* peek(int id) const { return exists(id) ? &entries_[std::size_t(id)] : nullptr; }
     /// Decodes an image ahead, off the frame loop, for a draw to come, with the stretched
     /// copies it was drawn from before (then asked for at the end of the frame); its pixels stay
     /// until it has been drawn, or for as long as an undrawn picture keeps them. One drawn
@@ -246,8 +250,13 @@ private:
     /// Begins decoding a picture decoded before straight into the memory of its texture, off
     /// the frame loop, where the renderer draws on the CPU; true when begun.
     bool decodeAheadInto(Entry& e);
-    /// True when a picture's texture can be decoded into off the frame loop.
-    bool decodesInto(const Entry& e) const;
+    /// The pixel format of the texture a picture can be decoded into off the frame loop; 0: none.
+    Uint32 intoFormat(const Entry& e) const;
+    /// The part of a picture its texture holds: what was measured, or all of it.
+    static SDL_Rect heldOf(const Entry& e);
+    /// Measures the first decoding of a picture in its texture; one of one colour keeps a row
+    /// (`texture` then is that). False, with the texture freed, when it cannot be read.
+    bool measureArrived(Entry& e, SDL_Texture*& texture);
     /// Takes the texture decoded ahead into, waiting for it when `wait`; true when it is the picture's now.
     bool receiveOwn(Entry& e, bool wait);
     /// Forgets a texture being decoded ahead into.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/engine/log.h"
+#include "platform/engine/sdl/sdl_png.h"
 #include "platform/engine/sdl/sdl_texture_cache.h"
 #include "tests/helpers/frame_probe.h"
 #include "tests/helpers/png_header.h"
@@ -408,9 +409,67 @@ TEST_F(StretchedCopyTest, APictureDecodedBeforeIsDecodedAheadStraightIntoItsText
         }
         SDL_Texture* arrived = e.own.texture;
         ASSERT_NE(arrived, nullptr);
+        EXPECT_TRUE(e.decodedInto) << "its texture was decoded into";
         drawing.beginFrame(++frameNumber);
         EXPECT_EQ(pixelsOfOwn(), before);
         EXPECT_EQ(e.own.texture, arrived) << "drawn from the texture decoded into";
+        drawing.endFrame();
+    }
+}
+
+TEST_F(StretchedCopyTest, AnOpaquePictureIsDecodedAheadStraightIntoItsTextureTheFirstTimeToo) {
+    // Its file says it has no alpha: its texture holds all of it before it was ever decoded,
+    // and is measured where it lies; one of one colour still keeps one row.
+    // Written from pixels with no alpha: PNGs of colour alone, as the backgrounds are.
+    for (const bool gradient : {true, false}) {
+        SDL_Surface* opaque = SDL_CreateRGBSurfaceWithFormat(0, 50, 20, 24, SDL_PIXELFORMAT_RGB24);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 50; ++x) {
+                Uint8* pixel = static_cast<Uint8*>(opaque->pixels) + y * opaque->pitch + x * 3;
+                pixel[0] = gradient ? Uint8(x * 5) : 90, pixel[1] = gradient ? Uint8(y * 9) : 90, pixel[2] = gradient ? 7 : 90;
+            }
+        std::string png, why;
+        ASSERT_TRUE(engine::sdl::writePng(opaque, png, why)) << why;
+        SDL_FreeSurface(opaque);
+        testing_support::writeFile(folder / (gradient ? "opaque.png" : "grey.png"), png);
+    }
+    const struct {
+        const char* name;
+        int rowsKept;
+    } cases[] = {{"opaque.png", 20}, {"grey.png", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What a cache that decodes it on the frame loop draws.
+        engine::sdl::TextureCache onTheLoop(renderer, folder.path().string());
+        const int reference = onTheLoop.loadImage(c.name).id;
+        onTheLoop.beginFrame(1);
+        engine::sdl::TextureCache::Entry* r = onTheLoop.entry(reference);
+        engine::sdl::TextureCache::SizedCopy asCopy;
+        asCopy.copy = *onTheLoop.own(*r);
+        asCopy.width = r->stored.w;
+        asCopy.height = c.rowsKept;
+        const std::vector<Uint32> expected = pixelsOf(asCopy);
+        onTheLoop.endFrame();
+
+        engine::sdl::TextureCache drawing(renderer, folder.path().string());
+        const int id = drawing.loadImage(c.name).id;
+        drawing.beginFrame(++frameNumber);
+        drawing.prepare(id);
+        drawing.endFrame();
+        ASSERT_NE(drawing.peek(id), nullptr);
+        for (int i = 0; i < 5000 && !drawing.peek(id)->own.texture; ++i) {
+            drawing.idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(drawing.pixelBytes(), std::size_t(50 * c.rowsKept * 4)) << "the texture alone, as it is kept";
+        EXPECT_TRUE(drawing.peek(id)->decodedInto) << "its texture was decoded into";
+        drawing.beginFrame(++frameNumber);
+        engine::sdl::TextureCache::Entry* e = drawing.entry(id);
+        ASSERT_NE(e, nullptr);
+        EXPECT_FALSE(e->translucent);
+        EXPECT_EQ(e->oneColour, c.rowsKept == 1);
+        asCopy.copy = *drawing.own(*e);
+        EXPECT_EQ(pixelsOf(asCopy), expected);
         drawing.endFrame();
     }
 }
