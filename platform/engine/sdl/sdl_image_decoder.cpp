@@ -94,12 +94,37 @@ Uint32 textureFormatFor(Uint32 format, const std::vector<Uint32>& textureFormats
     return textureFormats.empty() ? Uint32(SDL_PIXELFORMAT_UNKNOWN) : textureFormats.front();
 }
 
-DecodedImage decodePng(const std::string& bytes, const std::vector<Uint32>& textureFormats) {
+namespace {
+
+/// The top row of a picture known to be of one colour, measured as the whole would be; false
+/// where it cannot be read so.
+bool decodeFirstRow(PngReader& reader, Uint32 format, DecodedImage& out) {
+    if (!reader.ok() || reader.interlaced() || SDL_BYTESPERPIXEL(format) != 4 || !reader.start(format)) return false;
+    out.surface = SDL_CreateRGBSurfaceWithFormat(0, reader.width(), 1, 32, format);
+    if (!out.surface) return false;
+    if (!reader.readRow(out.surface->pixels)) {
+        SDL_FreeSurface(out.surface);
+        out.surface = nullptr;
+        out.error = reader.error();
+        return true;
+    }
+    const Uint32 amask = out.surface->format->Amask, alpha = *static_cast<const Uint32*>(out.surface->pixels) & amask;
+    out.oneColour = true;
+    out.translucent = amask != 0 && alpha != amask;
+    out.stored = {0, 0, reader.width(), reader.height()};
+    out.shown = amask != 0 && alpha == 0 ? SDL_Rect{0, 0, 0, 0} : out.stored;
+    return true;
+}
+
+}  // namespace
+
+DecodedImage decodePng(const std::string& bytes, const std::vector<Uint32>& textureFormats, bool firstRowOnly) {
     const pixel_memory::PixelBlocks ownPages;  // taken by a texture, or freed, on the frame loop
     DecodedImage out;
     // Read straight into the format of the picture's texture, where the renderer's is known.
     PngReader reader(bytes);
     const Uint32 textureFormat = textureFormatFor(reader.ownFormat(), textureFormats);
+    if (firstRowOnly && decodeFirstRow(reader, textureFormat, out)) return out;
     out.surface = readPng(reader, textureFormat == SDL_PIXELFORMAT_UNKNOWN ? 0 : textureFormat, out.error);
     if (!out.surface) return out;
     measurePixels(out.surface, out);
@@ -222,10 +247,14 @@ ImageDecoder::~ImageDecoder() {
         if (image.surface) SDL_FreeSurface(image.surface);
 }
 
-void ImageDecoder::request(int id, std::shared_ptr<const std::string> png) {
+void ImageDecoder::request(int id, std::shared_ptr<const std::string> png, bool firstRowOnly) {
     if (!kThreads || !png) return;
     {
         std::lock_guard lock(mutex_);
+        if (firstRowOnly)
+            firstRowOnly_.insert(id);
+        else
+            firstRowOnly_.erase(id);
         if (decoding_ == id) dropDecoding_ = false;  // wanted again before it was done
         if (decoding_ == id || done_.count(id) ||
             std::any_of(queue_.begin(), queue_.end(), [&](const auto& q) { return q.first == id; }))
@@ -266,7 +295,7 @@ void ImageDecoder::decoded(std::vector<std::pair<int, std::size_t>>& images) con
     for (const auto& [id, image] : done_) images.emplace_back(id, image.surface ? textureBytes(*image.surface) : 0);
 }
 
-DecodedImage ImageDecoder::take(int id, const std::shared_ptr<const std::string>& png) {
+DecodedImage ImageDecoder::take(int id, const std::shared_ptr<const std::string>& png, bool firstRowOnly) {
     {
         std::unique_lock lock(mutex_);
         // One still waiting its turn is decoded here rather than waited for.
@@ -280,7 +309,7 @@ DecodedImage ImageDecoder::take(int id, const std::shared_ptr<const std::string>
             return image;
         }
     }
-    return png ? decodePng(*png, textureFormats_) : DecodedImage{};
+    return png ? decodePng(*png, textureFormats_, firstRowOnly) : DecodedImage{};
 }
 
 bool ImageDecoder::requestStretch(StretchJob job) {
@@ -368,11 +397,12 @@ void ImageDecoder::work() {
                 }
         }
         for (const StretchJob& j : copies) stretching_.push_back(j.ticket);
+        const bool firstRowOnly = id != 0 && firstRowOnly_.count(id) != 0;
         lock.unlock();
         DecodedImage image;
         std::vector<bool> made;
         if (id != 0 || !streamCopies(*png, copies, textureFormats_, made)) {
-            image = decodePng(*png, textureFormats_);
+            image = decodePng(*png, textureFormats_, firstRowOnly);
             made.clear();
             for (const StretchJob& j : copies) made.push_back(stretchFrom(image, j, textureFormats_));
         }

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,7 +48,9 @@ void measurePixels(SDL_Surface* surface, DecodedImage& out);
 /// Decodes and measures a PNG on the calling thread, and keeps only what is needed to
 /// draw it: the part where anything shows, or one row of an image of one colour; its
 /// pixels converted for a renderer taking `textureFormats` (none: as decoded).
-DecodedImage decodePng(const std::string& bytes, const std::vector<Uint32>& textureFormats = {});
+/// `firstRowOnly`: the picture is known to be of one colour (measured before), so only its
+/// top row is read.
+DecodedImage decodePng(const std::string& bytes, const std::vector<Uint32>& textureFormats = {}, bool firstRowOnly = false);
 
 /// A stretched copy made off the frame loop, as the texture cache makes it on the frame
 /// loop: picture `png` decoded as for its texture (in `ownFormat`), made whole where it
@@ -88,8 +91,9 @@ public:
     ImageDecoder(const ImageDecoder&) = delete;
     ImageDecoder& operator=(const ImageDecoder&) = delete;
 
-    /// Starts decoding image `id` from `png` unless it is asked for already.
-    void request(int id, std::shared_ptr<const std::string> png);
+    /// Starts decoding image `id` from `png` unless it is asked for already; `firstRowOnly`
+    /// as decodePng takes it.
+    void request(int id, std::shared_ptr<const std::string> png, bool firstRowOnly = false);
     /// True when `id` was requested and not taken yet.
     bool requested(int id) const;
     /// Forgets a request for `id`: the pixels decoded for it, or being decoded, are freed.
@@ -101,7 +105,7 @@ public:
     void decoded(std::vector<std::pair<int, std::size_t>>& images) const;
     /// The decoded image `id`, decoded now when it was not requested; waits for one
     /// being decoded and decodes here one still waiting its turn.
-    DecodedImage take(int id, const std::shared_ptr<const std::string>& png);
+    DecodedImage take(int id, const std::shared_ptr<const std::string>& png, bool firstRowOnly = false);
 
     /// Starts making a stretched copy after the images asked for; false where there is
     /// no thread for it. Its memory must stay until finishStretch.
@@ -127,6 +131,7 @@ private:
     std::condition_variable changed_;
     std::deque<std::pair<int, std::shared_ptr<const std::string>>> queue_;
     std::map<int, DecodedImage> done_;
+    std::set<int> firstRowOnly_;  // the ids asked for whose top row alone is read
     int decoding_ = 0;  // the id the worker decodes now; 0: none
     bool dropDecoding_ = false;  // what the worker decodes now is freed when done
     std::deque<StretchJob> stretches_;

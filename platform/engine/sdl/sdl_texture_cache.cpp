@@ -406,7 +406,7 @@ void TextureCache::requestPrepared() {
                 continue;
             }
         }
-        if (!e.copiesOnly) decoder_.request(int(id), e.png);
+        if (!e.copiesOnly) decoder_.request(int(id), e.png, e.measured && e.oneColour);
         e.toRequest = false;
     }
 }
@@ -721,7 +721,7 @@ Texture TextureCache::add(SDL_Surface* surface, bool image) {
 
 void TextureCache::decode(Entry& e, int id) {
     phases::Scope timing("decode");
-    DecodedImage decoded = decoder_.take(id, e.png);
+    DecodedImage decoded = decoder_.take(id, e.png, e.measured && e.oneColour);
     takePixels(e, decoded, false);
 }
 
@@ -787,7 +787,7 @@ void TextureCache::prepare(int id) {
     if (copies || (!copied && intoFormat(e) != 0))
         e.toRequest = true;
     else if (!copied)
-        decoder_.request(id, e.png);
+        decoder_.request(id, e.png, e.measured && e.oneColour);
 }
 
 Texture TextureCache::loadImage(const std::string& file) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/engine/sdl/sdl_image_decoder.h"
 #include "tests/helpers/frame_probe.h"
@@ -70,6 +72,44 @@ TEST(ImageDecoderMeasure, FindsTranslucencyWhereAnythingShowsAndOneColour) {
         EXPECT_TRUE(sameRect(image.stored, c.stored)) << text(image.stored);
         SDL_FreeSurface(image.surface);
     }
+}
+
+TEST(ImageDecoderMeasure, APictureKnownToBeOfOneColourIsReadByItsTopRowAlone) {
+    // Measured as the whole is, and kept as the same row; the rows below are never read,
+    // so a file cut after its first rows still gives it.
+    const SDL_Color colours[] = {kRed, kHalfBlue, kClear};
+    testing_support::TempFolder folder{"image-decoder-one-row"};
+    const std::vector<Uint32> formats = {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888};
+    for (const SDL_Color& colour : colours) {
+        SCOPED_TRACE(int(colour.a));
+        const std::string path = folder / "one.png";
+        sdl_test::writePng(path, 300, 200, [&](int, int) { return colour; });
+        const std::string png = testing_support::readFile(path);
+        engine::sdl::DecodedImage whole = engine::sdl::decodePng(png, formats);
+        engine::sdl::DecodedImage row = engine::sdl::decodePng(png, formats, /*firstRowOnly=*/true);
+        ASSERT_NE(whole.surface, nullptr) << whole.error;
+        ASSERT_NE(row.surface, nullptr) << row.error;
+        EXPECT_TRUE(whole.oneColour && row.oneColour);
+        EXPECT_EQ(row.translucent, whole.translucent);
+        EXPECT_TRUE(sameRect(row.shown, whole.shown)) << text(row.shown);
+        EXPECT_TRUE(sameRect(row.stored, whole.stored)) << text(row.stored);
+        ASSERT_EQ(row.surface->format->format, whole.surface->format->format);
+        ASSERT_EQ(row.surface->h, 1);
+        EXPECT_EQ(std::memcmp(row.surface->pixels, whole.surface->pixels, 300 * 4), 0);
+        for (SDL_Surface* s : {whole.surface, row.surface}) SDL_FreeSurface(s);
+    }
+    // Large enough for its pixels to fill more than one chunk of the file: cut after the first.
+    const std::string path = folder / "large.png";
+    sdl_test::writePng(path, 4000, 1200, [&](int, int) { return kHalfBlue; });
+    const std::string png = testing_support::readFile(path);
+    const std::size_t second = png.find("IDAT", png.find("IDAT") + 4);
+    ASSERT_NE(second, std::string::npos);
+    const std::string cut = png.substr(0, second);
+    engine::sdl::DecodedImage whole = engine::sdl::decodePng(cut, formats);
+    EXPECT_EQ(whole.surface, nullptr) << "cut short, the whole does not decode";
+    engine::sdl::DecodedImage row = engine::sdl::decodePng(cut, formats, true);
+    EXPECT_NE(row.surface, nullptr) << "only the top row was read: " << row.error;
+    SDL_FreeSurface(row.surface);
 }
 
 }  // namespace
