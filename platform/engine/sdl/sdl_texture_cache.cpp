@@ -963,11 +963,15 @@ void TextureCache::freeCopy(SizedCopy& sized) {
 void TextureCache::makeRoomForCopy(std::size_t bytes) {
     while (sizedCopyBytes_ + bytes > kSizedCopyBytes) {
         // The copy drawn longest ago goes first; those drawn in this frame or the last stay, over
-        // the bound if need be (one not yet drawn in this frame may well be drawn later in it).
+        // the bound if need be (one not yet drawn in this frame may well be drawn later in it),
+        // and so do those of a picture prepared and not drawn since: its draw is near, and
+        // would make the copy again on the frame loop, from pixels decoded there.
         SizedCopy* oldest = nullptr;
-        for (Entry& e : entries_)
+        for (Entry& e : entries_) {
+            if (e.wanted) continue;
             for (SizedCopy& s : e.sized)
                 if (s.copy.texture && s.lastFrame < frame_ - 1 && (!oldest || s.lastFrame < oldest->lastFrame)) oldest = &s;
+        }
         if (!oldest) return;
         freeCopy(*oldest);
     }

@@ -361,6 +361,33 @@ TEST_F(StretchedCopyTest, APictureDrawnOnlyFromItsCopyIsDecodedAheadForTheCopyAl
     EXPECT_EQ(drawing.pixelBytes() - otherBytes, std::size_t(23 * 17 * 4)) << "the copy's pixels alone";
 }
 
+TEST_F(StretchedCopyTest, ACopyOfAPreparedPictureIsNotLetGoForRoomBeforeItIsDrawn) {
+    // A robber's pose, say: drawn from its copy until its own pixels went, then prepared as
+    // he comes in, while a large picture's copies fill the room they all share.
+    sdl_test::writePng(folder / "large.png", 1200, 1000, [](int x, int y) {
+        return SDL_Color{Uint8(x), Uint8(y), 90, 255};
+    });
+    engine::sdl::TextureCache drawing(renderer, folder.path().string());
+    const int id = drawing.loadImage("sprite.png").id, large = drawing.loadImage("large.png").id;
+    const SDL_FPoint size{23, 17};
+    for (int i = 0; i < 45; ++i) drawAt(drawing, ++frameNumber, id, size, SDL_FLIP_NONE);
+    ASSERT_EQ(drawing.entry(id)->own.texture, nullptr) << "drawn only from its copy, its own pixels went";
+    drawing.beginFrame(++frameNumber);
+    drawing.prepare(id);
+    drawing.endFrame();
+    // Three copies of 4.7 MB each: more than the room, so the one drawn longest ago goes.
+    for (const SDL_FPoint largeSize : {SDL_FPoint{1190, 990}, SDL_FPoint{1180, 980}, SDL_FPoint{1170, 970}})
+        for (int i = 0; i < 8; ++i) {
+            drawing.beginFrame(++frameNumber);
+            drawing.sizedCopy(*drawing.entry(large), {{0, 0, largeSize.x, largeSize.y}, SDL_FLIP_NONE}, frameNumber,
+                              1200 * 1000);
+            drawing.endFrame();
+        }
+    engine::sdl::TextureCache::SizedCopy* copy = drawAt(drawing, ++frameNumber, id, size, SDL_FLIP_NONE);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(drawing.entry(id)->own.texture, nullptr) << "its first draw decoded it again to stretch a copy let go";
+}
+
 TEST_F(StretchedCopyTest, APictureDecodedBeforeIsDecodedAheadStraightIntoItsTexture) {
     // Prepared again after it went, it is decoded on the decoder's thread into the memory
     // of its texture: no decoding is held beside the texture, nothing is copied on the frame
