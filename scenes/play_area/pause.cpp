@@ -30,6 +30,7 @@ constexpr engine::Vec2 kItemsParked{100000, 10000};
 
 constexpr int kPauseMenuZ = 20;
 constexpr engine::Vec2 kPauseMenuAt{2, 5};
+constexpr const char* kPauseMenuImages[] = {"Paused.png", "Btn_Resume.png", "Btn_Restart.png", "Btn_Home.png"};
 
 }  // namespace
 
@@ -43,6 +44,11 @@ std::unique_ptr<engine::MenuItem> Play_Area::Make_Item(const char* name, const c
     return item;
 }
 
+void Play_Area::Prepare_Pause() {
+    engine().prepareImage(Pause_Bg->imageFile());
+    for (const char* image : kPauseMenuImages) engine().prepareImage(image);
+}
+
 void Play_Area::Pause_Game() {
     const design::Scaler design = Design();
     engine().pause();
@@ -51,10 +57,10 @@ void Play_Area::Pause_Game() {
     for (engine::Sprite* zone : Killer_4) zone->setPosition(design.at(kZonesParked));
     for (engine::Sprite* marker : Killer_5) marker->setPosition(design.at(kZonesParked));
 
-    auto title = Make_Item("Paused_Img", "Paused.png", {512, 384}, 1, nullptr);
-    auto resume = Make_Item("Resume_Btn", "Btn_Resume.png", {500, 430}, 1, &Play_Area::Resume_game);
-    auto restart = Make_Item("Restart_Btn", "Btn_Restart.png", {500, 330}, 1, &Play_Area::restartgame);
-    auto home = Make_Item("Home_Btn", "Btn_Home.png", {500, 230}, 1, &Play_Area::clickedHomePopup);
+    auto title = Make_Item("Paused_Img", kPauseMenuImages[0], {512, 384}, 1, nullptr);
+    auto resume = Make_Item("Resume_Btn", kPauseMenuImages[1], {500, 430}, 1, &Play_Area::Resume_game);
+    auto restart = Make_Item("Restart_Btn", kPauseMenuImages[2], {500, 330}, 1, &Play_Area::restartgame);
+    auto home = Make_Item("Home_Btn", kPauseMenuImages[3], {500, 230}, 1, &Play_Area::clickedHomePopup);
     Paused_Img = title.get();
     Resume_Btn = resume.get();
     Restart_Btn = restart.get();

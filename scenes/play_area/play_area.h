@@ -147,6 +147,8 @@ public:
     // --- pause and resume (pause.cpp) -----------------------------------------------
     /// Freezes the game behind the pause menu.
     void Pause_Game();
+    /// A finger went down where a lift pauses: the pause's pictures are decoded ahead.
+    void Prepare_Pause();
     void Resume_game(engine::MenuItem& item);
     void restartgame(engine::MenuItem& item);
     /// True while the game is neither paused nor over, nor leaving for another scene.

@@ -58,6 +58,7 @@ bool Play_Area::onTouchBegan(engine::Touch& touch) {
     unschedule(&Play_Area::Call_Kild_Cops);
     unschedule(&Play_Area::Final_Call_Kild_Cops);
     const engine::Vec2 at = touch.getLocation();
+    if (Is_In_Play() && Start_Img->boundingBox().containsPoint(at)) Prepare_Pause();  // lifted here, it pauses
     // Every zone is tested on its own: a touch where two zones overlap fires at both.
     for (int d = 0; d < kDirections; ++d) {
         if (Killer_4[d]->boundingBox().containsPoint(at)) Fire_At(*this, static_cast<Direction>(d), touch);

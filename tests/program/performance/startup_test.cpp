@@ -247,6 +247,40 @@ TEST(ScenePictures, TheBoardOfAGameEndedByWrongShotsLongAfterItsStartFindsItsPic
     services::install(nullptr);
 }
 
+TEST(ScenePictures, TheFingerThatPausesHasThePausesPicturesDecodedBeforeItLifts) {
+    LogPlatform<IdleLog> platform;
+    testing_support::declareImageSizes(platform.renderer.sizes, VANTRELL_TEST_ASSETS);
+    services::RecordingServices recorded;
+    services::install(&recorded);
+    MUSIC = 1;
+    {
+        engine::Engine eng(platform, {});
+        AppDelegate app;
+        ASSERT_TRUE(eng.launch(app));
+        // Well into a game: what the game asked for at its start has gone.
+        app::Autoplay player;
+        std::vector<engine::InputEvent> input;
+        const Play_Area* area = nullptr;
+        for (long frame = 1; frame < 60 * 60 * 5 && !(area && platform.renderer.frames > 2 * IdleLog::kIdleFrames); ++frame) {
+            input.clear();
+            player.collect(frame, eng, input);
+            eng.frame(testing_support::kFrame, input, true);
+            area = dynamic_cast<const Play_Area*>(eng.runningScene()->children().front().get());
+        }
+        ASSERT_TRUE(area && area->Is_In_Play()) << "the built-in player's game was short";
+        auto step = [&](std::vector<engine::InputEvent> events) { eng.frame(testing_support::kFrame, events, true); };
+        step({{engine::InputEvent::Kind::Cancelled, 0, {}}});  // the player's finger, if down
+        const engine::Vec2 at = area->Start_Img->position();
+        step({{engine::InputEvent::Kind::Began, 1, at}});
+        for (int i = 0; i < 5; ++i) step({});
+        step({{engine::InputEvent::Kind::Ended, 1, at}});
+        ASSERT_TRUE(area->Pause_Bg->isVisible()) << "the lift did not pause";
+        EXPECT_TRUE(platform.renderer.coldThisFrame.empty())
+            << "the pause's first frame decodes " << testing::PrintToString(platform.renderer.coldThisFrame);
+    }
+    services::install(nullptr);
+}
+
 TEST(StartUp, TheMenuIsDrawnBeforeThePlayAreasImagesAreDecodedAndNoImageTwice) {
     LogPlatform<LoadLog> platform;
     testing_support::declareImageSizes(platform.renderer.sizes, VANTRELL_TEST_ASSETS);
