@@ -428,28 +428,32 @@ bool TextureCache::decodeAheadInto(Entry& e) {
     const SDL_Rect held = heldOf(e);
     SDL_Texture* texture = makeTexture(format, held.w, held.h);
     if (!texture) return false;
-    // Drawn on the CPU, a streaming texture's memory is its pixels: the picture is decoded there,
-    // as a copy of the part of it kept, one to one.
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-        CopyParts kept;
-        if (e.measured && trimmed(e)) {
-            kept.all = false;
-            kept.count = 1;
-            kept.part[0] = e.stored;
-        }
-        const StretchJob job{++tickets_, int(&e - entries_.data()), e.png, e.width, e.height, e.width, e.height,
-                             SDL_FLIP_NONE, kept, format, format, pixels, pitch, held};
-        if (decoder_.requestStretch(job)) {
-            e.ownComing = texture;
-            e.ownTicket = job.ticket;
-            return true;
-        }
+    // The picture is decoded there as a copy of the part of it kept, one to one.
+    CopyParts kept;
+    if (e.measured && trimmed(e)) {
+        kept.all = false;
+        kept.count = 1;
+        kept.part[0] = e.stored;
+    }
+    const std::uint64_t ticket = stretchInto(texture, {0, int(&e - entries_.data()), e.png, e.width, e.height, e.width,
+                                                       e.height, SDL_FLIP_NONE, kept, format, format, nullptr, 0, held});
+    if (ticket == 0) return false;
+    e.ownComing = texture;
+    e.ownTicket = ticket;
+    return true;
+}
+
+std::uint64_t TextureCache::stretchInto(SDL_Texture* texture, StretchJob job) {
+    // Drawn on the CPU, a streaming texture's memory is its pixels: the decoder's thread draws
+    // there, and the texture stays locked until it is done.
+    if (SDL_LockTexture(texture, nullptr, &job.pixels, &job.pitch) == 0) {
+        job.ticket = ++tickets_;
+        const std::uint64_t ticket = job.ticket;
+        if (decoder_.requestStretch(std::move(job))) return ticket;
         SDL_UnlockTexture(texture);
     }
     SDL_DestroyTexture(texture);
-    return false;
+    return 0;
 }
 
 bool TextureCache::receiveOwn(Entry& e, bool wait) {
@@ -522,22 +526,13 @@ bool TextureCache::stretchAhead(Entry& e, SizedCopy& sized) {
     const SDL_Rect kept = sized.partsTexture();
     SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, kept.w, kept.h);
     if (!texture) return false;
-    // Drawn on the CPU, a streaming texture's memory is its pixels: the copy is drawn there.
-    void* pixels = nullptr;
-    int pitch = 0;
-    StretchJob job;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-        job = {++tickets_, int(&e - entries_.data()), e.png, e.width, e.height, sized.width, sized.height, sized.flip, sized.parts,
-               e.ownFormat, format, pixels, pitch, e.stored};
-        if (decoder_.requestStretch(job)) {
-            sized.coming = texture;
-            sized.ticket = job.ticket;
-            return true;
-        }
-        SDL_UnlockTexture(texture);
-    }
-    SDL_DestroyTexture(texture);
-    return false;
+    const std::uint64_t ticket = stretchInto(texture, {0, int(&e - entries_.data()), e.png, e.width, e.height, sized.width,
+                                                       sized.height, sized.flip, sized.parts, e.ownFormat, format, nullptr, 0,
+                                                       e.stored});
+    if (ticket == 0) return false;
+    sized.coming = texture;
+    sized.ticket = ticket;
+    return true;
 }
 
 bool TextureCache::receiveCopy(SizedCopy& sized) {

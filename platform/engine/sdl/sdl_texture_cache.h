@@ -250,6 +250,9 @@ private:
     /// Begins decoding a picture decoded before straight into the memory of its texture, off
     /// the frame loop, where the renderer draws on the CPU; true when begun.
     bool decodeAheadInto(Entry& e);
+    /// Has the decoder draw `job` into `texture`, locked meanwhile; its ticket, or 0 (the texture
+    /// then destroyed) when it cannot.
+    std::uint64_t stretchInto(SDL_Texture* texture, StretchJob job);
     /// The pixel format of the texture a picture can be decoded into off the frame loop; 0: none.
     Uint32 intoFormat(const Entry& e) const;
     /// The part of a picture its texture holds: what was measured, or all of it.
