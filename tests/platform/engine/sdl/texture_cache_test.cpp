@@ -458,6 +458,9 @@ TEST_F(StretchedCopyTest, AnOpaquePictureIsDecodedAheadStraightIntoItsTextureThe
         std::string png, why;
         ASSERT_TRUE(engine::sdl::writePng(opaque, png, why)) << why;
         SDL_FreeSurface(opaque);
+        // SDL_image's writer (Windows, the page) gives every picture an alpha channel.
+        const int colourType = png.size() > 25 ? static_cast<unsigned char>(png[25]) : -1;
+        if (colourType != 2) GTEST_SKIP() << "this system's PNG writer does not write colour alone";
         testing_support::writeFile(folder / (gradient ? "opaque.png" : "grey.png"), png);
     }
     const struct {
