@@ -202,6 +202,23 @@ public:
     std::vector<std::string> coldThisFrame;
 };
 
+/// Lets the built-in player play on well past the time the game last asked for the
+/// pictures it prepared at its start. The play area then: null when Play was never
+/// pressed, at its board when the player's game ended first.
+const Play_Area* playWellIntoAGame(engine::Engine& eng, const IdleLog& log) {
+    app::Autoplay player;
+    std::vector<engine::InputEvent> input;
+    const Play_Area* area = nullptr;
+    for (long frame = 1; frame < 60 * 60 * 5 && !(area && log.frames > 2 * IdleLog::kIdleFrames); ++frame) {
+        input.clear();
+        player.collect(frame, eng, input);
+        eng.frame(testing_support::kFrame, input, true);
+        area = dynamic_cast<const Play_Area*>(eng.runningScene()->children().front().get());
+        if (area && area->Score_Menu) break;
+    }
+    return area;
+}
+
 TEST(ScenePictures, TheBoardOfAGameEndedByWrongShotsLongAfterItsStartFindsItsPicturesKept) {
     LogPlatform<IdleLog> platform;
     testing_support::declareImageSizes(platform.renderer.sizes, VANTRELL_TEST_ASSETS);
@@ -212,20 +229,11 @@ TEST(ScenePictures, TheBoardOfAGameEndedByWrongShotsLongAfterItsStartFindsItsPic
         engine::Engine eng(platform, {});
         AppDelegate app;
         ASSERT_TRUE(eng.launch(app));
-        // The built-in player plays on well past the time the game last asked for the
-        // pictures it prepared at its start (the dimming among them); then three wrong
-        // shots end it, each where no robber stands.
-        app::Autoplay player;
-        std::vector<engine::InputEvent> input;
-        const Play_Area* area = nullptr;
-        for (long frame = 1; frame < 60 * 60 * 5 && !(area && platform.renderer.frames > 2 * IdleLog::kIdleFrames); ++frame) {
-            input.clear();
-            player.collect(frame, eng, input);
-            eng.frame(testing_support::kFrame, input, true);
-            area = dynamic_cast<const Play_Area*>(eng.runningScene()->children().front().get());
-            ASSERT_FALSE(area && area->Score_Menu) << "the built-in player's game ended before the test's";
-        }
+        // Well into a game (the dimming among what it asked for at its start has gone);
+        // then three wrong shots end it, each where no robber stands.
+        const Play_Area* area = playWellIntoAGame(eng, platform.renderer);
         ASSERT_NE(area, nullptr) << "the built-in player never pressed Play";
+        ASSERT_FALSE(area->Score_Menu) << "the built-in player's game ended before the test's";
         ASSERT_GT(platform.renderer.frames, 2 * IdleLog::kIdleFrames) << "the built-in player's game was short";
         auto step = [&](engine::InputEvent event) {
             eng.frame(testing_support::kFrame, std::vector<engine::InputEvent>{event}, true);
@@ -258,15 +266,7 @@ TEST(ScenePictures, TheFingerThatPausesHasThePausesPicturesDecodedBeforeItLifts)
         AppDelegate app;
         ASSERT_TRUE(eng.launch(app));
         // Well into a game: what the game asked for at its start has gone.
-        app::Autoplay player;
-        std::vector<engine::InputEvent> input;
-        const Play_Area* area = nullptr;
-        for (long frame = 1; frame < 60 * 60 * 5 && !(area && platform.renderer.frames > 2 * IdleLog::kIdleFrames); ++frame) {
-            input.clear();
-            player.collect(frame, eng, input);
-            eng.frame(testing_support::kFrame, input, true);
-            area = dynamic_cast<const Play_Area*>(eng.runningScene()->children().front().get());
-        }
+        const Play_Area* area = playWellIntoAGame(eng, platform.renderer);
         ASSERT_TRUE(area && area->Is_In_Play()) << "the built-in player's game was short";
         auto step = [&](std::vector<engine::InputEvent> events) { eng.frame(testing_support::kFrame, events, true); };
         step({{engine::InputEvent::Kind::Cancelled, 0, {}}});  // the player's finger, if down
